@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Panelwright and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+pw_ensure_deps
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)" --target panelwright
+exec ./build/ui/panelwright "$@"

@@ -1,0 +1,2 @@
+#pragma once
+// The alternative project store lives here; nothing in the program calls it.

@@ -1,0 +1,2 @@
+#pragma once
+// Controller simulator (see sim*.cpp).
