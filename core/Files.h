@@ -1,0 +1,42 @@
+#pragma once
+// File helpers standing in for the platform's file layer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+
+// The program folder, with a trailing separator: the executable's folder, or
+// PANELWRIGHT_HOME when set (tests use it so they never write beside the binary).
+std::string ProgramFolder();
+// The program's own path (used for the settings file name); under PANELWRIGHT_HOME
+// it is that folder + "panelwright".
+std::string ProgramPath();
+// Turns the system's relative names with Windows separators ("Font\Internaz.tft") into native paths.
+std::string NativePath(const std::string& windowsStyle);
+
+// Windows mask match: '*' and '?', letter case ignored.
+bool MatchesMask(const std::string& name, const std::string& mask);
+// Files (regular files only) in the mask's folder that match its name part,
+// sorted by name; names only, or with the folder in front when withPath.
+std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withPath);
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool CreateDir(const std::string& path);  // one level; true when it exists afterwards
+bool DeleteFileAt(const std::string& path);
+// Modification time as local date parts; false when the file does not exist.
+bool FileAgeParts(const std::string& path, TDateParts& out);
+// DOS date-time of the file's modification time, -1 when it does not exist.
+int32_t FileAge(const std::string& path);
+int32_t DateTimeToDosDateTime(const TDateParts& p);
+TDateParts DosDateTimeToParts(uint32_t dos);
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);   // with the dot, "" when none
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// Whole-file text I/O as bytes; read returns false when the file cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& out);
+// Writes through a temporary file beside the target and a rename.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// Splits a file's text into lines at CR LF, LF or CR.
+std::vector<std::string> SplitLines(const std::string& text);

@@ -1,0 +1,22 @@
+#pragma once
+// Stands in for the registry's list of serial ports: COM names mapped to devices.
+#include <string>
+#include <vector>
+
+struct TPortEntry {
+    std::string name;    // the value name (the device, e.g. "/dev/ttyUSB0")
+    std::string port;    // the port name, e.g. "COM3"
+};
+
+// The map in force: /dev/ttyS*, ttyUSB*, ttyACM* as COM1.. in that order, then
+// the entries of ports.map beside the program, then PANELWRIGHT_PORTS
+// ("COM5=/dev/pts/3;COM6=/dev/ttyUSB0"); a later entry for a COM number replaces
+// the earlier one. Ordered by COM number.
+std::vector<TPortEntry> PortMapEntries();
+// False when no map can exist (stands for the registry key being absent): only
+// when PANELWRIGHT_PORTS is set to the single word "none".
+bool PortMapExists();
+// Device path for a port name ("COM3", "\\.\COM3", "com3"); "" when unknown.
+std::string DeviceForPort(const std::string& portName);
+// Tests: replace the whole map (nullptr returns to the scan).
+void SetPortMapOverride(const std::vector<TPortEntry>* entries);

@@ -1,0 +1,12 @@
+#pragma once
+// Text-line frames: one line of text for the controller, routed by its line
+// code, with no address, no check byte and no reply.
+#include <cstdint>
+#include <string>
+
+// Writes the frame into buffer (room for text length + 5 and at least 14 bytes)
+// and returns its length. Short form below 128 and for 160, long form 128..255.
+int FormatTextLineFrame(uint8_t* buffer, const std::string& text, bool blink, int digit1, int digit2,
+                        int lineCode);
+// The same frame as a byte string.
+std::string TextLineFrameBytes(const std::string& text, bool blink, int digit1, int digit2, int lineCode);
