@@ -45,6 +45,13 @@ public:
     virtual TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) = 0;
     // Returns false when the operator cancelled; value holds the proposal on entry.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+    // File dialogs. filter as "Name (*.ext)|*.ext|..."; path holds the proposal on entry
+    // and the chosen file on return. False when cancelled (the default: nothing to ask).
+    virtual bool OpenFileName(const std::string& /*caption*/, const std::string& /*filter*/,
+                              const std::string& /*folder*/, std::string& /*path*/) { return false; }
+    virtual bool SaveFileName(const std::string& /*caption*/, const std::string& /*filter*/,
+                              const std::string& /*defaultExt*/, const std::string& /*folder*/,
+                              std::string& /*path*/) { return false; }
 };
 
 TPrompter& Prompter();

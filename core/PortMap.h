@@ -11,7 +11,8 @@ struct TPortEntry {
 // The map in force: /dev/ttyS*, ttyUSB*, ttyACM* as COM1.. in that order, then
 // the entries of ports.map beside the program, then PANELWRIGHT_PORTS
 // ("COM5=/dev/pts/3;COM6=/dev/ttyUSB0"); a later entry for a COM number replaces
-// the earlier one. Ordered by COM number.
+// the earlier one, and a device named again moves to its new COM number (a device
+// has one port name, as in the registry). Ordered by COM number.
 std::vector<TPortEntry> PortMapEntries();
 // False when no map can exist (stands for the registry key being absent): only
 // when PANELWRIGHT_PORTS is set to the single word "none".
@@ -20,3 +21,8 @@ bool PortMapExists();
 std::string DeviceForPort(const std::string& portName);
 // Tests: replace the whole map (nullptr returns to the scan).
 void SetPortMapOverride(const std::vector<TPortEntry>* entries);
+// The automatic part of the map: character devices ttyS<n>, ttyUSB<n>, ttyACM<n> of devDir,
+// each group in numeric order, numbered COM1.. in turn. A ttyS<n> whose
+// sysTtyDir/ttyS<n>/type reads 0 has no UART behind it and is left out.
+std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir = "/dev",
+                                          const std::string& sysTtyDir = "/sys/class/tty");

@@ -1,2 +1,143 @@
 #pragma once
-// Controller simulator (see sim*.cpp).
+// Controller simulator: plays the display controller on 127.0.0.1 (TCP) and on
+// a pseudo-terminal, in its own thread. It splits the byte stream into frames
+// from the wire tables (command frames 04 04 A 02 .. 03 X, sum frames 04 04 A
+// body S, text lines 02 .. 0A), records them, and answers through handlers:
+// the ones added with AddHandler first, then the built-in controller commands.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+enum class SimFrameKind { Command, Sum, TextLine, Garbage };
+
+struct SimFrame {
+    SimFrameKind kind = SimFrameKind::Garbage;
+    std::string raw;       // the frame as received
+    uint8_t address = 0;   // address byte (command and sum frames)
+    std::string body;      // command: between 02 and 03; sum: between A and S; text: between 02 and 0A
+    bool checkOk = true;   // XOR (command) or 8-bit sum (sum frame) matched
+    bool tty = false;      // came on the pseudo-terminal
+    uint32_t baud = 0;     // the tty's speed when it came (0 on TCP)
+    int connection = -1;   // TCP connection number (-1 on the tty)
+};
+
+// A handler returns the reply bytes ("" = handled, no reply) or nothing to pass
+// the frame on. Handlers run on the simulator thread with its lock held: they may
+// call the simulator's methods, but must not wait for a thread that does.
+using SimHandler = std::function<std::optional<std::string>(const SimFrame&)>;
+
+class TControllerSim {
+public:
+    TControllerSim();
+    ~TControllerSim();
+    TControllerSim(const TControllerSim&) = delete;
+    TControllerSim& operator=(const TControllerSim&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: a free one). Returns the port, 0 on failure.
+    int StartTcp(int port = 0);
+    // Opens a pseudo-terminal; returns the slave's path, "" on failure.
+    std::string StartPty();
+    void Stop();
+
+    // Tried before the built-in handlers, most recent first.
+    void AddHandler(SimHandler handler);
+
+    // ---- Behaviour ----
+    void SetSilent(bool on);           // record, answer nothing
+    void SetIgnoreNext(int frames);    // stay silent for the next n answered frames
+    void SetLate(int ms);              // answer after ms
+    void SetTwoBursts(int gapMs);      // answer in two halves gapMs apart (0: off)
+    void SetBadCheck(bool on);         // spoil the check byte of data replies
+    void SetCloseOnFrame(bool on);     // close the TCP connection on the next frame
+
+    // ---- State the built-in commands keep ----
+    std::string ConfigBlock();                 // 272 bytes
+    void SetConfigBlock(const std::string& block);
+    std::string ClockDigits();                 // 12 digits: ss mm hh DD MM YY
+    void SetClockDigits(const std::string& digits);
+    void SetStatus(uint8_t b0, uint8_t b1, uint8_t b2);
+    uint8_t SetupByte();                       // as last written (value | 0x80)
+    void SetSetupByte(uint8_t b);
+    void SetPlayState(uint8_t b);
+    // Version text of the unit at an address byte (absent: the unit is silent).
+    void SetVersion(uint8_t addressByte, const std::string& text);
+    void SetSubVersion(uint8_t addressByte, uint8_t subBoardByte, const std::string& text);
+
+    // ---- Records ----
+    std::vector<SimFrame> Frames();
+    std::vector<std::string> TextLines();      // whole text-line frames, 02 .. 0A
+    std::string Received();                    // every byte received, in order
+    void ClearRecords();
+    size_t FrameCount();
+    // Waits until n frames have been recorded; false on time-out.
+    bool WaitFrames(size_t n, int timeoutMs);
+    // Waits until everything received has been answered and sent (nothing queued
+    // on either side of the simulator); false on time-out.
+    bool WaitIdle(int timeoutMs = 1000);
+
+    // ---- Wire helpers for handlers ----
+    static uint8_t Xor(const std::string& bytes, size_t from, size_t count);
+    static uint8_t Sum8(const std::string& bytes, size_t count);
+    // 04 04 A 02 'D' b data 03 X, X the XOR of A through 03.
+    static std::string DataReply(uint8_t addressByte, const std::string& data);
+    static std::string Ack() { return std::string(1, '\x06'); }
+
+private:
+    struct Pending {
+        int64_t due;
+        int fd;
+        std::string bytes;
+    };
+    struct Conn {
+        int fd;
+        int number;
+        std::string buffer;
+        int64_t last;
+    };
+
+    void Run();
+    void Wake();
+    void Feed(std::string& buffer, bool tty, int fd, int connection, bool final);
+    void Handle(const SimFrame& f, int fd);
+    std::optional<std::string> BuiltIn(const SimFrame& f);
+    uint32_t TtyBaud();
+    static int64_t Now();
+
+    std::recursive_mutex mu_;
+    std::thread thread_;
+    bool running_ = false;
+    int wake_[2] = {-1, -1};
+    int listen_ = -1;
+    int master_ = -1, slave_ = -1;
+    std::string ptyBuffer_;
+    int64_t ptyLastByte_ = 0;
+    std::vector<Conn> conns_;
+    int nextConn_ = 0;
+    std::vector<Pending> pending_;
+    bool busy_ = false;
+
+    std::vector<SimHandler> handlers_;
+    bool silent_ = false;
+    int ignoreNext_ = 0;
+    int lateMs_ = 0;
+    int burstGapMs_ = 0;
+    bool badCheck_ = false;
+    bool closeOnFrame_ = false;
+
+    std::string config_;
+    std::string clock_ = "585923311211";
+    std::string status_ = std::string("\x40\x40\x61", 3);
+    uint8_t setup_ = 0x85;
+    uint8_t play_ = '1';
+    std::map<uint8_t, std::string> versions_;
+    std::map<std::pair<uint8_t, uint8_t>, std::string> subVersions_;
+
+    std::vector<SimFrame> frames_;
+    std::string received_;
+};

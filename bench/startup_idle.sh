@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Start-up time (process start to main window shown) and idle CPU of the main
+# window with its timers running, on the offscreen platform.
+#   bench/startup_idle.sh [build-dir] [runs] [idle-seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-5}
+idle=${3:-10}
+exe="$build/ui/panelwright"
+[ -x "$exe" ] || { echo "no $exe (build it first)" >&2; exit 1; }
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export QT_QPA_PLATFORM=offscreen PANELWRIGHT_HOME="$home/"
+
+# The program prints "shown <ns>" (CLOCK_REALTIME) once the event loop runs
+# with the window shown.
+echo "start-up to main window shown ($runs runs):"
+total=0
+best=
+for i in $(seq "$runs"); do
+    t0=$(date +%s%N)
+    out=$(PANELWRIGHT_REPORT_SHOWN=1 PANELWRIGHT_QUIT_AFTER_MS=200 "$exe" 2>&1 >/dev/null | grep '^shown ' || true)
+    [ -n "$out" ] || { echo "run $i: no report" >&2; exit 1; }
+    ms=$(( (${out#shown } - t0) / 1000000 ))
+    echo "  run $i: ${ms} ms"
+    total=$((total + ms))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+done
+echo "  mean $((total / runs)) ms, best ${best} ms"
+
+# Idle: CPU ticks (utime + stime, fields 14 and 15 of /proc/<pid>/stat) over
+# the idle window, after a settling second.
+hz=$(getconf CLK_TCK)
+PANELWRIGHT_QUIT_AFTER_MS=$(( (idle + 3) * 1000 )) "$exe" >/dev/null 2>&1 &
+pid=$!
+sleep 1.5
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+a=$(ticks)
+t0=$(date +%s%N)
+sleep "$idle"
+b=$(ticks)
+t1=$(date +%s%N)
+wait "$pid" || true
+elapsed_ms=$(( (t1 - t0) / 1000000 ))
+awk -v d=$((b - a)) -v hz="$hz" -v ms="$elapsed_ms" \
+    'BEGIN { printf "idle CPU over %.1f s: %d ticks = %.2f %% of one core\n", ms / 1000, d, 100 * d / hz / (ms / 1000) }'

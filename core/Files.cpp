@@ -1,0 +1,317 @@
+#include "Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = FoldCase(c);
+    return out;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Glob with '*' and '?', iterative with one backtrack point (linear enough for file names).
+bool Glob(const std::string& name, const std::string& mask) {
+    size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || FoldCase(mask[m]) == FoldCase(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (starM != std::string::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+bool StatPath(const std::string& path, struct stat& st) {
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string ExeDirectoryAndName(std::string* name) {
+    char buf[PATH_MAX];
+    const ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (len <= 0) {
+        if (name) *name = "panelwright";
+        return "./";
+    }
+    std::string exe(buf, static_cast<size_t>(len));
+    const size_t slash = exe.rfind('/');
+    if (name) *name = exe.substr(slash + 1);
+    return exe.substr(0, slash + 1);
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("PANELWRIGHT_HOME");
+    if (!home || !*home) return "";
+    std::string folder = home;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Position of the extension's dot in the last path element, npos when none.
+size_t ExtDot(const std::string& path) {
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == '.') return i;
+        if (IsSeparator(path[i])) break;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    const std::string home = HomeFolder();
+    if (!home.empty()) return home;
+    return ExeDirectoryAndName(nullptr);
+}
+
+std::string ProgramPath() {
+    const std::string home = HomeFolder();
+    if (!home.empty()) return home + "panelwright";
+    std::string name;
+    const std::string dir = ExeDirectoryAndName(&name);
+    return dir + name;
+}
+
+std::string NativePath(const std::string& windowsStyle) {
+    std::string out = windowsStyle;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    if (Glob(name, mask)) return true;
+    // As on Windows, "name.*" also matches a name without an extension ("*.*" matches all).
+    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 &&
+        name.find('.') == std::string::npos)
+        return Glob(name, mask.substr(0, mask.size() - 2));
+    return false;
+}
+
+std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withPath) {
+    const std::string native = NativePath(pathMask);
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : native.substr(0, slash + 1);
+    const std::string mask = native.substr(folder.size());
+    std::vector<std::string> names;
+    if (mask.empty()) return names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!MatchesMask(name, mask)) continue;
+        struct stat st;
+        if (!StatPath(folder + name, st) || !S_ISREG(st.st_mode)) continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    // readdir order is arbitrary; callers rely on name order ("first listed wins").
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string fa = Folded(a), fb = Folded(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+    if (withPath)
+        for (std::string& n : names) n = folder + n;
+    return names;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& path) {
+    if (path.empty()) return false;
+    ::mkdir(path.c_str(), 0777);
+    return DirectoryExists(path);
+}
+
+bool DeleteFileAt(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool FileAgeParts(const std::string& path, TDateParts& out) {
+    struct stat st;
+    if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return false;
+    std::tm tm{};
+    const std::time_t t = st.st_mtime;
+    if (!localtime_r(&t, &tm)) return false;
+    out = TDateParts{};
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+    return true;
+}
+
+int32_t FileAge(const std::string& path) {
+    TDateParts p;
+    if (!FileAgeParts(path, p)) return -1;
+    return DateTimeToDosDateTime(p);
+}
+
+int32_t DateTimeToDosDateTime(const TDateParts& p) {
+    // The format holds 1980..2107; dates outside clamp to its ends rather than
+    // spilling into the neighbouring bit fields.
+    TDateParts c = p;
+    if (c.year < 1980) c = TDateParts{1980, 1, 1, 0, 0, 0, 0};
+    if (c.year > 2107) c = TDateParts{2107, 12, 31, 23, 59, 58, 0};
+    const uint32_t v = (static_cast<uint32_t>(c.year - 1980) << 25) |
+                       (static_cast<uint32_t>(c.month & 0x0F) << 21) |
+                       (static_cast<uint32_t>(c.day & 0x1F) << 16) |
+                       (static_cast<uint32_t>(c.hour & 0x1F) << 11) |
+                       (static_cast<uint32_t>(c.minute & 0x3F) << 5) |
+                       (static_cast<uint32_t>((c.second / 2) & 0x1F));
+    return static_cast<int32_t>(v);
+}
+
+TDateParts DosDateTimeToParts(uint32_t dos) {
+    TDateParts p;
+    p.year = static_cast<int>((dos >> 25) & 0x7F) + 1980;
+    p.month = static_cast<int>((dos >> 21) & 0x0F);
+    p.day = static_cast<int>((dos >> 16) & 0x1F);
+    p.hour = static_cast<int>((dos >> 11) & 0x1F);
+    p.minute = static_cast<int>((dos >> 5) & 0x3F);
+    p.second = static_cast<int>(dos & 0x1F) * 2;
+    return p;
+}
+
+std::string ExtractFileName(const std::string& path) {
+    for (size_t i = path.size(); i-- > 0;)
+        if (IsSeparator(path[i])) return path.substr(i + 1);
+    return path;
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    const size_t dot = ExtDot(path);
+    return dot == std::string::npos ? "" : path.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    const size_t dot = ExtDot(path);
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string data;
+    if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        if (r == 0) break;
+        data.append(buf, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    out.swap(data);
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
+    // Through a symbolic link, replace the file it points to and keep the link.
+    std::string target = path;
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = target.substr(dir.size());
+    std::random_device rd;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0, i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}

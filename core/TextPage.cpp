@@ -1,0 +1,198 @@
+#include "TextPage.h"
+
+#include <algorithm>
+
+#include "Files.h"
+#include "Utils.h"
+
+namespace {
+
+const std::string kCellHead = PW_SECT "L";
+const std::string kRowHead = PW_SECT "S";
+const std::string kOffHead = PW_SECT "T";
+
+// A run of digits as a number; -1 when empty, not digits or too large to be a position.
+int SmallNumber(const std::string& s) {
+    if (!IsDigits(s) || s.size() > 6) return -1;
+    return std::stoi(s);
+}
+
+}  // namespace
+
+CellKey ParseCellLine(const std::string& line) {
+    CellKey k;
+    // The record head opens the line: a "\xA7L" inside another record's text is no cell.
+    if (line.compare(0, kCellHead.size(), kCellHead) != 0) return k;
+    const std::string key = TextBetween(line, kCellHead, "=");
+    if (!key.empty()) {
+        k.column = SmallNumber(FieldByChar(key, 0, '_'));
+        k.row = SmallNumber(FieldByChar(key, 1, '_'));
+        k.slot = SmallNumber(FieldByChar(key, 2, '_'));
+    }
+    k.ok = k.column > -1 && k.row > -1 && k.slot > -1;
+    return k;
+}
+
+RowRecord ParseRowLine(const std::string& line) {
+    RowRecord r;
+    // Only at the start of the line: a lap cell's "\xA7S130" is no scrolling row.
+    if (line.compare(0, kRowHead.size(), kRowHead) != 0) return r;
+    const std::string k = TextBetween(line, kRowHead, "=");
+    if (!k.empty()) {
+        const int code = SmallNumber(k);
+        if (code >= 0) r.row = code - 128;
+        const std::string rest = TextAfter(line, "=");
+        r.height = HasText(rest, PW_SECT "H2") ? 2 : 1;
+        r.text = FieldByText(rest, 1, PW_SECT "T");
+    }
+    r.ok = r.row > -1 && r.height > -1;
+    return r;
+}
+
+void ClearAllLines(TextPage& page) {
+    page.ScrollEnabled = false;
+    page.ScrollText.clear();
+    for (auto& col : page.Cells)
+        for (auto& row : col)
+            for (auto& f : row) {
+                f.text.clear();
+                f.prefixText.clear();
+                f.type = FieldType::Plain;
+                f.blink = false;
+            }
+}
+
+std::string BuildTextPageText(const TextPage& page, int across, int down) {
+    across = std::clamp(across, 0, FieldColumns);
+    down = std::clamp(down, 0, FieldRows);
+    std::string out;
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            for (int n = 0; n < FieldSlots; ++n) {
+                const std::string coded = EncodeLineAttributes(page.Cells[x][y][n]);
+                if (coded.empty()) continue;
+                out += kCellHead + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(n) + "=" +
+                       coded + "\r\n";
+            }
+    if (page.ScrollEnabled || !page.ScrollText.empty()) {
+        out += (page.ScrollEnabled ? kRowHead : kOffHead) + std::to_string(page.ScrollRowCode) + "=";
+        out += page.ScrollHeight == 2 ? PW_SECT "H2" : PW_SECT "H1";
+        out += kOffHead + page.ScrollText;
+    }
+    return out;
+}
+
+bool SaveTextPage(const std::string& fileName, const TextPage& page, int across, int down, std::string* error) {
+    if (WriteFileAtomic(fileName, BuildTextPageText(page, across, down))) return true;
+    if (error) *error = "Cannot write " + fileName;
+    return false;
+}
+
+namespace {
+
+struct ScrollFound {
+    bool found = false;
+    bool enabled = false;
+    int rowCode = 128;
+    int height = 1;
+    std::string text;
+};
+
+ScrollFound FindScrollRecord(const std::string& all, int down) {
+    ScrollFound r;
+    for (int k = 128; k < 128 + 2 * std::max(0, down); ++k) {
+        const std::string code = std::to_string(k) + "=";
+        std::string rec = FieldByText(all, 1, kOffHead + code);
+        bool enabled = false;
+        if (rec.empty()) {
+            rec = FieldByText(all, 1, kRowHead + code);
+            enabled = true;
+        }
+        if (rec.empty()) continue;
+        const size_t eol = rec.find_first_of("\r\n");
+        if (eol != std::string::npos) rec.erase(eol);
+        r.found = true;
+        r.enabled = enabled;
+        r.rowCode = k;
+        r.height = TextAfterToken(rec, 1, PW_SECT "H") == "2" ? 2 : 1;
+        r.text = TextAfter(rec, kOffHead);
+        return r;
+    }
+    return r;
+}
+
+// Cell records of the page in file order; false on a record that does not decode.
+template <class F>
+bool ForEachCell(const std::vector<std::string>& lines, std::string* error, F f) {
+    for (const std::string& line : lines) {
+        const CellKey k = ParseCellLine(line);
+        if (!k.ok || !LineFieldTable::Valid(k.column, k.row, k.slot)) continue;
+        LineField field;
+        if (!DecodeLineAttributes(TextAfterNthChar(line, 1, '='), field)) {
+            if (error) *error = "Invalid time in the line " + line;
+            return false;
+        }
+        f(k, field);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseTextPage(const std::string& bytes, int down, TextPage& page, std::string* error) {
+    TextPage p = page;
+    ClearAllLines(p);
+    const bool ok = ForEachCell(SplitLines(bytes), error,
+                                [&](const CellKey& k, const LineField& f) { p.Cells[k.column][k.row][k.slot] = f; });
+    if (!ok) return false;
+    const ScrollFound s = FindScrollRecord(bytes, down);
+    if (s.found) {
+        p.ScrollEnabled = s.enabled;
+        p.ScrollHeight = s.height;
+        p.ScrollText = s.text;
+        p.ScrollRowCode = s.rowCode;
+    } else {
+        p.ScrollEnabled = false;
+        p.ScrollText.clear();
+        p.ScrollRowCode = 128;
+    }
+    page = p;
+    return true;
+}
+
+bool LoadTextPage(const std::string& fileName, int down, TextPage& page, std::string* error) {
+    std::string bytes;
+    if (!ReadFileBytes(fileName, bytes)) {
+        if (error) *error = "Cannot read " + fileName;
+        return false;
+    }
+    return ParseTextPage(bytes, down, page, error);
+}
+
+bool ParseTextPageStep(const std::string& bytes, int down, LineFieldTable& table, std::string* error) {
+    LineFieldTable t = table;
+    ResetStepTexts(t);
+    const bool ok = ForEachCell(SplitLines(bytes), error, [&](const CellKey& k, const LineField& f) {
+        LineFieldEntry& e = t.Cells[k.column][k.row][k.slot];
+        e.stepText = IsCounterType(f.type) ? f.text : f.prefixText;
+        e.stepBlink = f.blink;
+    });
+    if (!ok) return false;
+    const ScrollFound s = FindScrollRecord(bytes, down);
+    if (s.found) {
+        t.StepScrollHeight = s.height;
+        t.StepScrollText = s.text;
+        t.StepScrollRow = s.rowCode;
+    }
+    table = t;
+    return true;
+}
+
+bool LoadTextPageStep(const std::string& fileName, int down, LineFieldTable& table, std::string* error) {
+    std::string bytes;
+    if (!ReadFileBytes(fileName, bytes)) {
+        if (error) *error = "Cannot read " + fileName;
+        return false;
+    }
+    return ParseTextPageStep(bytes, down, table, error);
+}

@@ -1,0 +1,442 @@
+#include "Unitglmod.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Files.h"
+#include "MemoryStream.h"
+#include "Utils.h"
+
+TGLMOD* GLMOD = nullptr;
+
+namespace {
+
+constexpr int PumpEveryMs = 1500;
+constexpr int TransactPauseMs = 300;
+constexpr int BlockRetryPauseMs = 100;
+constexpr int BlockAttempts = 3;
+
+bool ReplyIsAck(const TGLMOD& link) { return link.ReceiveBuffer[0] == 0x06; }
+bool ReplyIsData(const TGLMOD& link) { return link.ReceiveBuffer[0] == 0x04; }
+
+uint8_t FileType(const std::string& fileName) {
+    const std::string ext = UpperCase(ExtractFileExt(fileName));
+    if (ext == ".PRG" || ext == ".PBF") return 0xF2;
+    if (ext == ".SEQ" || ext == ".CMD") return 0xF8;
+    return 0x00;
+}
+
+std::string TwoDigits(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v % 100);
+    return buf;
+}
+
+}  // namespace
+
+std::string BankInfoText(const BankEntry& entry, int panelAcross, int panelDown) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.2f", static_cast<double>(entry.Size) / BankCapacityBytes * 100.0);
+    const TDateParts& d = entry.Date;
+    std::string text = percent;
+    text += ";" + TwoDigits(d.hour) + ":" + TwoDigits(d.minute) + ":" + TwoDigits(d.second) + "   " +
+            TwoDigits(d.day) + "/" + TwoDigits(d.month) + "/" + TwoDigits(d.year);
+    text += (entry.Across == panelAcross && entry.Down == panelDown) ? ";1" : ";0";
+    return text;
+}
+
+TGLMOD::TGLMOD() {
+    Comm.SetBaud(9600);
+    Comm.SetByteSize(8);
+    Comm.SetParity(0);
+    Comm.SetStopBits(0);
+    ResetLinkDefaults();
+}
+
+void TGLMOD::ResetLinkDefaults() {
+    Tries = 2;
+    ReplyTimeout = 2000;
+    PollInterval = 200;
+    LanSendPause = 600;
+    CommandLength = 1;
+    LastError = BankLinkSuccess;
+    ReceiveBuffer[0] = 0;
+}
+
+// ---- Connection ----
+
+int TGLMOD::Connect() {
+    if (LanFlag) {
+        if (!Socket) return 1;
+        if (Socket->Active() && Socket->Port == TcpPort && Socket->Address == IpAddress) {
+            Socket->Open();
+            ProcessMessages();
+        } else {
+            Socket->Close();
+            Socket->Port = TcpPort;
+            Socket->Address = IpAddress;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                Socket->Open();
+                Sleep(500);
+                ProcessMessages();
+                if (Socket->Active()) break;
+            }
+        }
+        DrainInput();
+        return Socket->Active() ? 0 : 1;
+    }
+    Comm.Close();
+    Comm.SetBaud(9600);
+    Comm.DeviceName = (ComPort < 10 ? "COM" : "\\\\.\\COM") + std::to_string(ComPort);
+    if (Comm.Open() != 0) {
+        LastError = BankLinkPortNotOpened;
+        return 1;
+    }
+    return 0;
+}
+
+void TGLMOD::Disconnect() {
+    if (!LanFlag) Comm.Close();
+}
+
+int TGLMOD::BytesWaiting() {
+    if (LanFlag) return Socket ? Socket->ReceiveLength() : 0;
+    return Comm.InQueCount();
+}
+
+namespace {
+
+// Reads up to count queued bytes; returns how many arrived.
+int ReadQueued(TGLMOD& link, uint8_t* dest, int count) {
+    if (count <= 0) return 0;
+    if (link.LanFlag) {
+        if (!link.Socket) return 0;
+        int got = 0;
+        while (got < count) {
+            const int n = link.Socket->ReceiveBuf(dest + got, count - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        return got;
+    }
+    return link.Comm.Read(dest, count) ? link.Comm.LastReadCount() : 0;
+}
+
+}  // namespace
+
+void TGLMOD::DrainInput() {
+    const int n = std::min(BytesWaiting(), ReceiveBufferSize);
+    ReadQueued(*this, ReceiveBuffer, n);
+    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
+    ReceivedCount = 0;
+}
+
+// ---- Frames and replies ----
+
+void TGLMOD::SendBlockFrame() {
+    const int n = std::clamp(CommandLength, 0, CommandBufferSize);
+    frame_[0] = 0x04;
+    frame_[1] = 0x04;
+    frame_[2] = '0';
+    frame_[3] = 'G';
+    frame_[4] = 'A';
+    IntToBytesBE(static_cast<uint32_t>(n), frame_ + 5, 2);
+    std::memcpy(frame_ + 7, CommandBytes, static_cast<size_t>(n));
+    frame_[7 + n] = SumChecksum(frame_, 7 + n);
+    const int length = n + 8;
+    if (LanFlag) {
+        if (Socket) Socket->SendBuf(frame_, length);
+        Sleep(LanSendPause);
+    } else {
+        Comm.Write(frame_, length);
+    }
+}
+
+bool TGLMOD::WaitReply() {
+    int remaining = ReplyTimeout;
+    if (remaining <= 0) return false;
+    const int interval = PollInterval;
+    int pump = 0;
+    for (;;) {
+        const int before = BytesWaiting();
+        Sleep(interval);
+        const int after = BytesWaiting();
+        if (pump < PumpEveryMs) pump += interval;
+        if (pump >= PumpEveryMs) {
+            ProcessMessages();
+            pump = 0;
+        }
+        if (before == after && before > 0) return true;
+        remaining -= std::max(interval, 1);
+        if (remaining <= 0) return false;
+    }
+}
+
+bool TGLMOD::ReadReply() {
+    ReceivedCount = 0;
+    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
+    if (!WaitReply()) {
+        LastError = BankLinkNoReply;
+        return false;
+    }
+    const int n = std::min(BytesWaiting(), ReceiveBufferSize);
+    ReceivedCount = ReadQueued(*this, ReceiveBuffer, n);
+    LastError = BankLinkSuccess;
+    return true;
+}
+
+bool TGLMOD::Transact() {
+    if (Tries <= 0) {
+        LastError = BankLinkNoReply;
+        return false;
+    }
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        SendBlockFrame();
+        if (ReadReply()) return true;
+        if (attempt + 1 < Tries) Sleep(TransactPauseMs);
+    }
+    return false;
+}
+
+bool TGLMOD::ExtractBlockData(int& length) {
+    std::memset(Payload, 0, sizeof Payload);
+    length = 0;
+    const int received = std::clamp(ReceivedCount, 0, ReceiveBufferSize);
+    for (int h = 0; h + 5 <= received; ++h) {
+        if (std::memcmp(ReceiveBuffer + h, ExpectedHeader, 5) != 0) continue;
+        // The length field, the data and the sum must all have arrived, and the
+        // data must fit the payload buffer.
+        if (h + 7 > received) break;
+        const int n = static_cast<int>(BytesToIntBE(ReceiveBuffer + h + 5, 2));
+        if (n > PayloadSize || h + 7 + n >= received) break;
+        if (SumChecksum(ReceiveBuffer + h, 7 + n) != ReceiveBuffer[h + 7 + n]) break;
+        std::memcpy(Payload, ReceiveBuffer + h + 7, static_cast<size_t>(n));
+        length = n;
+        if (n > 0) return true;
+        break;
+    }
+    LastError = BankLinkBadData;
+    return false;
+}
+
+// ---- Bank headers ----
+
+int TGLMOD::BuildBankHeader(uint8_t* dest, TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    std::memset(dest, 0, BankHeaderSize);
+    dest[0] = '0';
+    dest[1] = FileType(fileName);
+    dest[2] = static_cast<uint8_t>(Bank - 1);
+    dest[3] = 0xFF;
+    IntToBytesBE(stream ? static_cast<uint32_t>(stream->Size()) : 0, dest + 4, 4);
+    IntToBytesBE(static_cast<uint32_t>(dosDate), dest + 8, 4);
+    if (stream) StreamSum32(dest + 12, *stream);
+    dest[16] = static_cast<uint8_t>('0' + PanelAcross);
+    dest[17] = static_cast<uint8_t>('0' + PanelDown);
+    std::memset(dest + 18, 0xFF, 128 - 18);
+    const size_t nameLength = std::min<size_t>(fileName.size(), 126);
+    std::memcpy(dest + 128, fileName.data(), nameLength);
+    return BankHeaderSize;
+}
+
+BankEntry TGLMOD::DecodeBankHeader(const uint8_t* header) {
+    BankEntry e;
+    if (header[128] >= 0x80) return e;
+    const uint8_t* name = header + 128;
+    const size_t nameLength = strnlen(reinterpret_cast<const char*>(name), BankHeaderSize - 128);
+    e.Name.assign(reinterpret_cast<const char*>(name), nameLength);
+    e.Bank = (header[2] & 0x7F) + 1;
+    e.Type = header[1];
+    e.Size = static_cast<int>(BytesToIntBE(header + 4, 4));
+    e.Across = header[16] == 0xFF ? -1 : header[16] - '0';
+    e.Down = header[17] == 0xFF ? -1 : header[17] - '0';
+    const auto dos = static_cast<int32_t>(BytesToIntBE(header + 8, 4));
+    if (dos > 0 && !e.Name.empty()) {
+        e.DosDate = static_cast<uint32_t>(dos);
+        e.Date = DosDateTimeToParts(e.DosDate);
+    }
+    return e;
+}
+
+void TGLMOD::SetCommandBytes(const uint8_t* bytes, int length) {
+    CommandLength = std::clamp(length, 0, CommandBufferSize);
+    std::memcpy(CommandBytes, bytes, static_cast<size_t>(CommandLength));
+}
+
+// ---- Bank commands ----
+
+bool TGLMOD::SendBankHeader(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    CommandBytes[0] = 'S';
+    CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
+    // With no try at all, an earlier reply must not pass for this one's.
+    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
+    ReceivedCount = 0;
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        SendBlockFrame();
+        ReadReply();
+        if (ReceiveBuffer[0] == 0x06 || ReceiveBuffer[2] == 0x06) return true;
+    }
+    return false;
+}
+
+int TGLMOD::OpenBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    SendBankHeader(stream, dosDate, fileName);
+    if (ReceiveBuffer[0] == 0) return 1;
+    int waited = 0;
+    for (;;) {
+        if (ReceiveBuffer[0] == 0x09) return 2;
+        if (ReceiveBuffer[0] == 0x11) return -1;
+        if (ReceiveBuffer[0] == 0x06 || ReceiveBuffer[2] == 0x06) return 0;
+        // Busy answer (or, on a later look, silence): keep waiting for the
+        // acknowledgement, up to the open wait in all.
+        if (ReplyTimeout <= 0) return 3;
+        ReadReply();
+        waited += ReplyTimeout;
+        if (waited >= OpenWaitMs) return 3;
+    }
+}
+
+bool TGLMOD::RetriedExchange(bool (*accepted)(const TGLMOD&)) {
+    for (int attempt = 0; attempt < BlockAttempts; ++attempt) {
+        if (!Transact()) return false;
+        if (accepted(*this)) return true;
+        if (attempt >= 1) Sleep(BlockRetryPauseMs);
+    }
+    return false;
+}
+
+bool TGLMOD::WriteBlock(uint32_t offset, int count, TMemoryStream& stream) {
+    const size_t left = stream.Size() > stream.Position() ? stream.Size() - stream.Position() : 0;
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::clamp(count, 0, BankBlockSize)), left));
+    CommandBytes[0] = 'W';
+    CommandBytes[1] = static_cast<uint8_t>(Bank - 1);
+    IntToBytesBE(offset, CommandBytes + 2, 3);
+    CommandLength = 5 + static_cast<int>(stream.Read(CommandBytes + 5, static_cast<size_t>(n)));
+    return RetriedExchange(ReplyIsAck);
+}
+
+bool TGLMOD::CommitBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    CommandBytes[0] = 'C';
+    CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
+    return Transact();
+}
+
+bool TGLMOD::ReadBlock(int bankByte, uint32_t offset, int count) {
+    uint8_t cmd[7];
+    cmd[0] = 'R';
+    cmd[1] = static_cast<uint8_t>(bankByte);
+    IntToBytesBE(offset, cmd + 2, 3);
+    IntToBytesBE(static_cast<uint32_t>(std::clamp(count, 0, 0xFFFF)), cmd + 5, 2);
+    SetCommandBytes(cmd, 7);
+    return RetriedExchange(ReplyIsData);
+}
+
+bool TGLMOD::ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count) {
+    std::memcpy(ExpectedHeader, "\x04\x04" "0GD", 5);
+    if (!ReadBlock(Bank - 1, offset, count)) return false;
+    int n = 0;
+    ExtractBlockData(n);
+    if (n <= 0) return false;
+    stream.Write(Payload, static_cast<size_t>(n));
+    return true;
+}
+
+void TGLMOD::ShowProgress(int value) {
+    if (Progress && Progress->Position() != value) Progress->SetPosition(value);
+}
+
+void TGLMOD::EndTransfer() {
+    if (Progress) Progress->SetPosition(0);
+    PollInterval = 200;
+}
+
+bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_t dosDate) {
+    PollInterval = 100;
+    const int opened = OpenBank(stream, dosDate, fileName);
+    if (opened != 0) {
+        if (opened != -1) LastError = BankLinkOpenFailed;
+        EndTransfer();
+        return opened == -1;
+    }
+    if (!stream) {
+        EndTransfer();
+        return true;
+    }
+    PollInterval = 50;
+    const size_t size = stream->Size();
+    stream->SetPosition(0);
+    while (stream->Position() < size) {
+        ShowProgress(static_cast<int>(stream->Position() * 100 / size));
+        if (!WriteBlock(static_cast<uint32_t>(stream->Position()), BankBlockSize, *stream)) {
+            LastError = BankLinkWriteFailed;
+            EndTransfer();
+            return false;
+        }
+    }
+    ShowProgress(100);
+    bool ok = false;
+    if (CommitBank(stream, dosDate, fileName)) {
+        ok = ReceiveBuffer[0] == 0x06;
+        if (!ok) LastError = BankLinkCommitFailed;
+    }
+    EndTransfer();
+    return ok;
+}
+
+bool TGLMOD::ReceiveFile(TMemoryStream& stream) {
+    PollInterval = 50;
+    TMemoryStream header;
+    if (!ReadBlockToStream(header, BankHeaderOffset, BankHeaderSize)) {
+        LastError = BankLinkHeaderNotRead;
+        EndTransfer();
+        return false;
+    }
+    const BankEntry entry = DecodeBankHeader(Payload);
+    stream.Clear();
+    // A size beyond what a bank holds is no header of ours.
+    if (entry.Size < 0 || entry.Size > BankCapacity) {
+        LastError = BankLinkHeaderNotRead;
+        EndTransfer();
+        return false;
+    }
+    const size_t size = static_cast<size_t>(entry.Size);
+    while (stream.Position() < size) {
+        const int n = static_cast<int>(std::min<size_t>(BankBlockSize, size - stream.Position()));
+        if (!ReadBlockToStream(stream, static_cast<uint32_t>(stream.Position()), n)) break;
+        ShowProgress(static_cast<int>(stream.Size() * 100 / size));
+    }
+    const bool ok = stream.Size() == size;
+    EndTransfer();
+    return ok;
+}
+
+bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::string>& names, bool namesBankOnly,
+                          std::vector<std::string>& info) {
+    std::memcpy(ExpectedHeader, "\x04\x04" "0GD", 5);
+    PollInterval = 50;
+    if (cleared) cleared->clear();
+    names.clear();
+    info.clear();
+    const int first = namesBankOnly ? NamesTableBank - 1 : 0;
+    const int count = namesBankOnly ? 1 : 16;
+    const int rangeEnd = namesBankOnly ? NamesTableBank : 16;
+    names.assign(static_cast<size_t>(count), std::string());
+    info.assign(static_cast<size_t>(count), std::string());
+    int unanswered = 0;
+    for (int i = 0; i < count && unanswered < 5; ++i) {
+        const int bankByte = first + i;
+        ShowProgress(bankByte * 100 / rangeEnd);
+        if (!ReadBlock(bankByte, BankHeaderOffset, BankHeaderSize)) {
+            ++unanswered;
+            continue;
+        }
+        int n = 0;
+        ExtractBlockData(n);
+        const BankEntry entry = DecodeBankHeader(Payload);
+        if (n > 0 && !entry.Name.empty()) {
+            names[static_cast<size_t>(i)] = entry.Name;
+            info[static_cast<size_t>(i)] = BankInfoText(entry, PanelAcross, PanelDown);
+        }
+    }
+    return true;
+}

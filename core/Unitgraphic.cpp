@@ -1,0 +1,387 @@
+#include "Unitgraphic.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "Files.h"
+#include "Platform.h"
+#include "Radar.h"
+#include "TextLine.h"
+#include "Utils.h"
+
+TGrafici* Grafici = nullptr;
+
+namespace {
+
+// '0' + n kept to one byte (wraps like the controller's one-byte field).
+uint8_t DigitByte(int32_t n) { return static_cast<uint8_t>(static_cast<uint32_t>(n) + '0'); }
+
+}  // namespace
+
+// ---- Headers and payloads ----
+
+PageHeader MakePageHeader(bool image, const ProgramStep& step, uint32_t payloadLength) {
+    PageHeader h;
+    h.fill(0xFF);
+    h[0] = image ? 'B' : 'A';
+    IntToBytesBE(static_cast<uint32_t>(step.Time) & 0xFFFF, &h[1], 2);
+    if (image) h[3] = DigitByte(step.Effect);
+    h[4] = DigitByte(step.Speed);
+    if (step.ClearPrevious) h[5] = '1';
+    IntToBytesBE(payloadLength & 0xFFFF, &h[6], 2);
+    return h;
+}
+
+int BuildLiveStepHeader(uint8_t* header, const ProgramStep& step, uint32_t pixelLength) {
+    std::fill(header, header + 8, 0x00);
+    header[0] = 'B';
+    IntToBytesBE(static_cast<uint32_t>(step.Time) & 0xFFFF, header + 1, 2);
+    header[3] = DigitByte(step.Effect);
+    header[4] = DigitByte(step.Speed);
+    header[5] = step.ClearPrevious ? '1' : 0xFF;
+    IntToBytesBE((pixelLength + 8) & 0xFFFF, header + 6, 2);
+    return 8;
+}
+
+namespace {
+
+// Counters, laps and the kinds reserved beside them travel as blanks.
+bool HasCountedField(const std::string& text) {
+    for (size_t p = text.find(kLiveFieldCode); p != std::string::npos; p = text.find(kLiveFieldCode, p + 1)) {
+        if (p + 2 >= text.size()) break;
+        if (IsCounterType(Base36DigitValue(text[p + 2]))) return true;
+    }
+    return false;
+}
+
+bool AppendFrame(uint8_t* buffer, int& pos, const std::string& text, bool blink, int digit2, int lineCode,
+                 std::string* error) {
+    // Long-form frames carry the whole text: refuse what passes the frame buffer.
+    if (text.size() + 5 > kFrameBufferSize && lineCode >= 128 && lineCode <= 255 && lineCode != 160) {
+        if (error) *error = "Text line too long for one frame (" + std::to_string(text.size()) + " characters)";
+        return false;
+    }
+    uint8_t frame[kFrameBufferSize];
+    const int n = FormatTextLineFrame(frame, text, blink, 0, digit2, lineCode);
+    // Room for this frame, its 0x0D and the closing 0x00.
+    if (static_cast<size_t>(pos) + n + 2 > kPayloadBufferSize) {
+        if (error) *error = "Text page too large for one page (over " + std::to_string(kPayloadBufferSize) + " bytes)";
+        return false;
+    }
+    std::copy(frame, frame + n, buffer + pos);
+    pos += n;
+    buffer[pos++] = 0x0D;
+    return true;
+}
+
+}  // namespace
+
+int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, const LineAddressTable& table,
+                       std::string* error) {
+    int pos = 0;
+    for (const std::string& line : lines) {
+        const CellKey k = ParseCellLine(line);
+        if (!k.ok) continue;
+        // Positions beyond the address table have no line to address.
+        if (k.column >= LineAddressColumns || k.row >= LineAddressRows || k.slot >= LineSlots) continue;
+        const int address = table.Address[k.column][k.row][k.slot];
+        std::string text = TextAfter(line, "=");
+        const bool blink = HasText(text, kBlinkCode);
+        if (blink) text = FieldByText(text, 1, kBlinkCode);
+        if (HasCountedField(text)) text.clear();
+        if (!AppendFrame(buffer, pos, text, blink, -1, address, error)) return -1;
+    }
+    for (const std::string& line : lines) {
+        const RowRecord r = ParseRowLine(line);
+        if (!r.ok) continue;
+        if (r.row > 127) continue;  // no line code for it
+        if (!AppendFrame(buffer, pos, r.text, false, r.height, r.row + 128, error)) return -1;
+    }
+    buffer[pos] = 0x00;
+    return pos + 1;
+}
+
+std::array<int, 256> BuildCharMap() {
+    std::array<int, 256> m{};
+    for (int i = 0; i < 256; ++i) m[i] = i <= 126 ? i : 32;
+    static const int pairs[][2] = {
+        {128, 238}, {162, 155}, {163, 156}, {165, 157}, {166, 124}, {170, 166}, {171, 174}, {172, 170}, {173, 196},
+        {176, 248}, {177, 241}, {181, 230}, {183, 249}, {186, 167}, {187, 175}, {188, 172}, {189, 171}, {191, 168},
+        {193, 181}, {194, 182}, {196, 142}, {197, 143}, {199, 128}, {201, 144}, {206, 215}, {208, 209}, {209, 165},
+        {211, 224}, {212, 226}, {214, 153}, {218, 233}, {220, 154}, {221, 237}, {223, 225}, {224, 133}, {225, 160},
+        {226, 131}, {228, 132}, {229, 134}, {230, 145}, {231, 135}, {232, 138}, {233, 130}, {234, 136}, {235, 137},
+        {236, 141}, {237, 161}, {238, 140}, {239, 139}, {241, 164}, {242, 149}, {243, 162}, {244, 147}, {246, 148},
+        {247, 246}, {249, 151}, {250, 163}, {251, 150}, {252, 129}, {253, 236}, {255, 152},
+    };
+    for (const auto& p : pairs) m[p[0]] = p[1];
+    return m;
+}
+
+bool IsBareFileName(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// ---- TGrafici ----
+
+TGrafici::TGrafici() {
+    ImageBase = ProgramFolder() + "Images";
+    FontFile = ProgramFolder() + NativePath("Font\\Internaz.tft");
+}
+
+bool TGrafici::Fail(const std::string& why) {
+    LastError = why;
+    return false;
+}
+
+std::string TGrafici::GeometryFolder() const {
+    return ImageBase + "_" + std::to_string(Geometry.WallWidth()) + "_" + std::to_string(Geometry.WallHeight()) + "/";
+}
+
+std::string TGrafici::AskNewFileName(const std::string& proposal, const std::string& ext, bool& accepted) {
+    accepted = false;
+    const std::string folder = GeometryFolder();
+    std::string name = NextFreeFileName(proposal, 1, folder);
+    if (!DirectoryExists(folder)) CreateDir(folder);
+    name = ChangeFileExt(name, "");
+    if (!Prompter().InputQuery("File", "Write a name", name)) return "";
+    if (!IsBareFileName(name)) {
+        ShowMessage("Write a file name without folders.");
+        return "";
+    }
+    const std::string path = folder + name + ext;
+    if (FileExists(path) && MessageBox("Write in the existing file?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
+        return "";
+    accepted = true;
+    return path;
+}
+
+std::string TGrafici::AskImageFileName(const TBitmap& bitmap) {
+    bool accepted;
+    const std::string path = AskNewFileName("Image.bmp", ".bmp", accepted);
+    if (!accepted) return "";
+    if (!bitmap.SaveToFile(path)) {
+        ShowMessage("Cannot write " + path);
+        return "";
+    }
+    return path;
+}
+
+std::string TGrafici::AskProgramFileName() {
+    bool accepted;
+    const std::string path = AskNewFileName("Program.prg", ".prg", accepted);
+    if (!accepted) return "";
+    if (!WriteFileAtomic(path, "")) {
+        ShowMessage("Cannot write " + path);
+        return "";
+    }
+    return path;
+}
+
+bool TGrafici::PrepareBitmapForPanel(TBitmap& bitmap, bool invert) const {
+    if (Geometry.ModulesAcross * Geometry.ModulesDown == 0) return false;
+    const TBitmap copy = bitmap;
+    const int h = bitmap.Height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            TColor c = copy.Pixel(x, h - 1 - y);
+            if (invert) c = c == clBlack ? clWhite : clBlack;
+            bitmap.SetPixel(x, y, c);
+        }
+    return true;
+}
+
+bool TGrafici::CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y) const {
+    for (int sy = 0; sy < source.Height(); ++sy)
+        for (int sx = 0; sx < source.Width(); ++sx) target.SetPixel(x + sx, y + sy, source.Pixel(sx, sy));
+    return true;
+}
+
+bool TGrafici::LoadFont() {
+    if (!FileExists(FontFile) || !FontData.LoadFromFile(FontFile)) return false;
+    BuildFontCharMap();
+    return true;
+}
+
+void TGrafici::RenderTextFile(TBitmap& bitmap, const std::string& fileName) {
+    std::string bytes;
+    if (!FileExists(fileName) || !ReadFileBytes(fileName, bytes)) return;
+    bitmap.SetSize(Geometry.WallWidth(), Geometry.WallHeight());
+    // In the 1-bit page the blink colour shows lit, like the text colour.
+    bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+    bitmap.Fill(BackgroundColour);
+    if (FontData.Size() == 0) LoadFont();
+    RenderTextLines(bitmap, SplitLines(bytes));
+}
+
+void TGrafici::RenderTextLines(TBitmap& bitmap, const std::vector<std::string>& lines) {
+    ScrollRow = -1;
+    for (const std::string& line : lines) {
+        const RowRecord r = ParseRowLine(line);
+        if (r.ok) {
+            ScrollRow = r.row;
+            DrawTextCell(bitmap, r.text, 0, r.row * PanelGeometry::CellHeight, r.height);
+            continue;
+        }
+        const CellKey k = ParseCellLine(line);
+        if (!k.ok) continue;
+        const int x = k.column * Geometry.ModuleWidth + (k.slot < 2 ? k.slot : k.slot - 2) * PanelGeometry::CellWidth;
+        const int y = k.row * Geometry.ModuleHeight + (k.slot < 2 ? 0 : PanelGeometry::CellHeight);
+        DrawTextCell(bitmap, TextAfter(line, "="), x, y, -1);
+    }
+}
+
+std::string TGrafici::CellSampleText(const std::string& text, bool& blink) const {
+    blink = false;
+    char buf[32];
+    if (HasText(text, PW_SECT "O4")) {
+        const TDateParts n = LocalNow();
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", n.hour % 100, n.minute % 100, n.second % 100);
+        return buf;
+    }
+    if (HasText(text, PW_SECT "OB")) {
+        const TDateParts n = LocalNow();
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", n.day % 100, n.month % 100, n.year % 100);
+        return buf;
+    }
+    if (HasText(text, PW_SECT "OE")) return " +24\xB0" "C  ";
+    if (HasText(text, PW_SECT "OH")) return " RH99%  ";
+    const size_t radar = text.find(PW_SECT "OR");
+    if (radar != std::string::npos) {
+        // The code's bytes are read from where it begins, past any blink prefix.
+        LineField f;
+        DecodeRadarField(text.substr(radar), f);
+        return PadText(RadarSampleText(f), 8, 0);
+    }
+    if (HasText(text, kLiveFieldCode)) return std::string(8, ' ');
+    std::string s = PadText(text.substr(0, 8), 8, 0);
+    if (HasText(s, kBlinkCode)) {
+        blink = true;
+        s = PadText(FieldByText(text, 1, kBlinkCode).substr(0, 8), 8, 0);
+    }
+    return s;
+}
+
+void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int y, int scale) {
+    const int cw = PanelGeometry::CharWidth;
+    if (scale == 1 || scale == 2) {
+        const size_t count = std::min<size_t>(text.size(), 255);
+        for (size_t i = 0; i < count; ++i) {
+            const int cx = x + static_cast<int>(i) * cw * scale;
+            if (cx >= bitmap.Width()) break;  // the rest is clipped anyway
+            DrawGlyph(bitmap, text[i], TextColour, BackgroundColour, cx, y, scale, scale);
+        }
+        return;
+    }
+    bool blink;
+    const std::string s = CellSampleText(text, blink);
+    const TColor on = blink ? BlinkColour : TextColour;
+    for (int i = 0; i < 8; ++i) DrawGlyph(bitmap, s[i], on, BackgroundColour, x + i * cw, y, 1, 1);
+}
+
+void TGrafici::DrawGlyph(TBitmap& bitmap, char ch, TColor on, TColor off, int x, int y, int dw, int dh) {
+    int code = static_cast<unsigned char>(ch);
+    if (UseCharMap) code = CharMap[code];
+    uint8_t rows[8] = {};
+    const size_t at = static_cast<size_t>(code) * 8;
+    if (code >= 0 && at + 8 <= FontData.Size()) std::copy(FontData.Memory() + at, FontData.Memory() + at + 8, rows);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 7; ++r) {
+            const int px = x + c * dw, py = y + r * dh;
+            bitmap.FillRect(px, py, px + dw, py + dh, (rows[r] >> c) & 1 ? on : off);
+        }
+}
+
+void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& table) const {
+    const int mw = Geometry.ModuleWidth, mh = Geometry.ModuleHeight;
+    const TBitmap copy = bitmap;  // magnifying in place would read dots already overwritten
+    for (int mx = 0; mx < 5 && mx * mw < bitmap.Width(); ++mx)
+        for (int my = 0; my < 5 && my * mh < bitmap.Height(); ++my) {
+            if (table.HeightMode[mx][my] != 2) continue;
+            if (ScrollRow == 2 * my || ScrollRow == 2 * my + 1) continue;
+            const int x0 = mx * mw, y0 = my * mh;
+            for (int j = 0; j < 2 * PanelGeometry::CellHeight; ++j)
+                for (int i = 0; i < 2 * PanelGeometry::CellWidth; ++i)
+                    bitmap.SetPixel(x0 + i, y0 + j, copy.Pixel(x0 + i / 2, y0 + j / 2));
+        }
+}
+
+// ---- Compiler ----
+
+namespace {
+
+// All digits and within 32 bits; anything else keeps the default.
+int32_t DigitsOr(const std::string& s, int32_t fallback) {
+    if (!IsDigits(s) || s.size() > 10) return fallback;
+    const long long v = std::stoll(s);
+    return v > INT32_MAX ? fallback : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+ProgramStep TGrafici::ParseProgramLine(const std::string& line) {
+    ProgramStep s;
+    s.FileName = FieldByChar(line, 0, '/');
+    s.Time = DigitsOr(FieldByChar(FieldByChar(line, 1, '/'), 1, 'C'), 2);
+    s.ClearPrevious = Trim(TextAfter(FieldByChar(line, 2, '/'), "E")) == "1";
+    s.Effect = DigitsOr(Trim(TextAfter(FieldByChar(line, 3, '/'), "M")), 0);
+    s.Speed = DigitsOr(Trim(TextAfter(FieldByChar(line, 4, '/'), "S")), 3);
+    return s;
+}
+
+bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const LineAddressTable& table) {
+    LastError.clear();
+    stream.Clear();
+    const std::vector<uint8_t> zeros(kMinProgramSize, 0);
+    stream.Write(zeros.data(), zeros.size());
+    stream.SetPosition(0);
+    if (!IsBareFileName(headers.Name)) return Fail("Invalid program file name " + headers.Name);
+    const std::string path = GeometryFolder() + headers.Name;
+    std::string bytes;
+    if (!FileExists(path) || !ReadFileBytes(path, bytes)) return Fail("Program file not found: " + headers.Name);
+    int32_t newest = FileAge(path);
+    for (const std::string& line : SplitLines(bytes)) {
+        if (Trim(line).empty()) continue;
+        ProgramStep step = ParseProgramLine(line);
+        if (!CompilePageFile(stream, step, table)) return false;
+        // DOS date-times compare as unsigned: years from 2044 set the top bit.
+        if (static_cast<uint32_t>(step.FileAge) > static_cast<uint32_t>(newest) && step.FileAge != -1)
+            newest = step.FileAge;
+    }
+    headers.Date = newest;
+    return true;
+}
+
+bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const LineAddressTable& table) {
+    const std::string ext = ExtractFileExt(step.FileName);
+    const bool text = ext == ".txt", image = ext == ".bmp";
+    if (!text && !image) return true;  // not a page: skipped
+    if (!IsBareFileName(step.FileName)) return Fail("Invalid page file name " + step.FileName);
+    const std::string path = GeometryFolder() + step.FileName;
+    step.FileAge = FileAge(path);
+    if (step.FileAge == -1) return Fail("Page file not found: " + step.FileName);
+    if (text) {
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes)) return Fail("Cannot read " + step.FileName);
+        uint8_t buffer[kPayloadBufferSize];
+        std::string why;
+        const int n = TextPageToCommands(buffer, SplitLines(bytes), table, &why);
+        if (n < 0) return Fail(step.FileName + ": " + why);
+        const PageHeader h = MakePageHeader(false, step, static_cast<uint32_t>(n));
+        stream.Write(h.data(), h.size());
+        stream.Write(buffer, static_cast<size_t>(n));
+        return true;
+    }
+    TBitmap bitmap;
+    std::string why;
+    if (!bitmap.LoadFromFile(path, &why)) return Fail(step.FileName + ": " + why);
+    PrepareBitmapForPanel(bitmap, true);
+    const std::vector<uint8_t> file = bitmap.SaveToBytes();
+    if (file.size() > 0xFFFF)
+        return Fail(step.FileName + ": image too large for one page (" + std::to_string(file.size()) + " bytes)");
+    const PageHeader h = MakePageHeader(true, step, static_cast<uint32_t>(file.size()));
+    stream.Write(h.data(), h.size());
+    stream.Write(file.data(), file.size());
+    return true;
+}

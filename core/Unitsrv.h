@@ -1,0 +1,164 @@
+#pragma once
+// The device link: reaches the display controller and its boards over the
+// serial port or the LAN socket, sends the frames, waits for and reads replies.
+// Everything runs on the GUI thread; waits pump the message loop.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ClientSocket.h"
+#include "Configuration.h"
+#include "Ncomm32.h"
+#include "Platform.h"
+
+class TMemoryStream;
+
+// Last-error codes of the device link.
+enum LinkErrorCode : int {
+    LinkSuccess = 0,
+    LinkPortNotOpened = 1,   // the serial port did not open
+    LinkNoReply = 10,        // no reply within the tries, or a clock reply that does not decode
+    LinkWrongReply = 30,     // a reply came but is not the expected one
+    LinkWrongFirmware = 40,  // firmware file not for this board
+    LinkStopped = 41,        // firmware transfer stopped by the abort flag
+};
+
+// Bus addresses in use.
+constexpr int ControllerAddress = 17;
+constexpr int LoaderAddress = 32;
+constexpr int SubBoardForwardAddress = 128;
+constexpr int NoAddress = -1;
+
+// The address byte: '0' for -1, else the low byte of (address OR 0x80).
+uint8_t BusAddressByte(int address);
+
+class TSA {
+public:
+    static constexpr int ReplyBufferSize = 1024;
+    static constexpr int FrameBufferSize = 1024;
+    static constexpr int CommandBufferSize = 256;
+    static constexpr int DataBufferSize = 512;
+    // Room a destination of ExtractReplyData needs (longest data + terminating 0).
+    static constexpr int ReplyDataSize = 1020;
+
+    static constexpr int LanPollMs = 250;
+    static constexpr int SerialPollMs = 100;
+    static constexpr int FastPollMs = 20;
+
+    TSA();
+    ~TSA();  // closes nothing
+    TSA(const TSA&) = delete;
+    TSA& operator=(const TSA&) = delete;
+
+    // ---- Link state (the main window writes these before each action) ----
+    TNComm32 Comm;
+    int ComPort = 1;
+    uint8_t LanFlag = 1;       // 1 LAN socket, 0 serial port
+    std::string IpAddress;
+    int TcpPort = 0;
+    int BaudRate = 9600;
+    int TargetAddress = NoAddress;
+    int FrameAddress = NoAddress;
+    int Tries = 2;
+    int ReplyTimeout = 3000;   // ms
+    int LanSendPause = 350;    // ms after every framed socket send
+    int LastError = LinkSuccess;
+    bool Abort = false;
+    TClientSocket* Socket = nullptr;  // not owned
+    TProgress* Progress = nullptr;    // not owned
+
+    uint8_t ReplyBuffer[ReplyBufferSize] = {};
+    int ReplyLength = 0;  // bytes the last read put into ReplyBuffer
+    uint8_t FrameBuffer[FrameBufferSize] = {};
+    uint8_t CommandBytes[CommandBufferSize] = {};
+    int CommandLength = 0;
+    uint8_t DataBytes[DataBufferSize] = {};
+    int DataLength = 0;
+    int FileSlot = 0;  // slot of the file transfer under way
+
+    // One millisecond counter for all waits of the process (pumping every ~1.5 s).
+    static inline int PumpCounter = 0;
+
+    // ---- Connection and replies ----
+    bool Connect();
+    void Disconnect();             // closes the serial port; nothing on LAN
+    bool ReadReply(bool fast);
+    bool WaitReply(bool fast);
+    void DrainInput();
+    int BytesWaiting();
+    // Framed send: socket plus the LAN send pause, or the serial port.
+    void SendFrame(const uint8_t* frame, int length);
+    // Unframed send (text lines): the same paths without the pause.
+    void SendRaw(const uint8_t* bytes, int length);
+    // Socket error handler of the same effect as the main window's: clears the code.
+    void SocketError(int& errorCode);
+
+    // ---- Text-line frames ----
+    int FormatTextLine(uint8_t* buffer, const std::string& text, bool blink, int digit1, int digit2,
+                       int lineCode);
+    void SendTextLine(const std::string& text, int lineCode, bool blink, int digit1, int digit2);
+
+    // ---- Command frames (built in FrameBuffer from the fields above) ----
+    // Each returns the frame length (0 when the fields do not fit the frame buffer).
+    int BuildDataFrame();     // 04 04 A 02 command data 03 X
+    int BuildCommandFrame();  // 04 04 A 02 command 03 X
+    int BuildCodeFrame();     // 04 04 A 02 command[0] data 03 X
+    int BuildLoaderFrame();   // 04 04 A command S
+    void SendDataFrame();
+    void SendCommandFrame();
+    void SendCodeFrame();
+    void SendLoaderFrame();
+    // Transactions: send, wait, retry; false with last error 10 when unanswered.
+    bool TransactDataFrame();
+    bool TransactCommand();
+    bool TransactCodeFrame();
+    bool TransactLoaderFrame(uint8_t expected);
+    // Copies a data reply's data (up to a 03) into dest (ReplyDataSize bytes, 0-terminated)
+    // and checks its XOR. length, when given, gets the number of data bytes.
+    bool ExtractReplyData(uint8_t* dest, int* length = nullptr);
+    // Fills the command bytes (and clears the data).
+    void SetCommand(const std::string& bytes);
+    void SetData(const uint8_t* bytes, int length);
+
+    // ---- Controller commands ----
+    bool SetClock();
+    std::optional<TDateParts> ReadClock();
+    bool ReadStatus(ControllerStatus& status);
+    bool SendFanTest(int n);
+    bool SendTestPattern(int kind, int value);
+    int ReadSetupParameter();  // -1 on failure
+    bool WriteSetupParameter(int value);
+    bool ReadConfiguration(DisplayConfiguration& config);
+    bool SendConfiguration(const DisplayConfiguration& config);
+    std::string ReadVersion();
+    std::string ReadVersionAt(int address);
+    std::string ReadSubBoardVersion(int address, int subBoard);
+    int ReadPlayState();
+    void SendSimulatedTimingRecord();
+    static bool ConfigurationsDiffer(const DisplayConfiguration& a, const DisplayConfiguration& b);
+
+    // ---- File slots (Unitsrv_files.cpp) ----
+    bool SendFile(TMemoryStream& stream, int slot);
+    bool BeginFile();
+    bool WriteFileBlock(TMemoryStream& stream, int n);
+    bool FinishFile(TMemoryStream& stream);
+
+    // ---- Firmware loader (Unitsrv_loader.cpp) ----
+    bool EnterLoader();
+    bool LeaveLoader();
+    bool ProbeLoader();
+    bool UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress);
+    bool UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress);
+
+private:
+    bool Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected);
+    bool JudgeAck();
+    bool JudgeData(uint8_t* dest, int* length);
+    std::string QueryText(int (TSA::*build)());
+};
+
+// The device link of the application.
+extern TSA* SA;
+
+// Reply time-out for an action: the base, plus 2000 ms when SA is on LAN.
+int LinkTimeout(int baseMs);

@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/pw_bitmap_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) {
+    v.push_back(x & 0xFF);
+    v.push_back((x >> 8) & 0xFF);
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+    Put16(v, x & 0xFFFF);
+    Put16(v, x >> 16);
+}
+
+// A hand-made bitmap file: header, colour table and raw rows as given.
+std::vector<uint8_t> MakeBmp(int w, int h, int bits, const std::vector<uint32_t>& palette,
+                             const std::vector<uint8_t>& rows, int compression = 0) {
+    std::vector<uint8_t> v = {'B', 'M'};
+    const uint32_t off = 14 + 40 + 4 * static_cast<uint32_t>(palette.size());
+    Put32(v, off + static_cast<uint32_t>(rows.size()));
+    Put32(v, 0);
+    Put32(v, off);
+    Put32(v, 40);
+    Put32(v, static_cast<uint32_t>(w));
+    Put32(v, static_cast<uint32_t>(h));
+    Put16(v, 1);
+    Put16(v, static_cast<uint32_t>(bits));
+    Put32(v, static_cast<uint32_t>(compression));
+    Put32(v, static_cast<uint32_t>(rows.size()));
+    Put32(v, 0);
+    Put32(v, 0);
+    Put32(v, static_cast<uint32_t>(palette.size()));
+    Put32(v, 0);
+    for (uint32_t c : palette) Put32(v, c);  // stored B, G, R, 0: 0x00RRGGBB little-endian
+    v.insert(v.end(), rows.begin(), rows.end());
+    return v;
+}
+
+bool Load(TBitmap& b, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    return b.LoadFromBytes(bytes.data(), bytes.size(), error);
+}
+
+// The real ImageMagick, not a wrapper in front of it.
+std::string ImageMagick(const std::string& tool) {
+    const std::string real = "/usr/bin/" + tool;
+    if (fs::exists(real)) return real;
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0 ? tool : "";
+}
+
+std::string RunOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(Bitmap, ColoursAreWindowsValues) {
+    EXPECT_EQ(ColorToRgb(0x0000FF).r, 255);
+    EXPECT_EQ(ColorToRgb(0x0000FF).b, 0);
+    EXPECT_EQ(ColorToRgb(0xFF0000).b, 255);
+    EXPECT_EQ(RgbToColor(0x12, 0x34, 0x56), 0x563412u);
+    // What a colour becomes in a 1-bit bitmap.
+    EXPECT_EQ(NearestMonochrome(0x0000FF), clBlack);  // red
+    EXPECT_EQ(NearestMonochrome(0xFF0000), clBlack);  // blue (the blink colour)
+    EXPECT_EQ(NearestMonochrome(0x303030), clBlack);
+    EXPECT_EQ(NearestMonochrome(0xC0C0C0), clWhite);
+    EXPECT_TRUE(IsLitColour(clBlack));
+    EXPECT_FALSE(IsLitColour(0x010000));
+    EXPECT_FALSE(IsLitColour(0x0000FF));
+}
+
+TEST(Bitmap, PixelAccessFillAndClipping) {
+    TBitmap b(10, 4, TPixelFormat::pf24bit, 0x303030);
+    EXPECT_EQ(b.Pixel(9, 3), 0x303030u);
+    b.SetPixel(-1, 0, clBlack);  // outside: ignored
+    b.SetPixel(10, 0, clBlack);
+    b.FillRect(8, 2, 20, 10, 0x0000FF);
+    EXPECT_EQ(b.Pixel(8, 2), 0x0000FFu);
+    EXPECT_EQ(b.Pixel(9, 3), 0x0000FFu);
+    EXPECT_EQ(b.Pixel(7, 3), 0x303030u);
+    EXPECT_EQ(b.Pixel(50, 50), clWhite);
+    b.SetPixelFormat(TPixelFormat::pf1bit);
+    EXPECT_EQ(b.Pixel(8, 2), clBlack);
+    b.SetPixel(0, 0, 0xF0F0F0);
+    EXPECT_EQ(b.Pixel(0, 0), clWhite);
+    b.SetSize(12, 2);  // keeps what fits, new dots white
+    EXPECT_EQ(b.Pixel(0, 0), clWhite);
+    EXPECT_EQ(b.Pixel(8, 1), clBlack);
+    EXPECT_EQ(b.Pixel(11, 1), clWhite);
+}
+
+TEST(Bitmap, MonochromeFileIsByteExact) {
+    // One module: 96 x 16, 12 bytes a row, 62 + 192 = 254 bytes.
+    TBitmap b(96, 16, TPixelFormat::pf1bit, clBlack);
+    b.SetPixel(0, 0, clWhite);   // top row is stored last
+    b.SetPixel(9, 15, clWhite);  // bottom row is stored first
+    const std::vector<uint8_t> f = b.SaveToBytes();
+    ASSERT_EQ(f.size(), 254u);
+    const std::vector<uint8_t> header = {
+        'B', 'M', 0xFE, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,              // file header
+        40, 0, 0, 0, 96, 0, 0, 0, 16, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,  // info header
+        192, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};  // black is index 0, white index 1
+    EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 62), header);
+    EXPECT_EQ(f[62], 0x00);
+    EXPECT_EQ(f[63], 0x40);        // (9, 15): first stored row, bit 9
+    EXPECT_EQ(f[62 + 15 * 12], 0x80);  // (0, 0): last stored row, bit 0
+}
+
+TEST(Bitmap, TrueColourFileIsByteExact) {
+    TBitmap b(5, 2, TPixelFormat::pf24bit, clWhite);
+    b.SetPixel(0, 1, 0x0000FF);  // red at bottom left: stored first
+    const std::vector<uint8_t> f = b.SaveToBytes();
+    ASSERT_EQ(f.size(), 54u + 2 * 16);  // 15 bytes a row padded to 16
+    EXPECT_EQ(f[10], 54);
+    EXPECT_EQ(f[28], 24);
+    EXPECT_EQ(f[46], 0);  // no colour table
+    EXPECT_EQ(f[54], 0x00);
+    EXPECT_EQ(f[55], 0x00);
+    EXPECT_EQ(f[56], 0xFF);  // B, G, R
+    EXPECT_EQ(f[54 + 15], 0x00);  // padding
+}
+
+TEST(Bitmap, SaveThenLoadKeepsEveryDot) {
+    for (TPixelFormat pf : {TPixelFormat::pf1bit, TPixelFormat::pf24bit}) {
+        TBitmap b(37, 9, pf, clWhite);
+        for (int i = 0; i < 37; ++i) b.SetPixel(i, (i * 7) % 9, i % 2 ? 0x0000FF : 0x123456);
+        TBitmap c;
+        ASSERT_TRUE(Load(c, b.SaveToBytes()));
+        EXPECT_EQ(c, b);
+    }
+}
+
+TEST(Bitmap, LoadsEveryDepthBottomUpAndTopDown) {
+    // 3 x 2 picture: top row black, white, red; bottom row red, black, white.
+    const std::vector<TColor> want = {clBlack, clWhite, 0x0000FF, 0x0000FF, clBlack, clWhite};
+    const std::vector<uint32_t> pal = {0x000000, 0xFFFFFF, 0xFF0000};  // 0x00RRGGBB as stored
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        std::vector<uint8_t> rows;  // first stored row first
+    };
+    const std::vector<Case> cases = {
+        {"4 bits", 4, false, {0x20, 0x10, 0, 0, 0x01, 0x20, 0, 0}},
+        {"8 bits", 8, false, {2, 0, 1, 0, 0, 1, 2, 0}},
+        {"8 bits top-down", 8, true, {0, 1, 2, 0, 2, 0, 1, 0}},
+        {"24 bits", 24, false, {0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 0}},
+        {"32 bits", 32, false, {0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> f = MakeBmp(3, c.topDown ? -2 : 2, c.bits, c.bits <= 8 ? pal : std::vector<uint32_t>{}, c.rows);
+        TBitmap b;
+        std::string err;
+        ASSERT_TRUE(Load(b, f, &err)) << err;
+        ASSERT_EQ(b.Width(), 3);
+        ASSERT_EQ(b.Height(), 2);
+        EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(b.Pixel(i % 3, i / 3), want[i]) << i;
+    }
+}
+
+TEST(Bitmap, OneBitFileLoadsByColourWhateverThePaletteOrder) {
+    // White first in the table: bit 1 is black. The dots keep their colours.
+    std::vector<uint8_t> f = MakeBmp(8, 1, 1, {0xFFFFFF, 0x000000}, {0x81, 0, 0, 0});
+    TBitmap b;
+    ASSERT_TRUE(Load(b, f));
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf1bit);
+    EXPECT_EQ(b.Pixel(0, 0), clBlack);
+    EXPECT_EQ(b.Pixel(1, 0), clWhite);
+    EXPECT_EQ(b.Pixel(7, 0), clBlack);
+    // Written back in our order the bits flip, the picture does not.
+    TBitmap c;
+    ASSERT_TRUE(Load(c, b.SaveToBytes()));
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(b.SaveToBytes()[62], 0x7E);
+    // A 1-bit file in other colours is kept as colours (24 bits in core).
+    ASSERT_TRUE(Load(b, MakeBmp(8, 1, 1, {0x0000FF, 0x303030}, {0x80, 0, 0, 0})));
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(b.Pixel(0, 0), 0x303030u);
+    EXPECT_EQ(b.Pixel(1, 0), 0xFF0000u);
+}
+
+TEST(Bitmap, RunLengthFilesLoad) {
+    // 8 bits: row 0 (bottom) = 3 x index 1, then absolute 2, 0, 1 + pad; end of line; row 1 = 6 x 2; end.
+    std::vector<uint8_t> rle8 = {3, 1, 0, 3, 2, 0, 1, 0, 0, 0, 6, 2, 0, 1};
+    TBitmap b;
+    std::string err;
+    ASSERT_TRUE(Load(b, MakeBmp(6, 2, 8, {0x000000, 0xFFFFFF, 0xFF0000}, rle8, 1), &err)) << err;
+    const TColor W = clWhite, K = clBlack, R = 0x0000FF;
+    const std::vector<TColor> bottom = {W, W, W, R, K, W}, top = {R, R, R, R, R, R};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(b.Pixel(x, 1), bottom[x]) << x;
+        EXPECT_EQ(b.Pixel(x, 0), top[x]) << x;
+    }
+    // 4 bits: 4 dots alternating indexes 1 and 2, end of bitmap (row 1 stays colour 0).
+    ASSERT_TRUE(Load(b, MakeBmp(4, 2, 4, {0x000000, 0xFFFFFF, 0xFF0000}, {4, 0x12, 0, 1}, 2), &err)) << err;
+    EXPECT_EQ(b.Pixel(0, 1), W);
+    EXPECT_EQ(b.Pixel(1, 1), R);
+    EXPECT_EQ(b.Pixel(3, 1), R);
+    EXPECT_EQ(b.Pixel(0, 0), K);
+}
+
+TEST(Bitmap, BadFilesFailClearlyAndLeaveTheBitmap) {
+    const std::vector<uint8_t> good = MakeBmp(3, 2, 8, {0, 0xFFFFFF}, {0, 1, 0, 0, 1, 0, 1, 0});
+    auto with = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> f = good;
+        for (size_t i = 0; i < bytes.size(); ++i) f[at + i] = bytes[i];
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"not BM", with(0, {'X', 'M'})},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+        {"zero width", with(18, {0, 0, 0, 0})},
+        {"huge size", with(18, {0xFF, 0xFF, 0, 0})},
+        {"16 bits", with(28, {16, 0})},
+        {"unknown compression", with(30, {4, 0, 0, 0})},
+        {"index beyond the table", with(good.size() - 8, {5})},
+        {"colour table too long", with(46, {0, 1, 0, 0})},
+        {"data offset past the end", with(10, {0xFF, 0xFF, 0, 0})},
+        {"bad header size", with(14, {20, 0, 0, 0})},
+    };
+    TBitmap b(2, 2, TPixelFormat::pf1bit, clBlack);
+    const TBitmap before = b;
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(Load(b, c.bytes, &err)) << c.name;
+        EXPECT_FALSE(err.empty()) << c.name;
+        EXPECT_EQ(b, before) << c.name;
+    }
+    // Every cut of a good file fails without reading past it (checked under ASan).
+    for (const std::vector<uint8_t>& f : {good, TBitmap(33, 5, TPixelFormat::pf1bit).SaveToBytes(),
+                                          MakeBmp(6, 2, 8, {0, 0xFFFFFF, 0xFF0000}, {3, 1, 0, 3, 2, 0, 1, 0, 0, 0, 6, 2, 0, 1}, 1)}) {
+        for (size_t n = 0; n < f.size(); ++n) {
+            std::vector<uint8_t> cut(f.begin(), f.begin() + n);
+            EXPECT_FALSE(Load(b, cut)) << n;
+        }
+    }
+    EXPECT_FALSE(b.LoadFromFile("/nonexistent/none.bmp"));
+}
+
+TEST(Bitmap, ImageMagickReadsOurFiles) {
+    const std::string identify = ImageMagick("identify");
+    if (identify.empty()) GTEST_SKIP() << "ImageMagick identify not installed";
+    TempDir dir;
+    TBitmap mono(192, 32, TPixelFormat::pf1bit, clWhite);
+    mono.FillRect(0, 0, 10, 3, clBlack);
+    ASSERT_TRUE(mono.SaveToFile(dir / "mono.bmp"));
+    EXPECT_EQ(RunOutput(identify + " -format '%w %h %z' " + dir / "mono.bmp"), "192 32 1");
+    TBitmap colour(288, 80, TPixelFormat::pf24bit, 0x0000FF);
+    ASSERT_TRUE(colour.SaveToFile(dir / "colour.bmp"));
+    EXPECT_EQ(RunOutput(identify + " -format '%w %h %z' " + dir / "colour.bmp"), "288 80 8");
+    // The dots come back: black at (0, 0) and (9, 2), white at (10, 0).
+    const std::string convert = ImageMagick("convert");
+    if (convert.empty()) return;
+    const std::string txt = RunOutput(convert + " " + dir / "mono.bmp" + " -crop 11x1+0+0 txt:-");
+    EXPECT_NE(txt.find("0,0: (0,0,0)"), std::string::npos) << txt;
+    EXPECT_NE(txt.find("10,0: (255,255,255)"), std::string::npos) << txt;
+}
+
+TEST(Bitmap, ImageMagickFilesLoadWithTheRightDots) {
+    const std::string convert = ImageMagick("convert");
+    if (convert.empty()) GTEST_SKIP() << "ImageMagick convert not installed";
+    TempDir dir;
+    // Source picture: row 0 every third dot black, else white; row 1 many colours
+    // (so that the palette form needs 8 bits); row 2 pure black then near-black.
+    const int w = 24;
+    std::vector<TColor> want;
+    std::ofstream ppm(dir / "src.ppm");
+    ppm << "P3\n" << w << " 3\n255\n";
+    for (int x = 0; x < w; ++x) {
+        const TColor c = x % 3 == 0 ? clBlack : clWhite;
+        want.push_back(c);
+        ppm << (x % 3 == 0 ? "0 0 0 " : "255 255 255 ");
+    }
+    for (int x = 0; x < w; ++x) {
+        const int r = x * 10 + 1, g = 200 - x * 5;
+        want.push_back(RgbToColor(r, g, 0));
+        ppm << r << " " << g << " 0 ";
+    }
+    for (int x = 0; x < w; ++x) {
+        want.push_back(x < 12 ? clBlack : RgbToColor(1, 0, 0));
+        ppm << (x < 12 ? "0 0 0 " : "1 0 0 ");
+    }
+    ppm.close();
+    struct Case {
+        const char* name;
+        std::string args;
+        int bits;
+        int rows;       // rows converted (the 1-bit case takes the black and white row only)
+        bool lossless;  // the file keeps every colour of the source (a palette may merge close ones)
+    };
+    const std::vector<Case> cases = {
+        {"1 bit", "-crop " + std::to_string(w) + "x1+0+0 +repage -type bilevel BMP3:", 1, 1, true},
+        {"8 bits run-length", "-type palette BMP3:", 8, 3, false},
+        {"8 bits", "-type palette -compress none BMP3:", 8, 3, false},
+        {"24 bits", "-type truecolor BMP3:", 24, 3, true},
+        {"24 bits, version 5 header", "-type truecolor ", 24, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir / "out.bmp";
+        fs::remove(out);
+        ASSERT_EQ(std::system((convert + " " + dir / "src.ppm" + " " + c.args + out + " 2>/dev/null").c_str()), 0);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(out, bytes));
+        ASSERT_GT(bytes.size(), 30u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[28]), c.bits);
+        TBitmap b;
+        std::string err;
+        ASSERT_TRUE(b.LoadFromFile(out, &err)) << err;
+        ASSERT_EQ(b.Width(), w);
+        ASSERT_EQ(b.Height(), c.rows);
+        // ImageMagick's own reading of its file is the reference.
+        const std::string txt = RunOutput(convert + " " + out + " -depth 8 txt:-");
+        int seen = 0;
+        size_t at = 0;
+        while ((at = txt.find('\n', at)) != std::string::npos) {
+            ++at;
+            int x, y, r, g, bl;
+            if (std::sscanf(txt.c_str() + at, "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &bl) != 5) continue;
+            ++seen;
+            EXPECT_EQ(b.Pixel(x, y), RgbToColor(r, g, bl)) << x << "," << y;
+        }
+        EXPECT_EQ(seen, w * c.rows);
+        for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, 0), want[x]) << x;  // black and white always survive
+        if (c.lossless) {
+            for (int y = 0; y < c.rows; ++y)
+                for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, y), want[y * w + x]) << x << "," << y;
+            // Exactly black is lit: the near-black dots are not black.
+            if (c.rows == 3) {
+                EXPECT_NE(b.Pixel(20, 2), clBlack);
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "Files.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pw-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        dir += '/';
+        const char* home = std::getenv("PANELWRIGHT_HOME");
+        hadHome = home != nullptr;
+        if (home) savedHome = home;
+    }
+    void TearDown() override {
+        if (hadHome) setenv("PANELWRIGHT_HOME", savedHome.c_str(), 1);
+        else unsetenv("PANELWRIGHT_HOME");
+        std::filesystem::remove_all(dir);
+    }
+    void Touch(const std::string& name) { ASSERT_TRUE(WriteFileAtomic(dir + name, "x")); }
+    std::string dir, savedHome;
+    bool hadHome = false;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, ProgramFolderFollowsHomeOrTheExecutable) {
+    unsetenv("PANELWRIGHT_HOME");
+    const std::string exeFolder = ProgramFolder();
+    ASSERT_FALSE(exeFolder.empty());
+    EXPECT_EQ(exeFolder.back(), '/');
+    EXPECT_EQ(ProgramPath(), exeFolder + "core_tests");
+    EXPECT_TRUE(DirectoryExists(exeFolder));
+
+    setenv("PANELWRIGHT_HOME", "/tmp/pw-home", 1);
+    EXPECT_EQ(ProgramFolder(), "/tmp/pw-home/");
+    EXPECT_EQ(ProgramPath(), "/tmp/pw-home/panelwright");
+    setenv("PANELWRIGHT_HOME", "/tmp/pw-home/", 1);
+    EXPECT_EQ(ProgramFolder(), "/tmp/pw-home/");
+    setenv("PANELWRIGHT_HOME", "", 1);
+    EXPECT_EQ(ProgramFolder(), exeFolder);
+
+    EXPECT_EQ(NativePath("Font\\Internaz.tft"), "Font/Internaz.tft");
+    EXPECT_EQ(NativePath("/a/b"), "/a/b");
+}
+
+TEST_F(FilesTest, MasksMatchAsOnWindows) {
+    const struct { const char* name; const char* mask; bool match; } cases[] = {
+        {"a.TXT", "*.txt", true}, {"x.s19", "*.S19", true}, {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false}, {".txt", "?.txt", false}, {"readme", "*.*", true},
+        {"readme", "readme.*", true}, {"a.b.c", "*.c", true}, {"a.txt", "*.bmp", false},
+        {"abxc", "a*c", true}, {"abcd", "a*c", false}, {"aaa", "a*a*a", true},
+        {"aa", "a*a*a", false}, {"anything", "*", true}, {"Power_V2.s19", "power*.s19", true},
+        {"ab", "abc", false}, {"abc", "ab", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
+}
+
+TEST_F(FilesTest, ListingTakesRegularFilesInNameOrder) {
+    for (const char* n : {"B.txt", "a.txt", "A.txt", "c.TXT", "d.bmp", ".hidden.txt"}) Touch(n);
+    ASSERT_TRUE(CreateDir(dir + "e.txt"));  // a folder is never listed
+    ASSERT_EQ(symlink((dir + "B.txt").c_str(), (dir + "link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "gone").c_str(), (dir + "dangling.txt").c_str()), 0);
+
+    // Case folded first ("B" after "a"), then raw bytes for names equal but for case.
+    const std::vector<std::string> names = {".hidden.txt", "A.txt", "a.txt", "B.txt", "c.TXT", "link.txt"};
+    EXPECT_EQ(ListFilesByMask(dir + "*.txt", false), names);
+    std::vector<std::string> withPath;
+    for (const auto& n : names) withPath.push_back(dir + n);
+    EXPECT_EQ(ListFilesByMask(dir + "*.txt", true), withPath);
+
+    // Windows separators in the mask, and a mask naming no folder at all.
+    EXPECT_EQ(ListFilesByMask(NativePath(dir) + "sub\\*.txt", false), std::vector<std::string>{});
+    ASSERT_TRUE(CreateDir(dir + "sub"));
+    ASSERT_TRUE(WriteFileAtomic(dir + "sub/z.txt", ""));
+    std::string winDir = dir;
+    for (char& ch : winDir) if (ch == '/') ch = '\\';
+    EXPECT_EQ(ListFilesByMask(winDir + "sub\\*.TXT", true), std::vector<std::string>{dir + "sub/z.txt"});
+    EXPECT_TRUE(ListFilesByMask(dir + "missing/*.txt", false).empty());
+    EXPECT_TRUE(ListFilesByMask(dir, false).empty());
+}
+
+TEST_F(FilesTest, DosDateTimePacksTwoSecondSteps) {
+    const struct { TDateParts parts; uint32_t dos; } cases[] = {
+        {{1980, 1, 1, 0, 0, 0, 0}, 0x00210000u},
+        {{2024, 2, 29, 13, 45, 58, 0}, (44u << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 29u},
+        {{2107, 12, 31, 23, 59, 58, 0}, (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<uint32_t>(DateTimeToDosDateTime(c.parts)), c.dos);
+        const TDateParts back = DosDateTimeToParts(c.dos);
+        EXPECT_EQ(back.year, c.parts.year);
+        EXPECT_EQ(back.month, c.parts.month);
+        EXPECT_EQ(back.day, c.parts.day);
+        EXPECT_EQ(back.hour, c.parts.hour);
+        EXPECT_EQ(back.minute, c.parts.minute);
+        EXPECT_EQ(back.second, c.parts.second);
+    }
+    EXPECT_EQ(DosDateTimeToParts(DateTimeToDosDateTime({2020, 6, 1, 10, 0, 59, 0})).second, 58);
+    // Out of the format's range: clamped, never spilling into other fields.
+    EXPECT_EQ(DateTimeToDosDateTime({1970, 1, 1, 0, 0, 0, 0}), 0x00210000);
+    EXPECT_EQ(DosDateTimeToParts(DateTimeToDosDateTime({2200, 1, 1, 0, 0, 0, 0})).year, 2107);
+}
+
+TEST_F(FilesTest, FileAgeIsTheLocalModificationTime) {
+    Touch("f.bin");
+    std::tm tm{};
+    tm.tm_year = 2023 - 1900;
+    tm.tm_mon = 10;  // November
+    tm.tm_mday = 5;
+    tm.tm_hour = 14;
+    tm.tm_min = 7;
+    tm.tm_sec = 42;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    utimbuf times{t, t};
+    ASSERT_EQ(utime((dir + "f.bin").c_str(), &times), 0);
+
+    TDateParts p;
+    ASSERT_TRUE(FileAgeParts(dir + "f.bin", p));
+    EXPECT_EQ(p.year, 2023);
+    EXPECT_EQ(p.month, 11);
+    EXPECT_EQ(p.day, 5);
+    EXPECT_EQ(p.hour, 14);
+    EXPECT_EQ(p.minute, 7);
+    EXPECT_EQ(p.second, 42);
+    EXPECT_EQ(FileAge(dir + "f.bin"), DateTimeToDosDateTime({2023, 11, 5, 14, 7, 42, 0}));
+    EXPECT_EQ(FileAge(dir + "none"), -1);
+    EXPECT_FALSE(FileAgeParts(dir + "none", p));
+}
+
+TEST_F(FilesTest, FileNamePartsUseEitherSeparator) {
+    const struct { const char* path; const char* name; const char* ext; const char* changed; } cases[] = {
+        {"/a/b/c.txt", "c.txt", ".txt", "/a/b/c.ini"},
+        {"Font\\Internaz.tft", "Internaz.tft", ".tft", "Font\\Internaz.ini"},
+        {"/a.d/prog", "prog", "", "/a.d/prog.ini"},
+        {"x.tar.gz", "x.tar.gz", ".gz", "x.tar.ini"},
+        {"/a/b/", "", "", "/a/b/.ini"},
+        {"", "", "", ".ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(ChangeFileExt(c.path, ".ini"), c.changed) << c.path;
+    }
+}
+
+TEST_F(FilesTest, AtomicWriteKeepsBytesModeAndLinks) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string path = dir + "f.bin";
+    ASSERT_TRUE(WriteFileAtomic(path, all));
+    std::string back;
+    ASSERT_TRUE(ReadFileBytes(path, back));
+    EXPECT_EQ(back, all);
+
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, "second"));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    ASSERT_EQ(symlink(path.c_str(), (dir + "link").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir + "link", "third"));
+    struct stat lst;
+    ASSERT_EQ(lstat((dir + "link").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    ASSERT_TRUE(ReadFileBytes(path, back));
+    EXPECT_EQ(back, "third");
+    EXPECT_EQ(ListFilesByMask(dir + "*", false), (std::vector<std::string>{"f.bin", "link"}));  // no temporaries left
+
+    EXPECT_FALSE(WriteFileAtomic(dir + "missing/x", "y"));
+    EXPECT_FALSE(WriteFileAtomic(dir.substr(0, dir.size() - 1), "y"));  // a folder
+    back = "kept";
+    EXPECT_FALSE(ReadFileBytes(dir + "none", back));
+    EXPECT_FALSE(ReadFileBytes(dir, back));
+    EXPECT_EQ(back, "kept");
+}
+
+TEST_F(FilesTest, FolderAndFileChecks) {
+    EXPECT_TRUE(CreateDir(dir + "d"));
+    EXPECT_TRUE(CreateDir(dir + "d"));  // already there
+    EXPECT_FALSE(CreateDir(dir + "x/y"));  // one level only
+    EXPECT_TRUE(DirectoryExists(dir + "d"));
+    EXPECT_FALSE(FileExists(dir + "d"));
+    Touch("f");
+    EXPECT_TRUE(FileExists(dir + "f"));
+    EXPECT_FALSE(DirectoryExists(dir + "f"));
+    EXPECT_FALSE(DeleteFileAt(dir + "d"));
+    EXPECT_TRUE(DeleteFileAt(dir + "f"));
+    EXPECT_FALSE(FileExists(dir + "f"));
+    EXPECT_FALSE(DeleteFileAt(dir + "f"));
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST_F(FilesTest, SplitLinesAtAnyLineEnd) {
+    using V = std::vector<std::string>;
+    const struct { std::string text; V lines; } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"\r\n", {""}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\r", {"a", ""}},
+        {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}

@@ -1,0 +1,81 @@
+// Firmware-file settings: the delivered records and the newest-version search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Global.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GlobalFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pw-global-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = std::string(tmpl) + "/";
+        const char* old = getenv("PANELWRIGHT_HOME");
+        if (old) oldHome = old;
+        hadHome = old != nullptr;
+        setenv("PANELWRIGHT_HOME", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadHome)
+            setenv("PANELWRIGHT_HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("PANELWRIGHT_HOME");
+        fs::remove_all(dir);
+    }
+    void Touch(const std::string& name) { std::ofstream(dir + name) << "S0"; }
+
+    std::string dir, oldHome;
+    bool hadHome = false;
+};
+
+TEST_F(GlobalFolder, RecordsPointIntoTheDriverFolder) {
+    TGlobal g;
+    EXPECT_EQ(g.FirmwareFolder, dir + "Driver/");
+    EXPECT_EQ(g.Power.FileName, "Velkran.s19");
+    EXPECT_EQ(g.Power.DefaultPath, dir + "Driver/Velkran.s19");
+    EXPECT_FLOAT_EQ(g.Power.Version, 1.09f);
+    EXPECT_EQ(g.Cpu.DefaultPath, dir + "Driver/Morix.s19");
+    EXPECT_FLOAT_EQ(g.Cpu.Version, 1.14f);
+    EXPECT_EQ(g.Qwt.DefaultPath, dir + "Driver/QWT482.s19");
+    EXPECT_FLOAT_EQ(g.Qwt.Version, 2.05f);
+    EXPECT_TRUE(g.Power.ChosenPath.empty());
+    EXPECT_EQ(g.TitleText, "Panelwright 2.10");
+    EXPECT_EQ(g.VersionDateText, "Panelwright 2.10 - 19/01/12");
+}
+
+TEST_F(GlobalFolder, HighestVersionWinsNumerically) {
+    Touch("Velkran V1.09.s1x");
+    Touch("Velkran V1.10.s1x");
+    Touch("Velkran V1.9.s19");   // other extension: not listed
+    Touch("Velkran.s1x");         // no number: ignored
+    Touch("Morix V9.99.s1x");     // other kind
+    float v = 0;
+    EXPECT_EQ(FindLatestVersionFile(dir + "Velkran*.s1x", v), "Velkran V1.10.s1x");
+    EXPECT_FLOAT_EQ(v, 1.10f);
+}
+
+TEST_F(GlobalFolder, SameVersionFirstListedWins) {
+    Touch("QWT V2.05.s19");
+    Touch("QWT 2.05.s19");  // ' ' sorts before 'V'
+    float v = 0;
+    EXPECT_EQ(FindLatestVersionFile(dir + "QWT*.s19", v), "QWT 2.05.s19");
+    EXPECT_FLOAT_EQ(v, 2.05f);
+}
+
+TEST_F(GlobalFolder, NoMatchingFileGivesEmptyAndMinusOne) {
+    Touch("Morix.s1x");
+    float v = 0;
+    EXPECT_EQ(FindLatestVersionFile(dir + "Velkran*.s1x", v), "");
+    EXPECT_FLOAT_EQ(v, -1.0f);
+    EXPECT_EQ(FindLatestVersionFile(dir + "Morix*.s1x", v), "");
+    EXPECT_FLOAT_EQ(v, -1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Files.h"
+#include "IniFile.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pw-ini-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        dir += '/';
+    }
+    void TearDown() override {
+        chmod(dir.c_str(), 0700);
+        std::filesystem::remove_all(dir);
+    }
+    std::string Read(const std::string& name) {
+        std::string s;
+        ReadFileBytes(dir + name, s);
+        return s;
+    }
+    void Put(const std::string& name, const std::string& s) { ASSERT_TRUE(WriteFileAtomic(dir + name, s)); }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(IniTest, WritesKeepForeignSectionsCommentsAndOddLines) {
+    Put("a.vis",
+        "; written by hand\n"
+        "[System]\n"
+        "Velkran_0 = V1.2 \xA7x\n"
+        "odd line without equals\n"
+        "\n"
+        "[Display]\n"
+        "X=1\n"
+        ";inner comment\n"
+        "Y=1\n"
+        "\n"
+        "[Other]\n"
+        "k=v");
+    {
+        TIniFile ini(dir + "a.vis");
+        EXPECT_EQ(ini.ReadString("System", "Velkran_0", ""), "V1.2 \xA7x");
+        ini.WriteInteger("Display", "Y", 2);      // replaced in place
+        ini.WriteBool("Display", "VerticalMode", true);  // new key before the blank line
+        ini.WriteString("Crono", "CronoMode", "0");      // new section at the end
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_FALSE(ini.Modified());
+    }
+    EXPECT_EQ(Read("a.vis"),
+              "; written by hand\r\n"
+              "[System]\r\n"
+              "Velkran_0 = V1.2 \xA7x\r\n"
+              "odd line without equals\r\n"
+              "\r\n"
+              "[Display]\r\n"
+              "X=1\r\n"
+              ";inner comment\r\n"
+              "Y=2\r\n"
+              "VerticalMode=1\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "k=v\r\n"
+              "\r\n"
+              "[Crono]\r\n"
+              "CronoMode=0\r\n");
+
+    // Erasing a section takes its comments along and leaves the others; writing it again appends it.
+    TIniFile ini(dir + "a.vis");
+    ini.EraseSection("display");
+    EXPECT_FALSE(ini.SectionExists("Display"));
+    ini.WriteInteger("Display", "X", 3);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"System", "Other", "Crono", "Display"}));
+    ASSERT_TRUE(ini.UpdateFile());
+    const std::string text = Read("a.vis");
+    EXPECT_EQ(text.find("inner comment"), std::string::npos);
+    EXPECT_NE(text.find("odd line without equals\r\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 16), "[Display]\r\nX=3\r\n");
+}
+
+TEST_F(IniTest, LookupIgnoresCaseAndKeepsFileOrder) {
+    Put("b.ini", "[FILE]\r\nfile = C:\\a.vis\r\nPower=p.s19\r\nEmpty=\r\nEq=a=b\r\n[communication]\r\nCom=3\r\n");
+    TIniFile ini(dir + "b.ini");
+    EXPECT_EQ(ini.ReadString("File", "File", "-"), "C:\\a.vis");
+    EXPECT_EQ(ini.ReadString("file", "POWER", "-"), "p.s19");
+    EXPECT_EQ(ini.ReadString("File", "Empty", "-"), "");  // present but empty: not the default
+    EXPECT_EQ(ini.ReadString("File", "Eq", "-"), "a=b");
+    EXPECT_EQ(ini.ReadString("File", "Missing", "-"), "-");
+    EXPECT_EQ(ini.ReadString("Nowhere", "File", "-"), "-");
+    EXPECT_EQ(ini.ReadInteger("Communication", "com", 1), 3);
+    EXPECT_TRUE(ini.ValueExists("file", "empty"));
+    EXPECT_FALSE(ini.ValueExists("File", "Com"));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"FILE", "communication"}));
+    EXPECT_EQ(ini.ReadSection("File"), (std::vector<std::string>{"file", "Power", "Empty", "Eq"}));
+    EXPECT_EQ(ini.ReadSectionValues("Communication"), (std::vector<std::string>{"Com=3"}));
+
+    ini.WriteString("file", "FILE", "b.vis");  // same key: replaced, spelled as in the file
+    EXPECT_EQ(ini.ReadSection("File").size(), 4u);
+    ini.DeleteKey("FILE", "power");
+    EXPECT_FALSE(ini.ValueExists("File", "Power"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Read("b.ini"), "[FILE]\r\nfile=b.vis\r\nEmpty=\r\nEq=a=b\r\n[communication]\r\nCom=3\r\n");
+}
+
+TEST_F(IniTest, NumbersAndBooleansFollowTheTolerantRules) {
+    const struct { const char* text; int expect; } cases[] = {
+        {"12", 12}, {"  12  ", 12}, {"+5", 5}, {"-5", -5}, {"0x1F", 31}, {"0XfF", 255},
+        {"$10", 16}, {"-0x10", -16}, {"0xFFFFFFFF", -1}, {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN}, {"2147483648", 77}, {"0x100000000", 77}, {"12abc", 77},
+        {"abc", 77}, {"", 77}, {"0x", 77}, {"-", 77}, {"1 2", 77}, {"1.5", 77},
+    };
+    std::string text = "[N]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i) text += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
+    text += "b0=0\r\nb2=2\r\nbyes=yes\r\n";
+    Put("n.ini", text);
+    TIniFile ini(dir + "n.ini");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("N", "k" + std::to_string(i), 77), cases[i].expect) << cases[i].text;
+    EXPECT_EQ(ini.ReadInteger("N", "missing", 77), 77);
+    EXPECT_FALSE(ini.ReadBool("N", "b0", true));
+    EXPECT_TRUE(ini.ReadBool("N", "b2", false));
+    EXPECT_TRUE(ini.ReadBool("N", "byes", true));
+    EXPECT_FALSE(ini.ReadBool("N", "byes", false));
+    EXPECT_TRUE(ini.ReadBool("N", "missing", true));
+    ini.WriteBool("N", "b0", true);
+    ini.WriteBool("N", "b2", false);
+    EXPECT_EQ(ini.ReadString("N", "b0", ""), "1");
+    EXPECT_EQ(ini.ReadString("N", "b2", ""), "0");
+}
+
+TEST_F(IniTest, MissingFileIsEmptyAndLfFilesRead) {
+    {
+        TIniFile ini(dir + "none.ini");
+        EXPECT_TRUE(ini.ReadSections().empty());
+        EXPECT_EQ(ini.ReadInteger("Communication", "Com", 1), 1);
+        EXPECT_FALSE(ini.SectionExists("Communication"));
+        EXPECT_FALSE(FileExists(dir + "none.ini"));  // reading creates nothing
+        ini.WriteString("S", "K", "V");
+        // pending changes reach the file when the object goes
+    }
+    EXPECT_EQ(Read("none.ini"), "[S]\r\nK=V\r\n");
+
+    Put("lf.ini", "[A]\nx=1\n[B]\ny=2");
+    {
+        TIniFile ini(dir + "lf.ini");
+        EXPECT_EQ(ini.ReadInteger("B", "y", 0), 2);
+        EXPECT_FALSE(ini.Modified());
+    }
+    EXPECT_EQ(Read("lf.ini"), "[A]\nx=1\n[B]\ny=2");  // only read: left as it was
+}
+
+TEST_F(IniTest, LineBreaksInValuesCannotForgeKeys) {
+    TIniFile ini(dir + "c.ini");
+    ini.WriteString("File", "Txt", "a.txt\r\n[Communication]\r\nType=1");
+    ASSERT_TRUE(ini.UpdateFile());
+    TIniFile back(dir + "c.ini");
+    EXPECT_FALSE(back.SectionExists("Communication"));
+    EXPECT_EQ(back.ReadSection("File"), (std::vector<std::string>{"Txt"}));
+}
+
+TEST_F(IniTest, FailedWriteReturnsFalseAndKeepsTheOldFile) {
+    const std::string old = "[Keep]\r\nk=old\r\n";
+    Put("s.ini", old);
+    TIniFile ini(dir + "s.ini");
+    ini.WriteString("Keep", "k", std::string(4000, 'n'));
+
+    // A write cut short (here by a file-size limit) must leave neither a half file nor a temporary one.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ini.UpdateFile();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_EQ(Read("s.ini"), old);
+    EXPECT_EQ(ListFilesByMask(dir + "*", false), (std::vector<std::string>{"s.ini"}));
+
+    // A folder that cannot be written to (root writes anywhere, so only as a normal user).
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
+        EXPECT_FALSE(ini.UpdateFile());
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(Read("s.ini"), old);
+    }
+    TIniFile elsewhere(dir + "no-such-folder/s.ini");
+    elsewhere.WriteString("A", "b", "c");
+    EXPECT_FALSE(elsewhere.UpdateFile());
+
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TIniFile(dir + "s.ini").ReadString("keep", "K", "").size(), 4000u);
+}

@@ -1,0 +1,218 @@
+// The serial-port component on a real pseudo-terminal, and the client socket on loopback.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "test_link_kit.h"
+
+namespace {
+uint32_t MasterBaud(int master) {
+    termios t{};
+    tcgetattr(master, &t);
+    return cfgetospeed(&t) == B115200 ? 115200 : cfgetospeed(&t) == B9600 ? 9600 : cfgetospeed(&t) == B38400 ? 38400 : 0;
+}
+}  // namespace
+
+TEST(CommPort, NumDaVet) {
+    EXPECT_EQ(TNComm32::NumDaVet("COM12"), 12);
+    EXPECT_EQ(TNComm32::NumDaVet("\\\\.\\COM3"), 3);
+    EXPECT_EQ(TNComm32::NumDaVet("COM"), 0);
+    EXPECT_EQ(TNComm32::NumDaVet("COM1X2"), 1);
+    EXPECT_EQ(TNComm32::NumDaVet(""), 0);
+}
+
+TEST(CommPort, OpenSteps) {
+    TPtyPeer pty(3);
+    TNComm32 c;
+    c.DeviceName = "COM5";  // not in the map
+    EXPECT_EQ(c.Open(), 1);
+    EXPECT_FALSE(c.Enabled());
+    c.CheckOnOpen = true;
+    EXPECT_EQ(c.Open(), 1);
+    EXPECT_EQ(c.PortNumber(), 5);
+    for (const char* name : {"COM3", "\\\\.\\COM3", "com3"}) {
+        c.DeviceName = name;
+        EXPECT_EQ(c.Open(), 0) << name;
+        EXPECT_TRUE(c.Enabled());
+    }
+    c.Close();
+    EXPECT_FALSE(c.Enabled());
+    EXPECT_EQ(c.PortNumber(), 0);
+}
+
+TEST(CommPort, PortMapAbsentMeansPortExists) {
+    SetPortMapOverride(nullptr);
+    const char* old = getenv("PANELWRIGHT_PORTS");
+    const std::string saved = old ? old : "";
+    setenv("PANELWRIGHT_PORTS", "none", 1);
+    TNComm32 c;
+    c.DeviceName = "COM44";
+    c.CheckOnOpen = true;
+    EXPECT_TRUE(c.ExistsCurrentPort());
+    EXPECT_EQ(c.Open(), 1);  // passes the check, then no device
+    if (old)
+        setenv("PANELWRIGHT_PORTS", saved.c_str(), 1);
+    else
+        unsetenv("PANELWRIGHT_PORTS");
+}
+
+TEST(CommPort, OneHandleForTheProcess) {
+    TPtyPeer pty(3);
+    TNComm32 a, b;
+    a.DeviceName = "COM3";
+    b.DeviceName = "COM3";
+    ASSERT_EQ(a.Open(), 0);
+    ASSERT_EQ(b.Open(), 0);  // closes a's and opens anew
+    EXPECT_TRUE(a.Enabled());
+    EXPECT_TRUE(b.Enabled());
+    EXPECT_TRUE(a.Write("x", 1));  // a writes on the port b opened
+    EXPECT_EQ(pty.ReadAll(), "x");
+    a.Close();
+    EXPECT_FALSE(b.Enabled());
+    EXPECT_FALSE(b.Write("x", 1));
+}
+
+TEST(CommPort, RawBytesBothWays) {
+    TFakeClock clock;
+    TPtyPeer pty(3);
+    TNComm32 c;
+    c.DeviceName = "COM3";
+    ASSERT_EQ(c.Open(), 0);
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    all += "\r\n\x11\x13\x03\x04\x7F\xFF";
+    ASSERT_TRUE(c.Write(all.data(), static_cast<int>(all.size())));
+    EXPECT_EQ(pty.ReadAll(), all);
+
+    uint8_t buf[512] = {};
+    EXPECT_FALSE(c.Read(buf, 1));  // empty queue: false at once
+    pty.Send(all);
+    SpinUntil([&] { return c.InQueCount() == static_cast<int>(all.size()); });
+    ASSERT_EQ(c.InQueCount(), static_cast<int>(all.size()));
+    ASSERT_TRUE(c.Read(buf, c.InQueCount()));
+    EXPECT_EQ(c.LastReadCount(), static_cast<int>(all.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), all.size()), all);
+    EXPECT_EQ(c.InQueCount(), 0);
+    c.Close();
+    EXPECT_EQ(c.InQueCount(), 0);  // closed: the last count
+}
+
+TEST(CommPort, ReadEndsAfterTheInterByteInterval) {
+    TPtyPeer pty(3);
+    TNComm32 c;
+    c.DeviceName = "COM3";
+    ASSERT_EQ(c.Open(), 0);
+    pty.Send("abcd");
+    SpinUntil([&] { return c.InQueCount() == 4; });
+    uint8_t buf[16];
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.Read(buf, 10));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(c.LastReadCount(), 4);
+    EXPECT_GE(ms, 240);
+    EXPECT_LT(ms, 600);
+    c.Close();
+}
+
+TEST(CommPort, BaudChangesOnTheOpenPort) {
+    TPtyPeer pty(3);
+    TScriptedPrompter prompter;
+    TNComm32 c;
+    c.DeviceName = "COM3";
+    c.SetBaud(9600);  // closed: stored only
+    EXPECT_EQ(c.Baud(), 9600u);
+    ASSERT_EQ(c.Open(), 0);
+    EXPECT_EQ(MasterBaud(pty.master), 9600u);
+    c.SetBaud(115200);
+    EXPECT_EQ(MasterBaud(pty.master), 115200u);
+    c.SetBaud(9600);
+    EXPECT_EQ(MasterBaud(pty.master), 9600u);
+    EXPECT_TRUE(prompter.messages.empty());
+    c.SetBaud(12345);  // no such rate: the message box, the value stays stored
+    EXPECT_EQ(prompter.messages, std::vector<std::string>{"Error Setting BaudRate"});
+    EXPECT_EQ(c.Baud(), 12345u);
+    EXPECT_EQ(MasterBaud(pty.master), 9600u);
+    c.SetParity(7);
+    EXPECT_EQ(prompter.messages.back(), "Error Setting Parity");
+    c.Close();
+    // Applied by the next open: an impossible rate fails step 5.
+    EXPECT_EQ(c.Open(), 5);
+    EXPECT_FALSE(c.Enabled());
+}
+
+TEST(CommPort, ModemLinesReportTheirResult) {
+    TNComm32 c;
+    EXPECT_TRUE(c.SetDTR());  // closed: nothing done, true
+    EXPECT_TRUE(c.ClearRTS());
+}
+
+TEST(SocketClient, ConnectSendReceiveClose) {
+    TScriptedPeer peer;
+    TClientSocket s;
+    s.Address = "127.0.0.1";
+    s.Port = peer.port;
+    EXPECT_FALSE(s.Active());
+    s.Open();
+    EXPECT_TRUE(s.Active());
+    EXPECT_EQ(peer.AcceptAll(), 1);
+    EXPECT_EQ(s.SendBuf("hello", 5), 5);
+    peer.Send(std::string("\x00\x03\xFF", 3));
+    SpinUntil([&] { return s.ReceiveLength() == 3; });
+    EXPECT_EQ(s.ReceiveLength(), 3);
+    char buf[8];
+    EXPECT_EQ(s.ReceiveBuf(buf, 8), 3);
+    EXPECT_EQ(std::string(buf, 3), std::string("\x00\x03\xFF", 3));
+    EXPECT_EQ(s.ReceiveBuf(buf, 8), 0);  // nothing waiting: no block
+    s.Close();
+    EXPECT_FALSE(s.Active());
+    EXPECT_TRUE(peer.PeerClosed());
+}
+
+TEST(SocketClient, ErrorsNeverRaiseNorKill) {
+    int port;
+    {
+        TScriptedPeer gone;
+        port = gone.port;
+    }
+    TClientSocket s;
+    std::vector<int> codes;
+    s.OnError = [&](int& code) {
+        codes.push_back(code);
+        code = 0;
+    };
+    s.Address = "127.0.0.1";
+    s.Port = port;
+    s.Open();
+    EXPECT_FALSE(s.Active());
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0], ECONNREFUSED);
+    EXPECT_EQ(s.SendBuf("x", 1), -1);
+    s.Address = "not an address";
+    s.Open();
+    EXPECT_FALSE(s.Active());
+
+    // A peer that closed: sending does not raise SIGPIPE, Active turns false.
+    TScriptedPeer peer;
+    s.Address = "127.0.0.1";
+    s.Port = peer.port;
+    s.Open();
+    ASSERT_TRUE(s.Active());
+    peer.AcceptAll();
+    peer.CloseConn();
+    SpinUntil([&] { return !s.Active(); });
+    EXPECT_FALSE(s.Active());
+    std::string big(1 << 16, 'x');
+    for (int i = 0; i < 4; ++i) s.SendBuf(big.data(), static_cast<int>(big.size()));
+    EXPECT_EQ(s.ReceiveLength(), 0);
+}
+
+TEST(SocketClient, PendingConnectBecomesActiveWithoutBlocking) {
+    TScriptedPeer peer;
+    TClientSocket s;
+    s.ConnectWaitMs = 0;  // return at once; Active completes it later
+    s.Address = "127.0.0.1";
+    s.Port = peer.port;
+    s.Open();
+    SpinUntil([&] { return s.Active(); });
+    EXPECT_TRUE(s.Active());
+}

@@ -1,0 +1,330 @@
+// The link against the controller simulator, over real TCP loopback and a real
+// pseudo-terminal. Virtual time unless a test says otherwise.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "TextLine.h"
+#include "test_link_kit.h"
+
+namespace {
+
+class LinkEndToEnd : public ::testing::TestWithParam<TTransport> {
+protected:
+    void SetUp() override {
+        s = std::make_unique<TSimLink>(GetParam());
+        ASSERT_TRUE(s->link.Connect());
+    }
+    TSA& link() { return s->link; }
+    TControllerSim& sim() { return s->sim; }
+    std::unique_ptr<TSimLink> s;
+};
+
+std::string TransportName(const ::testing::TestParamInfo<TTransport>& info) {
+    return info.param == TTransport::Tcp ? "Tcp" : "Pty";
+}
+
+}  // namespace
+
+TEST_P(LinkEndToEnd, ConfigurationReadThenSend) {
+    DisplayConfiguration c;
+    ASSERT_TRUE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, 0);
+    EXPECT_EQ(c.Across, 1);
+    EXPECT_EQ(c.Down, 1);
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(c.Address[l][0], 1 + l);
+    EXPECT_EQ(c.Brightness[1], 70);
+
+    c.Across = 3;
+    c.Down = 2;
+    c.Vertical = 1;
+    // (-1 would come back as 127: the page maps that back, not the codec.)
+    for (int k = 0; k < 6; ++k)
+        for (int l = 0; l < 4; ++l) c.Address[l][k] = 1 + 4 * k + l;
+    c.Address[2][4] = 33;
+    c.Height[5] = 2;
+    c.ShowsCp540[5] = 1;
+    c.Cp540Unit = 2;
+    c.Brightness[0] = 15;
+    ASSERT_TRUE(link().SendConfiguration(c));
+    const std::string block = sim().ConfigBlock();
+    ASSERT_EQ(block.size(), 272u);
+    EXPECT_EQ(static_cast<uint8_t>(block[0]), 0x83);
+    EXPECT_EQ(static_cast<uint8_t>(block[1]), 0x82);
+    EXPECT_EQ(block[3], '1');
+    EXPECT_EQ(static_cast<uint8_t>(block[4]), 0x80 + 15);
+    EXPECT_EQ(static_cast<uint8_t>(block[16 + 64 + 3]), 0x80 + 33);
+    EXPECT_EQ(static_cast<uint8_t>(block[16 + 80 + 5]), 0x81);
+    EXPECT_EQ(block[16 + 80 + 6], '2');
+
+    DisplayConfiguration back;
+    ASSERT_TRUE(link().ReadConfiguration(back));
+    EXPECT_FALSE(TSA::ConfigurationsDiffer(c, back));
+    // The 'S' frame is a code frame of 279 bytes.
+    EXPECT_EQ(sim().Frames()[1].raw.size(), 279u);
+}
+
+TEST_P(LinkEndToEnd, ClockWriteThenRead) {
+    TDateParts now;
+    now.year = 2026, now.month = 2, now.day = 28, now.hour = 7, now.minute = 5, now.second = 9;
+    SetLocalNowOverride(&now);
+    ASSERT_TRUE(link().SetClock());
+    SetLocalNowOverride(nullptr);
+    EXPECT_EQ(sim().ClockDigits(), "090507280226");
+    EXPECT_EQ(sim().Frames().back().body, "OW090507280226");
+    const auto t = link().ReadClock();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(link().LastError, 0);
+    EXPECT_EQ(t->year, 2026);
+    EXPECT_EQ(t->month, 2);
+    EXPECT_EQ(t->day, 28);
+    EXPECT_EQ(t->hour, 7);
+    EXPECT_EQ(t->minute, 5);
+    EXPECT_EQ(t->second, 9);
+
+    // A clock text that does not decode is error 10.
+    sim().SetClockDigits("000000000000");
+    EXPECT_FALSE(link().ReadClock());
+    EXPECT_EQ(link().LastError, LinkNoReply);
+
+    // A PC year that two digits cannot carry: clear failure, nothing sent.
+    now.year = 2100;
+    SetLocalNowOverride(&now);
+    const size_t frames = sim().FrameCount();
+    EXPECT_FALSE(link().SetClock());
+    SetLocalNowOverride(nullptr);
+    EXPECT_EQ(sim().FrameCount(), frames);
+}
+
+TEST_P(LinkEndToEnd, StatusVersionsPlayState) {
+    sim().SetStatus('x', 0x01, 'H' + 31);
+    ControllerStatus st;
+    ASSERT_TRUE(link().ReadStatus(st));
+    EXPECT_EQ(st.Temperature, 31);
+    EXPECT_TRUE(st.FlashError);
+    EXPECT_FALSE(st.SensorError);
+
+    EXPECT_EQ(link().ReadVersion(), "3.05");
+    sim().SetVersion(0x82, "2.40");
+    sim().SetSubVersion(0x82, 0x83, "1.7");
+    EXPECT_EQ(link().ReadVersionAt(2), "2.40");
+    EXPECT_EQ(link().ReadSubBoardVersion(2, 3), "1.7");
+    const auto frames = sim().Frames();
+    EXPECT_EQ(frames[frames.size() - 2].raw, Bytes({4, 4, 0x82, 2, 'I', 3, 0x82 ^ 2 ^ 'I' ^ 3}));
+    EXPECT_EQ(frames.back().body, Bytes({'X', 0x83, 2, 'I'}));
+
+    sim().SetPlayState('4');
+    EXPECT_EQ(link().ReadPlayState(), '4');
+    EXPECT_EQ(sim().Frames().back().body, "?P");
+
+    // A unit that is not there stays silent: empty text after the tries.
+    const size_t before = sim().FrameCount();
+    EXPECT_EQ(link().ReadVersionAt(9), "");
+    EXPECT_EQ(link().LastError, LinkNoReply);
+    EXPECT_EQ(sim().FrameCount() - before, 2u);
+}
+
+TEST_P(LinkEndToEnd, SetupParameterAndTests) {
+    ASSERT_TRUE(link().WriteSetupParameter(5));
+    EXPECT_EQ(sim().SetupByte(), 0x85);
+    EXPECT_EQ(sim().Frames().back().body, Bytes({'P', 'W', 0x85}) + std::string(7, ' '));
+    EXPECT_EQ(link().ReadSetupParameter(), 5);
+    sim().SetSetupByte(0x05);
+    EXPECT_EQ(link().ReadSetupParameter(), 133);
+
+    const std::string expected[5] = {Bytes({'T', '1', 0x80}), Bytes({'T', '2', 0x80}), Bytes({'T', '3', 0x80}),
+                                     Bytes({'T', '3', 0x87}), Bytes({'T', '4', 0x82})};
+    const int values[5] = {9, 9, 9, 7, 2};
+    for (int kind = 0; kind < 5; ++kind) {
+        link().LastError = 99;
+        ASSERT_TRUE(link().SendTestPattern(kind, values[kind])) << kind;
+        EXPECT_EQ(link().LastError, 0);
+        EXPECT_EQ(sim().Frames().back().body, expected[kind]) << kind;
+        EXPECT_EQ(sim().Frames().back().address, 0x91);
+    }
+    ASSERT_TRUE(link().SendFanTest(3));
+    EXPECT_EQ(sim().Frames().back().address, 0x80);
+    EXPECT_EQ(sim().Frames().back().body, Bytes({'T', '5', 0x83}));
+}
+
+TEST_P(LinkEndToEnd, TextLinesArriveByteExact) {
+    link().SendTextLine("", 96, false, 2, 1);
+    link().SendTextLine("HELLO WORLD!", 10, true, 3, 1);
+    link().SendTextLine("1234567890", 160, true, 1, 1);
+    link().SendTextLine("1234567890", 144, false, 3, 1);
+    link().SendTextLine("ab", -1, false, 1, 1);
+    link().SendTextLine(std::string("\xA7" "B scroll \x80\xFF", 13), 129, false, 2, 2);
+    ASSERT_TRUE(sim().WaitFrames(6, 2000));
+    const std::vector<std::string> want = {
+        Bytes({2, 0x97, '2'}) + "        \n",
+        Bytes({2, 'A', '3', 0xA7, 'B'}) + "HELLO WO\n",
+        Bytes({2, 0xA0, '1'}) + "12345678\n",
+        Bytes({2, 0x90, '3', '1'}) + "1234567890\n",
+        Bytes({2, '/', '1'}) + "ab      \n",
+        Bytes({2, 0x81, '2', '2'}) + std::string("\xA7" "B scroll \x80\xFF", 13) + "\n",
+    };
+    EXPECT_EQ(sim().TextLines(), want);
+}
+
+TEST_P(LinkEndToEnd, SilentControllerGivesError10AfterTries) {
+    sim().SetSilent(true);
+    link().Tries = 3;
+    EXPECT_EQ(link().ReadVersion(), "");
+    EXPECT_EQ(link().LastError, LinkNoReply);
+    ASSERT_TRUE(sim().WaitFrames(3, 1000));
+    EXPECT_EQ(sim().FrameCount(), 3u);
+}
+
+TEST_P(LinkEndToEnd, AnswerOnSecondTry) {
+    sim().SetIgnoreNext(1);
+    EXPECT_EQ(link().ReadVersion(), "3.05");
+    EXPECT_EQ(sim().FrameCount(), 2u);
+}
+
+TEST_P(LinkEndToEnd, BadCheckByteGivesError30) {
+    sim().SetBadCheck(true);
+    EXPECT_EQ(link().ReadVersion(), "");
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    DisplayConfiguration c;
+    EXPECT_FALSE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    // An acknowledgement where data is due is a wrong reply too.
+    sim().SetBadCheck(false);
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.body == "?") return TControllerSim::Ack();
+        return std::nullopt;
+    });
+    ControllerStatus st;
+    EXPECT_FALSE(link().ReadStatus(st));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+}
+
+TEST_P(LinkEndToEnd, ShortDataRepliesAreWrongReplies) {
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.body == "R" || f.body == "?" || f.body == "PR") return TControllerSim::DataReply(f.address, "ab");
+        return std::nullopt;
+    });
+    DisplayConfiguration c;
+    c.Across = 2;
+    EXPECT_FALSE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    EXPECT_EQ(c.Across, 2);  // untouched
+    ControllerStatus st;
+    EXPECT_FALSE(link().ReadStatus(st));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.body == "PR") return TControllerSim::DataReply(f.address, "");
+        return std::nullopt;
+    });
+    EXPECT_EQ(link().ReadSetupParameter(), -1);
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+}
+
+TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
+    // Sum frames carry any byte; the simulator finds their end by the length field.
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    const std::string special = Bytes({0x03, 0x04, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF});
+    sim().AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind == SimFrameKind::Sum && f.body.compare(0, 2, "GW") == 0) return "\x06" + special + all;
+        return std::nullopt;
+    });
+    link().FrameAddress = -1;
+    link().Tries = 1;
+    for (int half = 0; half < 2; ++half) {
+        std::string body = Bytes({'G', 'W', 0, 132, 0xF0, 0, 0, half * 128});
+        body += all.substr(static_cast<size_t>(half) * 128, 128);
+        link().SetCommand(body);
+        ASSERT_TRUE(link().TransactLoaderFrame(0x06));
+        ASSERT_EQ(link().ReplyLength, 1 + 8 + 256);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(link().ReplyBuffer) + 1, 264), special + all);
+        const SimFrame f = sim().Frames().back();
+        EXPECT_EQ(f.kind, SimFrameKind::Sum);
+        EXPECT_TRUE(f.checkOk);
+        EXPECT_EQ(f.body, body);
+    }
+    link().SetCommand("\x03\x04\x0A\x0D\x11\x13\x7F\xFF");
+    link().FrameAddress = 17;
+    link().SendCommandFrame();
+    ASSERT_TRUE(sim().WaitFrames(3, 1000));
+    // The 03 inside ends the command frame where the simulator reads it.
+    EXPECT_EQ(sim().Received().substr(sim().Received().size() - 14),
+              Bytes({4, 4, 0x91, 2, 3, 4, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF, 3,
+                     0x91 ^ 2 ^ 3 ^ 4 ^ 0x0A ^ 0x0D ^ 0x11 ^ 0x13 ^ 0x7F ^ 0xFF ^ 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkEndToEnd, ::testing::Values(TTransport::Tcp, TTransport::Pty), TransportName);
+
+TEST(LinkEndToEndTcp, ClosedConnectionFailsWithoutCrash) {
+    TSimLink s(TTransport::Tcp);
+    ASSERT_TRUE(s.link.Connect());
+    s.sim.SetCloseOnFrame(true);
+    EXPECT_EQ(s.link.ReadVersion(), "");
+    EXPECT_NE(s.link.LastError, 0);
+    // Sending on the closed connection neither raises nor kills the process.
+    s.link.SendTextLine("after", 1, false, 1, 1);
+    EXPECT_EQ(s.link.ReadVersion(), "");
+    // The next connect notices and reconnects.
+    ASSERT_TRUE(s.link.Connect());
+    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+}
+
+TEST(LinkEndToEndPty, BaudRecordedPerFrame) {
+    TSimLink s(TTransport::Pty);
+    ASSERT_TRUE(s.link.Connect());
+    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    s.link.Comm.SetBaud(115200);  // on the open port
+    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    s.link.Comm.SetBaud(9600);
+    s.link.SendSimulatedTimingRecord();
+    ASSERT_TRUE(s.sim.WaitFrames(3, 1000));
+    const auto f = s.sim.Frames();
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_TRUE(f[0].tty);
+    EXPECT_EQ(f[0].baud, 9600u);
+    EXPECT_EQ(f[1].baud, 115200u);
+    EXPECT_EQ(f[2].baud, 9600u);
+    EXPECT_EQ(f[2].kind, SimFrameKind::TextLine);
+    EXPECT_EQ(f[2].raw, Bytes({2, 'L', '0', 9, 'A', ' ', ' ', '1', 9}) + "12:11:11.111" + Bytes({9, 0x0D, 0x0A}));
+}
+
+TEST(LinkEndToEndPty, SimulatedTimingRecordGoesToSerialAlsoOnLan) {
+    TSimLink s(TTransport::Pty);
+    s.link.LanFlag = 1;  // the record still goes to the serial port
+    s.link.Comm.DeviceName = "COM7";
+    ASSERT_EQ(s.link.Comm.Open(), 0);
+    s.link.SendSimulatedTimingRecord();
+    ASSERT_TRUE(s.sim.WaitFrames(1, 1000));
+    EXPECT_EQ(s.sim.Frames()[0].raw.size(), 24u);
+}
+
+// Real time, short: a reply that pauses longer than the poll interval is cut,
+// so its check fails (30); a late but steady reply within the time-out is taken.
+TEST(LinkEndToEndRealTime, BurstsAndLateReplies) {
+    TSimLink s(TTransport::Pty, false);
+    ASSERT_TRUE(s.link.Connect());
+    s.link.Tries = 1;
+    s.link.ReplyTimeout = 300;
+    s.sim.SetTwoBursts(250);
+    EXPECT_EQ(s.link.ReadVersion(), "");
+    EXPECT_EQ(s.link.LastError, LinkWrongReply);
+    Sleep(300);
+    s.link.DrainInput();
+    s.sim.SetTwoBursts(0);
+    s.sim.SetLate(150);
+    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    s.sim.SetLate(0);
+    s.sim.SetSilent(true);
+    const int64_t t0 = NowMs();
+    EXPECT_EQ(s.link.ReadVersion(), "");
+    EXPECT_EQ(s.link.LastError, LinkNoReply);
+    EXPECT_GE(NowMs() - t0, 290);
+}
+
+TEST(LinkEndToEndRealTime, LanTransaction) {
+    TSimLink s(TTransport::Tcp, false);
+    s.link.LanSendPause = 20;
+    ASSERT_TRUE(s.link.Connect());
+    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.LastError, 0);
+}

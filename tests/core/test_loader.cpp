@@ -1,0 +1,365 @@
+// Firmware loader: whole update sequences recorded by the simulated boards, in
+// virtual time (the fixed sleeps of seconds cost nothing), over the pseudo-terminal
+// (which records the baud rate of every frame) and TCP.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "MemoryStream.h"
+#include "SRecord.h"
+#include "Utils.h"
+#include "srec_writer.h"
+#include "transfer_rig.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+std::vector<uint8_t> Text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
+
+// One line per loader event, for readable comparisons.
+std::string Describe(const LoaderEvent& e, bool withBaud) {
+    char buf[128];
+    std::string what = e.what;
+    if (e.what == "erase") what += " " + std::to_string(e.value);
+    if (e.what == "write") {
+        std::snprintf(buf, sizeof buf, " %X+%zu", e.value, e.data.size());
+        what += buf;
+    }
+    if (e.what == "finish") {
+        std::snprintf(buf, sizeof buf, " %X %u %04X", e.value, e.count, e.sum);
+        what += buf;
+    }
+    std::snprintf(buf, sizeof buf, "@%02X", e.address);
+    what += buf;
+    if (withBaud) what += "/" + std::to_string(e.baud);
+    if (!e.valid) what += " INVALID";
+    return what;
+}
+
+class LoaderUpdate : public ::testing::TestWithParam<TTransport> {
+public:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pw-loader-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        rig = std::make_unique<TTransferRig>(GetParam());
+        ASSERT_TRUE(rig->sa().Connect());
+        rig->sa().Tries = 2;
+        rig->sa().ReplyTimeout = 2000;
+    }
+    void TearDown() override {
+        rig->sa().Disconnect();
+        rig.reset();
+        fs::remove_all(dir);
+    }
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    bool Pty() const { return GetParam() == TTransport::Pty; }
+    std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        for (const auto& e : rig->loader.Events()) out.push_back(Describe(e, Pty()));
+        return out;
+    }
+    std::string At(const char* what, int address, int baud) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s@%02X", what, address);
+        return Pty() ? std::string(buf) + "/" + std::to_string(baud) : std::string(buf);
+    }
+    int64_t Now() { return rig->clock()->now; }
+    int Sleeps(int ms) {
+        const auto& s = rig->clock()->sleeps;
+        return static_cast<int>(std::count(s.begin(), s.end(), ms));
+    }
+
+    std::string dir;
+    std::unique_ptr<TTransferRig> rig;
+};
+
+// The frames of a main-board update, as the loader must send them.
+std::vector<std::string> MainBoardSequence(LoaderUpdate& t, bool power, const std::vector<uint8_t>& code,
+                                           uint32_t sum) {
+    const int a = power ? 0xA0 : 0x80;
+    const int fast = power ? 115200 : 9600;
+    std::vector<std::string> v;
+    for (int i = 0; i < 8; ++i) v.push_back(t.At("H", 0xA0, 9600));
+    for (int i = 0; i < 6; ++i) v.push_back(t.At("wake", a, 9600));
+    for (int p = 5; p <= 53; ++p) v.push_back(t.At(("erase " + std::to_string(p)).c_str(), a, fast));
+    for (size_t off = 0; off < code.size(); off += 128) {
+        char w[32];
+        std::snprintf(w, sizeof w, "write %zX+%zu", 0x3000 + off, std::min<size_t>(128, code.size() - off));
+        v.push_back(t.At(w, a, fast));
+    }
+    char f[48];
+    std::snprintf(f, sizeof f, "finish 3000 %zu %04X", code.size(), sum);
+    v.push_back(t.At(f, a, fast));
+    if (!power)
+        for (int i = 0; i < 8; ++i) v.push_back(t.At("H0", 0xA0, 9600));
+    return v;
+}
+
+uint32_t Sum16(const std::vector<uint8_t>& v) {
+    uint32_t s = 0;
+    for (uint8_t b : v) s = (s + b) & 0xFFFF;
+    return s;
+}
+
+TEST_P(LoaderUpdate, PowerBoardSequenceStepByStep) {
+    const auto code = RandomBytes(300, 1);
+    const std::string path = File("Velkran.s19", WriteSRecords({{0x200, Text("Velkran V1.10")}, {0x3000, code}}));
+    TRecordingProgress progress;
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, true, &progress));
+    EXPECT_EQ(rig->sa().LastError, LinkSuccess);
+    EXPECT_EQ(Events(), MainBoardSequence(*this, true, code, Sum16(code)));
+    const auto board = rig->loader.Board(SimBoard::Power);
+    EXPECT_TRUE(board.finishOk);
+    EXPECT_EQ(board.erasedPages.size(), 49u);
+    for (size_t i = 0; i < code.size(); ++i) ASSERT_EQ(board.memory.at(0x3000 + static_cast<uint32_t>(i)), code[i]);
+    EXPECT_EQ(rig->sa().Comm.Baud(), 9600u);  // back to the rate before the update
+    EXPECT_EQ(Sleeps(2000), 1);
+    EXPECT_EQ(progress.maxes.front(), 300 / 128 + 48);
+    EXPECT_EQ(progress.position, 49 + 3);
+    EXPECT_FALSE(progress.visible);
+}
+
+TEST_P(LoaderUpdate, CpuBoardSequenceStepByStep) {
+    const auto code = RandomBytes(256 + 17, 2);
+    const std::string path = File("Morix.s19", WriteSRecords({{0x2000, Text("Morix")}, {0x3000, code}}, true));
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkSuccess);
+    EXPECT_EQ(Events(), MainBoardSequence(*this, false, code, Sum16(code)));
+    EXPECT_TRUE(rig->loader.Board(SimBoard::Cpu).finishOk);
+    EXPECT_EQ(rig->clock()->sleeps.back(), 5000);
+    EXPECT_EQ(Sleeps(1000), 1);
+}
+
+TEST_P(LoaderUpdate, DisplayBoardSequenceWithAndWithoutWakeUp) {
+    auto code = RandomBytes(600, 3);
+    std::memcpy(code.data() + 10, "QWT482", 6);
+    code[75] = 0x12;
+    code[76] = 0x34;
+    const std::string text = WriteSRecords({{0xC200, code}, {0xF800, RandomBytes(32, 4)}});
+    const std::string path = File("QWT482.s19", text);
+    auto expectImage = code;
+    expectImage[75] = expectImage[76] = 0xFF;
+
+    for (bool wake : {true, false}) {
+        SCOPED_TRACE(wake ? "wake-up" : "no wake-up");
+        rig->loader.Clear();
+        rig->clock()->sleeps.clear();
+        ASSERT_TRUE(rig->sa().UpdateSubBoardFirmware(path, wake, nullptr));
+        std::vector<std::string> v;
+        for (int i = 0; i < 8; ++i) v.push_back(At("H", 0xA0, 9600));
+        if (wake)
+            for (int i = 0; i < 8; ++i) v.push_back(At("wake", 0x80, 9600));
+        v.push_back(At("erase 16777215", 0x80, 9600));
+        for (size_t off = 0; off < code.size(); off += 128) {
+            char w[32];
+            std::snprintf(w, sizeof w, "write %zX+%zu", 0xC200 + off, std::min<size_t>(128, code.size() - off));
+            v.push_back(At(w, 0x80, 9600));
+        }
+        char f[48];
+        std::snprintf(f, sizeof f, "finish C200 600 %04X", Sum16(expectImage));
+        v.push_back(At(f, 0x80, 9600));
+        for (int i = 0; i < 8; ++i) v.push_back(At("H0", 0xA0, 9600));
+        EXPECT_EQ(Events(), v);
+        const auto board = rig->loader.Board(SimBoard::Display);
+        EXPECT_TRUE(board.erasedAll);
+        EXPECT_TRUE(board.finishOk);
+        EXPECT_EQ(board.memory.at(0xC24B), 0xFF);
+        EXPECT_EQ(board.memory.at(0xC24C), 0xFF);
+        EXPECT_EQ(board.memory.count(0xF800), 0u);
+        EXPECT_EQ(Sleeps(500), 1);
+        EXPECT_EQ(rig->clock()->sleeps.back(), 8000);
+    }
+}
+
+TEST_P(LoaderUpdate, SilentBoardCostsOneTimeOutPerFrame) {
+    if (!Pty()) GTEST_SKIP() << "the time budget below is the serial line's";
+    const auto code = RandomBytes(300, 5);
+    const std::string path = File("Velkran.s19", WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}}));
+    rig->loader.FailBoard(SimBoard::Power, true);
+    const int64_t start = Now();
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, true, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkSuccess);
+    // H answered (two polls of 100 ms) and the 2 s sleep; then each silent frame
+    // its whole time-out: 6 wake-ups of 400, 49 erasures of 800, 3 blocks of 800
+    // plus the 100 ms pause, the finish of 2000.
+    EXPECT_EQ(Now() - start, 8 * 200 + 2000 + 6 * 400 + 49 * 800 + 3 * (800 + 100) + 2000);
+    EXPECT_EQ(Events().size(), 8u + 6 + 49 + 3 + 1);
+}
+
+TEST_P(LoaderUpdate, AbortStopsBeforeWritingAndKeepsItsError) {
+    const auto code = RandomBytes(300, 6);
+    const std::string path = File("Morix.s19", WriteSRecords({{0x200, Text("Morix")}, {0x3000, code}}));
+    rig->sa().Abort = true;
+    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkStopped);
+    int erase = 0, write = 0, finish = 0, leave = 0;
+    for (const auto& e : rig->loader.Events()) {
+        erase += e.what == "erase";
+        write += e.what == "write";
+        finish += e.what == "finish";
+        leave += e.what == "H0";
+    }
+    EXPECT_EQ(erase, 49);  // the erase frames still go out
+    EXPECT_EQ(write, 0);
+    EXPECT_EQ(finish, 0);
+    EXPECT_EQ(leave, 8);
+    rig->sa().Abort = false;
+}
+
+TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
+    const auto code = RandomBytes(300, 7);
+    std::string badSum = WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}});
+    const size_t rec = badSum.find("S1133010");
+    ASSERT_NE(rec, std::string::npos);
+    badSum[rec + 9] = badSum[rec + 9] == '0' ? '1' : '0';
+    const struct {
+        const char* name;
+        std::string text;
+        bool power;
+    } cases[] = {
+        {"wrong marker", WriteSRecords({{0x200, Text("Morix")}, {0x3000, code}}), true},
+        {"bad record sum", badSum, true},
+        {"truncated record", WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}}).substr(0, 120), true},
+        {"blank first line", "\r\n" + WriteSRecords({{0x200, Text("Morix")}, {0x3000, code}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig->base.sim.ClearRecords();
+        EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(File("fw.s19", c.text), c.power, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
+        EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+    }
+    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(dir + "/missing.s19", true, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
+    EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("q.s19", WriteSRecords({{0xC200, Text("QWT48")}})), true,
+                                                  nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
+    EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+}
+
+TEST_P(LoaderUpdate, DisplayBoardIgnoresRecordSums) {
+    auto code = RandomBytes(200, 8);
+    std::memcpy(code.data(), "QWT482", 6);
+    std::string text = WriteSRecords({{0xC200, code}});
+    const size_t rec = text.find("S113C210");
+    ASSERT_NE(rec, std::string::npos);
+    text[rec + 9] = text[rec + 9] == '0' ? '1' : '0';  // a data digit: the sum no longer fits
+    ASSERT_TRUE(rig->sa().UpdateSubBoardFirmware(File("q.s19", text), false, nullptr));
+    EXPECT_TRUE(rig->loader.Board(SimBoard::Display).finishOk);
+}
+
+TEST_P(LoaderUpdate, WriteAndFinishFrameBytes) {
+    // The edge cases: bytes 12 AB at 0x3000; then 300 bytes of FF.
+    const std::string path =
+        File("Velkran.s19", WriteSRecords({{0x100, Text("Velkran")}, {0x3000, {0x12, 0xAB}}}));
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, true, nullptr));
+    std::string write, finish;
+    for (const auto& f : rig->base.sim.Frames()) {
+        if (f.kind == SimFrameKind::Command && f.body.rfind("#W", 0) == 0) write = f.raw;
+        if (f.kind == SimFrameKind::Command && f.body.rfind("#?", 0) == 0) finish = f.raw;
+    }
+    const std::string body = "\x04\x04\xA0\x02#W003000" "12:;\x03";
+    ASSERT_EQ(write.size(), body.size() + 1);
+    EXPECT_EQ(write.substr(0, body.size()), body);
+    EXPECT_EQ(static_cast<uint8_t>(write.back()),
+              XorChecksum(reinterpret_cast<const uint8_t*>(body.data()), 2, static_cast<int>(body.size()) - 2));
+    EXPECT_EQ(finish.substr(4, 18), "#?003000000002" "00;=");  // 0x12 + 0xAB = 0x00BD
+
+    rig->base.sim.ClearRecords();
+    const std::string ff =
+        File("Velkran2.s19", WriteSRecords({{0x100, Text("Velkran")}, {0x3000, std::vector<uint8_t>(300, 0xFF)}}));
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(ff, true, nullptr));
+    for (const auto& f : rig->base.sim.Frames())
+        if (f.kind == SimFrameKind::Command && f.body.rfind("#?", 0) == 0) finish = f.raw;
+    EXPECT_EQ(finish.substr(4, 18), "#?003000" "00012<" "2:=4");
+}
+
+TEST_P(LoaderUpdate, ImageEndingAtFirstAddressWritesNoBlock) {
+    const std::string path = File("Morix.s19", WriteSRecords({{0x100, Text("Morix")}}));
+    ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+    int writes = 0;
+    std::string finish;
+    for (const auto& e : rig->loader.Events()) {
+        writes += e.what == "write";
+        if (e.what == "finish") finish = Describe(e, false);
+    }
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(finish, "finish 3000 0 0000@80");
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, LoaderUpdate, ::testing::Values(TTransport::Tcp, TTransport::Pty),
+                         [](const auto& info) { return TransportName(info.param); });
+
+// ---- The loader switch and the probe, in virtual time on the pty ----
+
+class LoaderSwitch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig = std::make_unique<TTransferRig>(TTransport::Pty);
+        ASSERT_TRUE(rig->sa().Connect());
+    }
+    std::unique_ptr<TTransferRig> rig;
+};
+
+TEST_F(LoaderSwitch, EnterAndLeaveSendEightFramesAndSleep) {
+    TSA& sa = rig->sa();
+    sa.Tries = 3;
+    sa.ReplyTimeout = 1234;
+    rig->loader.FailBoard(SimBoard::Switch, true);
+    int64_t start = rig->clock()->now;
+    EXPECT_TRUE(sa.EnterLoader());
+    EXPECT_EQ(rig->clock()->now - start, 8 * 200 + 2000);  // each "H" one 200 ms time-out
+    EXPECT_EQ(sa.Tries, 3);
+    EXPECT_EQ(sa.ReplyTimeout, 1234);
+    start = rig->clock()->now;
+    EXPECT_TRUE(sa.LeaveLoader());
+    EXPECT_EQ(rig->clock()->now - start, 8 * 200 + 1000);
+    const auto events = rig->loader.Events();
+    ASSERT_EQ(events.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(events[i].what, i < 8 ? "H" : "H0");
+}
+
+TEST_F(LoaderSwitch, ProbeRunsAtFastRateAndRestoresIt) {
+    TSA& sa = rig->sa();
+    ASSERT_EQ(sa.Comm.Baud(), 9600u);
+    EXPECT_TRUE(sa.ProbeLoader());
+    EXPECT_EQ(sa.Comm.Baud(), 9600u);
+    ASSERT_FALSE(rig->loader.Events().empty());
+    EXPECT_EQ(rig->loader.Events().back().baud, 115200u);
+    rig->loader.FailBoard(SimBoard::Probe, true);
+    EXPECT_FALSE(sa.ProbeLoader());
+    EXPECT_EQ(sa.LastError, LinkNoReply);
+    EXPECT_EQ(sa.Comm.Baud(), 9600u);
+}
+
+TEST_F(LoaderSwitch, ProbeTakesADataReplyWithTextAndRefusesOthers) {
+    TSA& sa = rig->sa();
+    std::string answer = TControllerSim::DataReply(0x91, "L1.0");
+    rig->base.sim.AddHandler([&answer](const SimFrame& f) -> std::optional<std::string> {
+        if (f.body == "#I") return answer;
+        return std::nullopt;
+    });
+    EXPECT_TRUE(sa.ProbeLoader());
+    answer = "\x15";
+    EXPECT_FALSE(sa.ProbeLoader());
+    EXPECT_EQ(sa.LastError, LinkWrongReply);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Stand-alone controller simulator: serves TCP on 127.0.0.1 and a pseudo-terminal
+// until SIGINT or SIGTERM; prints where it listens.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "sim.h"
+
+int main(int argc, char** argv) {
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--port N]\n", argv[0]);
+            return 2;
+        }
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // the simulator thread inherits this
+
+    TControllerSim sim;
+    const int tcp = sim.StartTcp(port);
+    const std::string tty = sim.StartPty();
+    if (tcp == 0 || tty.empty()) {
+        std::fprintf(stderr, "simulator: cannot start (tcp %d, tty '%s')\n", tcp, tty.c_str());
+        return 1;
+    }
+    std::printf("tcp 127.0.0.1:%d\ntty %s\n", tcp, tty.c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    sim.Stop();
+    return 0;
+}

@@ -1,0 +1,226 @@
+// The small dialogs: line addresses, brightness, line creation, setup, about, splash.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "Global.h"
+#include "PortMap.h"
+#include "UiTestSupport.h"
+#include "Unit2.h"
+#include "Unitcreazionelinee.h"
+#include "Unitdisp.h"
+#include "Unitimposta.h"
+#include "Unitlux.h"
+#include "Unitsplash.h"
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+    // Shows a dialog as the caller would and lets its timer run n times.
+    static void Show(QDialog& d) {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+    }
+
+private slots:
+    void lineAddressDialogFillsAndCorrects() {
+        TFrmDisplay d;
+        d.Mode = 1;
+        d.Value1 = 5;
+        d.Value2 = 40;
+        d.Value3 = -1;
+        d.Value4 = 12;
+        Show(d);
+        QCOMPARE(d.CB[0]->currentText(), QString("5"));
+        QCOMPARE(d.CB[1]->currentText(), QString("40"));  // the whole range 1..40 is offered
+        QCOMPARE(d.CB[2]->currentText(), QString());
+        QCOMPARE(d.CB[0]->count(), 40);
+        QVERIFY(!d.GBOk->isEnabled());
+        d.CB[0]->setFocus();
+        for (int i = 0; i < 3; ++i) d.Timer1Timer();
+        QVERIFY(d.GBOk->isEnabled() && d.GBEsc->isEnabled());
+        QCOMPARE(d.CB[2]->currentText(), QString("1"));  // empty and not focused
+        QCOMPARE(d.V[1]->text(), QString("40"));
+
+        // Typed values are brought into range on the next tick, also while focused.
+        d.CB[3]->setEditText("55");
+        d.CB[3]->setFocus();
+        d.Timer1Timer();
+        QCOMPARE(d.CB[3]->currentText(), QString("40"));
+        d.CB[3]->setEditText("0");
+        d.Timer1Timer();
+        QCOMPARE(d.CB[3]->currentText(), QString("1"));
+
+        d.GBOkClick();
+        QVERIFY(d.Confirmed);
+        QCOMPARE(d.Mode, 1);
+        QCOMPARE(d.Value1, 5);
+        QCOMPARE(d.Value2, 40);
+        QCOMPARE(d.Value3, 1);
+        QCOMPARE(d.Value4, 1);
+    }
+
+    void lineAddressDialogKeys() {
+        TFrmDisplay d;
+        d.Mode = 1;
+        d.Value1 = 3;
+        d.Value2 = d.Value3 = d.Value4 = 4;
+        Show(d);
+        d.CB[1]->setFocus();
+        QTest::keyClicks(d.CB[1], "a7");  // letters are dropped
+        QCOMPARE(d.CB[1]->currentText(), QString("47"));
+        d.CB[1]->lineEdit()->clear();
+        QTest::keyClick(d.CB[1]->lineEdit(), Qt::Key_Return);  // Enter is Ok, at once
+        QVERIFY(d.Confirmed);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.Value2, 0);  // focused and empty
+
+        Show(d);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.Confirmed);
+        QVERIFY(!d.isVisible());
+    }
+
+    void lineAddressDialogSwitchesToDoubleHeight() {
+        TFrmDisplay d;
+        d.Mode = 1;
+        d.Value1 = 9;
+        d.Value2 = 10;
+        d.Value3 = 11;
+        d.Value4 = 12;
+        Show(d);
+        d.P1Click();
+        QVERIFY(d.P2->isVisible() && !d.P1->isVisible());
+        d.CB[4]->setCurrentIndex(6);
+        d.Timer1Timer();
+        QCOMPARE(d.V[4]->text(), QString("07"));
+        d.GBOkClick();
+        QCOMPARE(d.Mode, 2);
+        QCOMPARE(d.Value1, 7);
+        QCOMPARE(d.Value2, 10);
+        QCOMPARE(d.Value4, 12);
+    }
+
+    void brightnessDialog() {
+        TFrmLux d;
+        Show(d);
+        QCOMPARE(d.TB[0]->value(), 40);
+        QCOMPARE(d.TB[2]->value(), 100);
+        d.TB[0]->setValue(2);
+        d.Timer1Timer();
+        QCOMPARE(d.TB[0]->value(), 5);
+        QCOMPARE(d.GL[0]->text(), QString("5 %"));
+        // Esc does not close this dialog; Cancel keeps the levels.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.isVisible());
+        d.GBAnnullaClick();
+        QVERIFY(!d.Confirmed);
+        QCOMPARE(d.Level1, 40);
+
+        Show(d);
+        QCOMPARE(d.TB[0]->value(), 40);
+        d.TB[1]->setValue(2);
+        d.Timer1Timer();
+        d.GBOkClick();
+        QVERIFY(d.Confirmed);
+        QCOMPARE(d.Level2, 5);
+    }
+
+    void lineCreationDialog_data() {
+        QTest::addColumn<int>("radio");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("left to right") << 0 << 1;
+        QTest::newRow("top to bottom") << 1 << 2;
+        QTest::newRow("clear") << 2 << 0;
+    }
+    void lineCreationDialog() {
+        QFETCH(int, radio);
+        QFETCH(int, mode);
+        TFrmCreaLinee d;
+        Show(d);
+        QRadioButton* buttons[] = {d.RBDestra, d.RBBasso, d.RBPulisci};
+        buttons[radio]->setChecked(true);
+        QTest::keyClick(&d, Qt::Key_Enter);
+        QVERIFY(d.Confirmed);
+        QCOMPARE(d.Mode, mode);
+        Show(d);
+        QVERIFY(!d.Confirmed);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.Confirmed && !d.isVisible());
+    }
+
+    void setupDialogKeysAndPorts() {
+        const std::vector<TPortEntry> ports = {{"/dev/ttyS0", "COM1"}, {"/dev/ttyUSB0", "COM12"},
+                                               {"/dev/ttyUSB1", "COM3"}};
+        SetPortMapOverride(&ports);
+        FrmImposta = new TFrmImposta;
+        TFrmImposta& d = *FrmImposta;
+        Show(d);
+        QCOMPARE(d.CBCon->count(), 3);
+        QCOMPARE(d.CBCon->itemText(0), QString("1"));
+        QCOMPARE(d.CBCon->itemText(1), QString("3"));
+        QCOMPARE(d.CBCon->itemText(2), QString("12"));
+        QCOMPARE(d.CBComProtocolli->count(), 3);
+        QVERIFY(!d.CBComProtocolli->isVisible());
+
+        d.RBLan->setChecked(true);
+        d.Timer1Timer();
+        QVERIFY(!d.CBCon->isEnabled() && d.EdtIp->isEnabled() && d.EdtPorta->isEnabled());
+        QTest::keyClicks(d.EdtPorta, "8x0");
+        QCOMPARE(d.EdtPorta->text(), QString("80"));
+        QTest::keyClicks(d.EdtIp, "10.0.0.a1");
+        QCOMPARE(d.EdtIp->text(), QString("10.0.0.1"));
+
+        // The list is refreshed when it opens, and only when the ports changed.
+        const std::vector<TPortEntry> fewer = {{"/dev/ttyS0", "COM1"}};
+        SetPortMapOverride(&fewer);
+        d.CBConDropDown();
+        QCOMPARE(d.CBCon->count(), 1);
+
+        // The close box leaves the dialog unconfirmed.
+        d.close();
+        QVERIFY(!d.Confirmed);
+
+        const std::vector<TPortEntry> none;
+        SetPortMapOverride(&none);
+        Show(d);
+        QCOMPARE(d.CBCon->count(), 0);
+        QTest::keyClick(d.EdtIp, Qt::Key_Return);
+        QVERIFY(d.Confirmed);
+        SetPortMapOverride(nullptr);
+        delete FrmImposta;
+        FrmImposta = nullptr;
+    }
+
+    void aboutBox() {
+        TGlobal global;
+        Global = &global;
+        TFrmAbout d;
+        Show(d);
+        QCOMPARE(d.Versione->text(), QString::fromStdString(global.VersionDateText));
+        QVERIFY(!d.StaticText1->isVisible());  // no web address set
+        d.StaticText1Click();                  // does nothing
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        Global = nullptr;
+        QVERIFY(IsWebAddress("https://example.org/panel"));
+        QVERIFY(!IsWebAddress(""));
+        QVERIFY(!IsWebAddress("file:///etc/passwd"));
+        QVERIFY(!IsWebAddress("javascript:alert(1)"));
+    }
+
+    void splashShowsAndCloses() {
+        TFrmSplash s;
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        QVERIFY(s.width() >= 850);
+        s.close();
+        QVERIFY(!s.isVisible());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

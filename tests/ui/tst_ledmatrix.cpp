@@ -1,0 +1,146 @@
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "LedMatrix.h"
+#include "WallLayout.h"
+
+// The LED matrix: natural size, dots from the font, colours, caching and mouse presses.
+class TestLedMatrix : public QObject {
+    Q_OBJECT
+private:
+    static QString Artifacts() {
+        const QString dir = qEnvironmentVariable("PW_ARTIFACTS", QDir::tempPath());
+        QDir().mkpath(dir);
+        return dir;
+    }
+    // Centre pixel of dot (c, r) of character col in row 0.
+    static QPoint DotCentre(const TLedMatrix& m, int col, int c, int r) {
+        const wall::DotGeometry g = m.Geometry();
+        const int x0 = m.Frame(), y0 = m.Frame();
+        const int pitch = g.dotSize + g.dotSpacing;
+        const int charW = 5 * g.dotSize + 4 * g.dotSpacing + 1 + g.charSpacing;
+        return {x0 + col * charW + c * pitch + g.dotSize / 2, y0 + r * pitch + g.dotSize / 2};
+    }
+
+private slots:
+    void colourHelperReadsWindowsOrder() {
+        QCOMPARE(ColorFromWin(0x0000FF), QColor(255, 0, 0));
+        QCOMPARE(ColorFromWin(0xFF0000), QColor(0, 0, 255));
+        QCOMPARE(ColorFromWin(0x800000), QColor(0, 0, 128));
+        QCOMPARE(ColorFromWin(0xF0CAA6), QColor(0xA6, 0xCA, 0xF0));
+    }
+
+    void naturalSizeFollowsGeometry() {
+        TLedMatrix m;
+        m.SetGeometry({6, 3, 3, 3});
+        m.SetColumns(16);
+        m.SetRows(2);
+        QCOMPARE(m.MatrixSize(), QSize(733, 125));
+        // The widget keeps a frame of the bevel's width around the dots.
+        QCOMPARE(m.size(), QSize(733 + 2 * m.Frame(), 125 + 2 * m.Frame()));
+        m.SetColumns(8);
+        m.SetRows(1);
+        m.SetGeometry({12, 6, 6, 6});
+        QCOMPARE(m.MatrixSize(), QSize(8 * (60 + 24 + 1) + 7 * 6, 84 + 36 + 1));
+        m.MoveMatrix({100, 50});
+        QCOMPARE(m.MatrixPos(), QPoint(100, 50));
+        QCOMPARE(m.pos(), QPoint(100 - m.Frame(), 50 - m.Frame()));
+    }
+
+    void drawsGlyphDotsWithFallbackAndFont() {
+        // Without a panel font the built-in set still draws digits, '_' and '*'.
+        TLedMatrix::SetPanelFont({});
+        QCOMPARE(TLedMatrix::GlyphRow('_', 6), uint8_t(0x1F));
+        QCOMPARE(TLedMatrix::GlyphRow('_', 0), uint8_t(0));
+        QVERIFY(TLedMatrix::GlyphRow('*', 3) != 0);
+        for (char d = '0'; d <= '9'; ++d) QVERIFY(TLedMatrix::GlyphRow(uint8_t(d), 0) || TLedMatrix::GlyphRow(uint8_t(d), 1));
+        QCOMPARE(TLedMatrix::GlyphRow(' ', 3), uint8_t(0));
+
+        // A font: 8 bytes a code, bit 0 leftmost; column 5 is not drawn in the preview.
+        std::vector<uint8_t> font(256 * 8, 0);
+        font['A' * 8 + 0] = 0x01 | 0x20;  // column 0 and column 5
+        font['A' * 8 + 6] = 0x10;         // column 4
+        TLedMatrix::SetPanelFont(font);
+        QCOMPARE(TLedMatrix::GlyphRow('A', 0), uint8_t(0x01));
+        QCOMPARE(TLedMatrix::GlyphRow('A', 6), uint8_t(0x10));
+
+        TLedMatrix m;
+        m.SetGeometry({6, 3, 3, 3});
+        m.SetColumns(2);
+        m.SetRows(1);
+        m.SetColours(QColor(255, 0, 0), QColor(48, 48, 48), QColor(0, 0, 0));
+        m.SetLine(0, "A");
+        const QImage img = m.grab().toImage();
+        QCOMPARE(img.pixelColor(DotCentre(m, 0, 0, 0)), QColor(255, 0, 0));
+        QCOMPARE(img.pixelColor(DotCentre(m, 0, 4, 6)), QColor(255, 0, 0));
+        QCOMPARE(img.pixelColor(DotCentre(m, 0, 1, 0)), QColor(48, 48, 48));
+        QCOMPARE(img.pixelColor(DotCentre(m, 1, 0, 0)), QColor(48, 48, 48));  // blank column
+        QCOMPARE(img.pixelColor(m.Frame() + 7, m.Frame() + 1), QColor(0, 0, 0));  // background between dots
+        TLedMatrix::SetPanelFont({});
+    }
+
+    void repaintsOnlyOnChange() {
+        TLedMatrix m;
+        m.SetLine(0, "12");
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.grab();
+        const int after = m.RenderCount();
+        for (int i = 0; i < 20; ++i) {
+            m.SetLine(0, "12");
+            m.SetGeometry(m.Geometry());
+            m.SetColours(m.LitColour(), m.UnlitColour(), m.Background());
+            m.SetColumns(m.Columns());
+            m.repaint();
+        }
+        QCOMPARE(m.RenderCount(), after);  // paint events reuse the cached dots
+        m.SetLine(0, "13");
+        m.repaint();
+        QCOMPARE(m.RenderCount(), after + 1);
+        m.SetBevelVisible(true);
+        m.repaint();
+        QCOMPARE(m.RenderCount(), after + 1);  // the bevel is drawn over the cache
+    }
+
+    void bevelAndTag() {
+        TLedMatrix m;
+        m.SetTag(57);
+        QCOMPARE(m.Tag(), 57);
+        m.SetBevel(QColor(0, 255, 0), 2);
+        m.SetBevelVisible(true);
+        const QImage img = m.grab().toImage();
+        QCOMPARE(img.pixelColor(0, 0), QColor(0, 255, 0));
+        QCOMPARE(img.pixelColor(m.width() - 2, m.height() / 2), QColor(0, 255, 0));
+    }
+
+    void reportsMousePresses() {
+        TLedMatrix m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QSignalSpy spy(&m, &TLedMatrix::mousePressed);
+        QTest::mousePress(&m, Qt::RightButton, Qt::ShiftModifier, QPoint(10, 7) + QPoint(m.Frame(), m.Frame()));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(1).value<Qt::MouseButton>(), Qt::RightButton);
+        QCOMPARE(spy.at(0).at(2).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
+        QCOMPARE(spy.at(0).at(3).toPoint(), QPoint(10, 7));
+        QTest::mouseRelease(&m, Qt::RightButton, Qt::NoModifier, QPoint(10, 7));
+    }
+
+    void screenshotWithPanelFont() {
+        const QByteArray font = qgetenv("PW_FONT_FILE");
+        if (!font.isEmpty()) TLedMatrix::LoadPanelFont(font.toStdString());
+        TLedMatrix m;
+        m.SetGeometry({3, 2, 6, 6});
+        m.SetColumns(16);
+        m.SetRows(2);
+        m.SetLine(0, "0123456789_*:-.%");
+        m.SetLine(1, "ABCDEFGH abcdefg");
+        m.grab().save(Artifacts() + "/ledmatrix_glyphs.png");
+        TLedMatrix::SetPanelFont({});
+    }
+};
+
+QTEST_MAIN(TestLedMatrix)
+#include "tst_ledmatrix.moc"

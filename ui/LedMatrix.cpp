@@ -1,0 +1,287 @@
+#include "LedMatrix.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+
+QColor ColorFromWin(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+namespace {
+
+std::vector<uint8_t>& FontData() {
+    static std::vector<uint8_t> data;
+    return data;
+}
+
+std::array<int, 256>& CharMap() {
+    static std::array<int, 256> map = [] {
+        std::array<int, 256> m{};
+        for (int i = 0; i < 256; ++i) m[i] = i;
+        return m;
+    }();
+    return map;
+}
+
+// Built-in 5 x 7 characters for when the panel font is missing.
+struct Fallback {
+    char ch;
+    const char* rows[7];
+};
+const Fallback kFallback[] = {
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+    {'*', {".....", "..#..", "#.#.#", ".###.", "#.#.#", "..#..", "....."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
+    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##"}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###.."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+};
+
+const std::array<std::array<uint8_t, 7>, 256>& FallbackTable() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 7>, 256> t{};
+        for (const auto& f : kFallback)
+            for (int r = 0; r < 7; ++r) {
+                uint8_t bits = 0;
+                for (int c = 0; c < 5; ++c)
+                    if (f.rows[r][c] == '#') bits |= uint8_t(1u << c);
+                t[uint8_t(f.ch)][r] = bits;
+                if (f.ch >= 'A' && f.ch <= 'Z') t[uint8_t(f.ch - 'A' + 'a')][r] = bits;
+            }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool TLedMatrix::LoadPanelFont(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty()) return false;
+    SetPanelFont(data);
+    return true;
+}
+
+void TLedMatrix::SetPanelFont(const std::vector<uint8_t>& data) { FontData() = data; }
+
+bool TLedMatrix::HasPanelFont() { return !FontData().empty(); }
+
+void TLedMatrix::SetCharMap(const int* map256) {
+    for (int i = 0; i < 256; ++i) CharMap()[i] = map256 ? map256[i] : i;
+}
+
+uint8_t TLedMatrix::GlyphRow(uint8_t ch, int row) {
+    if (row < 0 || row > 6) return 0;
+    const auto& font = FontData();
+    if (!font.empty()) {
+        const size_t at = size_t(CharMap()[ch]) * 8 + size_t(row);
+        if (at < font.size()) return font[at] & 0x1F;
+    }
+    return FallbackTable()[ch][row];
+}
+
+TLedMatrix::TLedMatrix(QWidget* parent) : QWidget(parent) {
+    resize(sizeHint());
+}
+
+std::string TLedMatrix::Line(int row) const {
+    return row >= 0 && row < LineCount() ? lines_[size_t(row)] : std::string();
+}
+
+void TLedMatrix::SetLine(int row, const std::string& text) {
+    if (row < 0) return;
+    if (row >= LineCount()) {
+        lines_.resize(size_t(row) + 1);
+    } else if (lines_[size_t(row)] == text) {
+        return;
+    }
+    lines_[size_t(row)] = text;
+    Invalidate();
+}
+
+void TLedMatrix::SetLines(const std::vector<std::string>& lines) {
+    if (lines == lines_) return;
+    lines_ = lines;
+    Invalidate();
+}
+
+void TLedMatrix::ClearLines() { SetLines({}); }
+
+void TLedMatrix::SetColumns(int columns) {
+    if (columns < 1) columns = 1;
+    if (columns == columns_) return;
+    columns_ = columns;
+    Reshape();
+}
+
+void TLedMatrix::SetRows(int rows) {
+    if (rows < 1) rows = 1;
+    if (rows == rows_) return;
+    rows_ = rows;
+    Reshape();
+}
+
+void TLedMatrix::SetGeometry(const wall::DotGeometry& g) {
+    if (g == geometry_) return;
+    geometry_ = g;
+    Reshape();
+}
+
+void TLedMatrix::SetColours(QColor lit, QColor unlit, QColor background) {
+    if (lit == lit_ && unlit == unlit_ && background == background_) return;
+    lit_ = lit;
+    unlit_ = unlit;
+    background_ = background;
+    Invalidate();
+}
+
+void TLedMatrix::SetBevelVisible(bool visible) {
+    if (visible == bevelVisible_) return;
+    bevelVisible_ = visible;
+    update();
+}
+
+void TLedMatrix::SetBevel(QColor colour, int width) {
+    if (width < 0) width = 0;
+    if (colour == bevelColour_ && width == bevelWidth_) return;
+    bevelColour_ = colour;
+    if (width != bevelWidth_) {
+        const QPoint at = MatrixPos();
+        bevelWidth_ = width;
+        Reshape();
+        MoveMatrix(at);
+    }
+    update();
+}
+
+QSize TLedMatrix::MatrixSize() const {
+    const wall::Size s = wall::MatrixSize(geometry_, columns_, rows_);
+    return {s.width, s.height};
+}
+
+void TLedMatrix::MoveMatrix(QPoint p) {
+    const QPoint to = p - QPoint(Frame(), Frame());
+    if (pos() != to) move(to);
+}
+
+QSize TLedMatrix::sizeHint() const { return MatrixSize() + QSize(2 * Frame(), 2 * Frame()); }
+
+void TLedMatrix::Invalidate() {
+    dirty_ = true;
+    update();
+}
+
+void TLedMatrix::Reshape() {
+    resize(sizeHint());
+    Invalidate();
+}
+
+void TLedMatrix::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+// Dots go into one cached image of the matrix; paint events only blit it.
+void TLedMatrix::RenderDots() {
+    ++renders_;
+    const qreal dpr = devicePixelRatioF();
+    const QSize size = MatrixSize();
+    dots_ = QImage(size * dpr, QImage::Format_RGB32);
+    dots_.setDevicePixelRatio(dpr);
+    dots_.fill(background_);
+    QPainter p(&dots_);
+    const wall::DotGeometry& g = geometry_;
+    const int pitch = g.dotSize + g.dotSpacing;
+    const int charW = 5 * g.dotSize + 4 * g.dotSpacing + 1 + g.charSpacing;
+    const int lineH = 7 * g.dotSize + 6 * g.dotSpacing + 1 + g.lineSpacing;
+    const bool round = g.dotSize >= 3;
+    if (round) p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QBrush litBrush(lit_), unlitBrush(unlit_);
+    for (int row = 0; row < rows_; ++row) {
+        const std::string text = Line(row);
+        for (int col = 0; col < columns_; ++col) {
+            const uint8_t ch = col < int(text.size()) ? uint8_t(text[size_t(col)]) : uint8_t(' ');
+            for (int r = 0; r < 7; ++r) {
+                const uint8_t bits = GlyphRow(ch, r);
+                for (int c = 0; c < 5; ++c) {
+                    const QBrush& b = (bits >> c) & 1 ? litBrush : unlitBrush;
+                    const QRectF dot(col * charW + c * pitch, row * lineH + r * pitch, g.dotSize, g.dotSize);
+                    if (round) {
+                        p.setBrush(b);
+                        p.drawEllipse(dot);
+                    } else {
+                        p.fillRect(dot, b);
+                    }
+                }
+            }
+        }
+    }
+    dirty_ = false;
+}
+
+void TLedMatrix::paintEvent(QPaintEvent*) {
+    if (dirty_ || dots_.size() != MatrixSize() * devicePixelRatioF()) RenderDots();
+    QPainter p(this);
+    const int f = Frame();
+    p.drawImage(f, f, dots_);
+    if (bevelVisible_ && f > 0) {
+        const QRect m(f, f, dots_.width() / int(devicePixelRatioF()), dots_.height() / int(devicePixelRatioF()));
+        p.fillRect(0, 0, width(), f, bevelColour_);
+        p.fillRect(0, m.bottom() + 1, width(), height() - m.bottom() - 1, bevelColour_);
+        p.fillRect(0, 0, f, height(), bevelColour_);
+        p.fillRect(m.right() + 1, 0, width() - m.right() - 1, height(), bevelColour_);
+    }
+}
+
+void TLedMatrix::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    emit mousePressed(this, event->button(), event->modifiers(),
+                      event->position().toPoint() - QPoint(Frame(), Frame()));
+}
+
+void TLedMatrix::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_ && rect().contains(event->position().toPoint())) emit clicked(this);
+    pressed_ = false;
+}
+
+void TLedMatrix::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(this); }

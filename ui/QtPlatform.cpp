@@ -1,0 +1,212 @@
+#include "QtPlatform.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QComboBox>
+
+#include "Codec1252.h"
+#include "Utils.h"
+
+QString Q(const std::string& cp1252) {
+    const std::u16string u = Cp1252ToUtf16(cp1252);
+    return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+std::string S(const QString& text) {
+    return Utf16ToCp1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<size_t>(text.size())));
+}
+
+int64_t TQtClock::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TQtClock::SleepMs(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void TQtClock::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+TAnswer TQtPrompter::Message(const std::string& text, const std::string& caption, TButtons buttons) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (buttons) {
+        case TButtons::Ok:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case TButtons::YesNo:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case TButtons::YesNoCancel:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes: return TAnswer::Yes;
+        case QMessageBox::No: return TAnswer::No;
+        case QMessageBox::Cancel: return TAnswer::Cancel;
+        case QMessageBox::Ok: return TAnswer::Ok;
+        default: return buttons == TButtons::Ok ? TAnswer::Ok : TAnswer::Cancel;
+    }
+}
+
+bool TQtPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
+                                               QLineEdit::Normal, Q(value), &ok);
+    if (ok) value = S(text);
+    return ok;
+}
+
+QString QtFileFilter(const std::string& filter) {
+    const QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        if (!name.contains('(')) name += " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        out << name;
+    }
+    return out.join(";;");
+}
+
+bool TQtPrompter::OpenFileName(const std::string& caption, const std::string& filter, const std::string& folder,
+                               std::string& path) {
+    const QString start = path.empty() ? Q(folder) : Q(path);
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption), start,
+                                                        QtFileFilter(filter));
+    if (chosen.isEmpty()) return false;
+    path = S(chosen);
+    return true;
+}
+
+bool TQtPrompter::SaveFileName(const std::string& caption, const std::string& filter,
+                               const std::string& defaultExt, const std::string& folder, std::string& path) {
+    QFileDialog dialog(QApplication::activeWindow(), Q(caption), path.empty() ? Q(folder) : Q(path),
+                       QtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString ext = Q(defaultExt);
+    if (ext.startsWith('.')) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = S(dialog.selectedFiles().first());
+    return true;
+}
+
+void TQtProgress::SetMax(int max) {
+    if (bar_->maximum() != max) bar_->setMaximum(max);
+}
+int TQtProgress::Max() const { return bar_->maximum(); }
+void TQtProgress::SetPosition(int position) {
+    if (bar_->value() != position) bar_->setValue(position);
+}
+int TQtProgress::Position() const { return bar_->value(); }
+void TQtProgress::SetVisible(bool visible) {
+    if (bar_->isVisibleTo(bar_->parentWidget()) != visible) bar_->setVisible(visible);
+}
+
+TPwApplication::TPwApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TPwApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowExceptionBox(e.what());
+    } catch (...) {
+        ShowExceptionBox("");
+    }
+    return false;
+}
+
+void ShowExceptionBox(const std::string& message) {
+    Prompter().Message(message, "Panelwright", TButtons::Ok);
+}
+
+void InstallQtPlatform() {
+    static TQtClock clock;
+    static TQtPrompter prompter;
+    SetClock(&clock);
+    SetPrompter(&prompter);
+}
+
+namespace {
+TShowModalHook g_modalHook;
+
+class TKeyPreviewFilter final : public QObject {
+public:
+    TKeyPreviewFilter(QObject* parent, std::function<bool(QKeyEvent*)> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) return handler_(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Enter and Esc must reach the preview, not an editor's own shortcut handling.
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                event->accept();
+                return false;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> handler_;
+};
+
+class TNumericKeyFilter final : public QObject {
+public:
+    TNumericKeyFilter(QObject* parent, bool allowDot) : QObject(parent), allowDot_(allowDot) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty()) return false;
+        const char16_t ch = text.at(0).unicode();
+        if (ch < 32 || ch == 127) return false;  // control keys (Backspace, Enter, ...)
+        if (ch == '.' && allowDot_) return false;
+        return ch > 127 || !IsNumericKey(ch);
+    }
+
+private:
+    bool allowDot_;
+};
+}  // namespace
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint())) emit clicked();
+}
+
+int ShowModal(QDialog* dialog) {
+    if (g_modalHook) return g_modalHook(dialog);
+    return dialog->exec();
+}
+
+void SetShowModalHook(TShowModalHook hook) { g_modalHook = std::move(hook); }
+
+void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler) {
+    auto* filter = new TKeyPreviewFilter(form, std::move(handler));
+    form->installEventFilter(filter);
+    for (QWidget* w : form->findChildren<QWidget*>()) w->installEventFilter(filter);
+}
+
+void InstallNumericKeyFilter(QWidget* widget, bool allowDot) {
+    auto* filter = new TNumericKeyFilter(widget, allowDot);
+    widget->installEventFilter(filter);
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->installEventFilter(filter);
+}

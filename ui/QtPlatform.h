@@ -1,0 +1,98 @@
+#pragma once
+// Qt behind core's platform hooks: the clock and message pump, the prompter
+// (message boxes, input boxes, file dialogs), the progress bar, the
+// application object with its exception box, and the text conversion at the
+// UI edge (Windows-1252 <-> QString, nothing else).
+#include <QApplication>
+#include <QLabel>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include "Platform.h"
+
+class QDialog;
+class QKeyEvent;
+class QProgressBar;
+class QWidget;
+
+// 1252 bytes to QString and back (characters 1252 cannot hold become '?').
+QString Q(const std::string& cp1252);
+std::string S(const QString& text);
+
+// Steady clock, real sleeps, and the Qt event loop as the message pump.
+class TQtClock final : public TClock {
+public:
+    int64_t NowMs() override;
+    void SleepMs(int ms) override;
+    void ProcessMessages() override;
+};
+
+// QMessageBox, QInputDialog and QFileDialog.
+class TQtPrompter final : public TPrompter {
+public:
+    TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool OpenFileName(const std::string& caption, const std::string& filter, const std::string& folder,
+                      std::string& path) override;
+    bool SaveFileName(const std::string& caption, const std::string& filter, const std::string& defaultExt,
+                      const std::string& folder, std::string& path) override;
+};
+
+// "Name (*.a)|*.a|Other (*.b)|*.b" as a Qt filter list ("Name (*.a);;Other (*.b)").
+QString QtFileFilter(const std::string& filter);
+
+// The main window's progress bar as the links see it.
+class TQtProgress final : public TProgress {
+public:
+    explicit TQtProgress(QProgressBar* bar) : bar_(bar) {}
+    void SetMax(int max) override;
+    int Max() const override;
+    void SetPosition(int position) override;
+    int Position() const override;
+    void SetVisible(bool visible) override;
+
+private:
+    QProgressBar* bar_;
+};
+
+// The application: an exception that reaches the event loop is shown in the
+// exception box instead of crossing Qt.
+class TPwApplication : public QApplication {
+public:
+    TPwApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows the exception box for an exception text (the caption is the product name).
+void ShowExceptionBox(const std::string& message);
+
+// Shows a dialog modally and returns its result. Tests replace the way it is
+// shown (the hook gets the dialog, drives it and returns the result) so no
+// modal loop runs.
+int ShowModal(QDialog* dialog);
+using TShowModalHook = std::function<int(QDialog*)>;
+void SetShowModalHook(TShowModalHook hook);
+
+// Key preview: the handler sees every key press of the form and its children
+// first; returning true swallows the key.
+void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
+// Drops typed characters that IsNumericKey refuses (optionally allowing '.');
+// keys without text (arrows, Delete, ...) pass.
+void InstallNumericKeyFilter(QWidget* widget, bool allowDot = false);
+
+// A label that reports clicks (gradient labels, icons and links of the forms).
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Installs the Qt clock and prompter (once, for the whole run).
+void InstallQtPlatform();

@@ -1,0 +1,117 @@
+// The wall configuration file: reader, writer and the Open / Save / Save as actions.
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include <string>
+
+#include "Files.h"
+#include "IniFile.h"
+#include "Unit1.h"
+#include "Unitlux.h"
+
+namespace {
+const char* const ConfigFilter = "File conf (*.vis)|*.vis|File xls (*.xls)|*.xls|File txt (*.txt)|*.txt";
+
+std::string Cell(int y, int x) { return std::to_string(y) + "_" + std::to_string(x); }
+
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void TForm1::SaveConfigFile(const std::string& path) {
+    TIniFile ini(path);
+    ini.EraseSection("Display");
+    const int down = CSVert->value(), across = CSHor->value();
+    ini.WriteInteger("Display", "X", down);
+    ini.WriteInteger("Display", "Y", across);
+    ini.WriteBool("Display", "VerticalMode", CHVerticale->isChecked());
+    if (FrmLux) {
+        ini.WriteInteger("Brightness", "1", FrmLux->Level1);
+        ini.WriteInteger("Brightness", "2", FrmLux->Level2);
+        ini.WriteInteger("Brightness", "3", FrmLux->Level3);
+    }
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x) {
+            for (int n = 0; n < 4; ++n)
+                ini.WriteInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), LineAddresses.Address[x][y][n]);
+            ini.WriteInteger("Display", "Dim_" + Cell(y, x), LineAddresses.HeightMode[x][y]);
+        }
+    ini.EraseSection("Crono");
+    ini.WriteInteger("Crono", "CronoMode", Cp540Unit);
+    ini.WriteInteger("Crono", "Height", Cp540Height);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 5; ++y)
+            for (int j = 0; j < 4; ++j)
+                if (Cp540DisplayTable[x][y][j] > 0)
+                    ini.WriteInteger("Crono", "Crono_" + Cell(y, x), Cp540DisplayTable[x][y][j]);
+    ini.UpdateFile();
+}
+
+void TForm1::LoadConfigFile(const std::string& path) {
+    const TIniFile ini(path);
+    CSVert->setValue(ini.ReadInteger("Display", "X", 1));
+    CSHor->setValue(ini.ReadInteger("Display", "Y", 1));
+    CHVerticale->setChecked(ini.ReadBool("Display", "VerticalMode", false));
+    if (FrmLux) {
+        FrmLux->Level1 = ini.ReadInteger("Brightness", "1", 40);
+        FrmLux->Level2 = ini.ReadInteger("Brightness", "2", 70);
+        FrmLux->Level3 = ini.ReadInteger("Brightness", "3", 100);
+    }
+    const int down = CSVert->value(), across = CSHor->value();
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x) {
+            for (int n = 0; n < 4; ++n)
+                LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), n + 1);
+            LineAddresses.HeightMode[x][y] = ini.ReadInteger("Display", "Dim_" + Cell(y, x), 1);
+        }
+    Cp540Unit = ini.ReadInteger("Crono", "CronoMode", 0);
+    Cp540Height = ini.ReadInteger("Crono", "Height", 1);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 5; ++y) {
+            const int v = ini.ReadInteger("Crono", "Crono_" + Cell(y, x), 0);
+            for (int j = 0; j < 4; ++j) Cp540DisplayTable[x][y][j] = v;
+        }
+    ConfigModified = false;
+    Online = false;
+}
+
+std::string TForm1::ConfigDialogFolder() const {
+    const std::string name = ExtractFileName(LastConfigFile);
+    return LastConfigFile.substr(0, LastConfigFile.size() - name.size());
+}
+
+void TForm1::ApriExecute() {
+    std::string path;
+    if (!Prompter().OpenFileName("Open", ConfigFilter, ConfigDialogFolder(), path)) return;
+    TBusyCursor cursor;
+    LoadConfigFile(path);
+    ConfigFileName = path;
+    ConfigModified = false;
+    Online = false;
+}
+
+void TForm1::SalvaExecute() {
+    if (HasRepeatedLineAddresses(LineAddresses, CSHor->value(), CSVert->value()) &&
+        MessageBox("Save configuration?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
+        return;
+    if (!ConfigFileName.empty()) {
+        TBusyCursor cursor;
+        SaveConfigFile(ConfigFileName);
+        ConfigModified = false;
+    } else {
+        SalvaConNomeExecute();  // clears the mark only when it saved
+    }
+}
+
+bool TForm1::SalvaConNomeExecute() {
+    std::string path;
+    if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
+    TBusyCursor cursor;
+    SaveConfigFile(path);
+    ConfigFileName = path;
+    ConfigModified = false;
+    return true;
+}

@@ -1,0 +1,140 @@
+#include "Unitimposta.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Lists.h"
+#include "QtPlatform.h"
+
+TFrmImposta* FrmImposta = nullptr;
+
+namespace {
+void SetItems(QComboBox* combo, const TStringList& items) {
+    QStringList list;
+    for (const auto& s : items) list << Q(s);
+    const QString text = combo->currentText();
+    combo->clear();
+    combo->addItems(list);
+    combo->setCurrentText(text);
+}
+}  // namespace
+
+void TPortCombo::showPopup() {
+    if (FrmImposta && FrmImposta->CBCon == this) FrmImposta->CBConDropDown();
+    QComboBox::showPopup();
+}
+
+TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
+    setObjectName("FrmImposta");
+    setWindowTitle("Setup");
+    setModal(true);
+
+    auto* group = new QGroupBox("Select communication (Com/Lan)", this);
+    RBCom = new QRadioButton("Serial port", group);
+    RBCom->setObjectName("RBCom");
+    RBCom->setChecked(true);
+    RBLan = new QRadioButton("LAN", group);
+    RBLan->setObjectName("RBLan");
+    CBCon = new TPortCombo(group);
+    CBCon->setObjectName("CBCon");
+    CBCon->setEditable(true);
+    CBCon->setInsertPolicy(QComboBox::NoInsert);
+    CBComProtocolli = new QComboBox(group);
+    CBComProtocolli->setObjectName("CBComProtocolli");
+    CBComProtocolli->hide();
+    EdtIp = new QLineEdit(group);
+    EdtIp->setObjectName("EdtIp");
+    EdtPorta = new QLineEdit(group);
+    EdtPorta->setObjectName("EdtPorta");
+
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(RBCom, 0, 0);
+    grid->addWidget(new QLabel("Com", group), 0, 1);
+    grid->addWidget(CBCon, 0, 2);
+    grid->addWidget(RBLan, 1, 0);
+    grid->addWidget(new QLabel("IpAddress", group), 1, 1);
+    grid->addWidget(EdtIp, 1, 2);
+    grid->addWidget(new QLabel("Port", group), 2, 1);
+    grid->addWidget(EdtPorta, 2, 2);
+
+    GBOk = new QPushButton("Ok", this);
+    GBOk->setObjectName("GBOk");
+    GBEsc = new QPushButton("Cancel", this);
+    GBEsc->setObjectName("GBEsc");
+    for (auto* b : {GBOk, GBEsc}) b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(GBOk);
+    buttons->addWidget(GBEsc);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(GBOk, &QPushButton::clicked, this, [this] { GBOkClick(); });
+    connect(GBEsc, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
+
+    InstallNumericKeyFilter(CBCon);
+    InstallNumericKeyFilter(EdtPorta);
+    InstallNumericKeyFilter(EdtIp, true);
+    InstallKeyPreview(this, [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            GBOkClick();
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            AdvGlowButton1Click();
+            return true;
+        }
+        return false;
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+}
+
+void TFrmImposta::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmImposta::FormShow() {
+    Confirmed = false;
+    TStringList ports;
+    ListSerialPorts(ports, "", true);
+    SetItems(CBCon, ports);
+    SetItems(CBComProtocolli, ports);
+    Timer1Timer();
+}
+
+void TFrmImposta::CBConDropDown() {
+    TStringList items;
+    for (int i = 0; i < CBCon->count(); ++i) items.push_back(S(CBCon->itemText(i)));
+    const TStringList before = items;
+    RefreshPortList(items, "", true);
+    if (items != before) SetItems(CBCon, items);
+}
+
+void TFrmImposta::Timer1Timer() {
+    if (!isVisible()) return;
+    const bool com = RBCom->isChecked();
+    if (CBCon->isEnabled() != com) CBCon->setEnabled(com);
+    if (EdtIp->isEnabled() == com) EdtIp->setEnabled(!com);
+    if (EdtPorta->isEnabled() == com) EdtPorta->setEnabled(!com);
+}
+
+void TFrmImposta::GBOkClick() {
+    Confirmed = true;
+    accept();
+}
+
+void TFrmImposta::AdvGlowButton1Click() { reject(); }

@@ -1,0 +1,43 @@
+#pragma once
+// Connection setup: serial port number, or LAN with IP address and TCP port.
+#include <QComboBox>
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+// The port combo refreshes its items when its list opens.
+class TPortCombo : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+};
+
+class TFrmImposta : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmImposta(QWidget* parent = nullptr);
+
+    bool Confirmed = false;
+
+    QRadioButton *RBCom = nullptr, *RBLan = nullptr;
+    TPortCombo* CBCon = nullptr;
+    QComboBox* CBComProtocolli = nullptr;  // filled like CBCon, never shown
+    QLineEdit *EdtIp = nullptr, *EdtPorta = nullptr;
+    QPushButton *GBOk = nullptr, *GBEsc = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    void FormShow();
+    void CBConDropDown();
+    void Timer1Timer();
+    void GBOkClick();
+    void AdvGlowButton1Click();  // Cancel
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+extern TFrmImposta* FrmImposta;

@@ -1,0 +1,36 @@
+#pragma once
+// The three brightness levels of the wall, in percent.
+#include <QDialog>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+class TFrmLux : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmLux(QWidget* parent = nullptr);
+
+    int MinLevel = 5;
+    int Level1 = 40, Level2 = 70, Level3 = 100;
+    bool Confirmed = false;
+
+    std::array<QSlider*, 3> TB{};  // TB1..TB3
+    std::array<QLabel*, 3> GL{};   // GL1..GL3
+    QPushButton *GBOk = nullptr, *GBAnnulla = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    void FormShow();
+    void Timer1Timer();
+    void GBOkClick();
+    void GBAnnullaClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+extern TFrmLux* FrmLux;
