@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,6 +90,20 @@ QPushButton* Placeholder(QWidget* parent, const char* name, const QString& capti
     b->hide();
     return b;
 }
+
+// Lays the wall preview out again when its group changes size (a window resize, the
+// first layout at show), so the previews never wait for the next tick to be centred.
+class TPreviewResizeWatch final : public QObject {
+public:
+    explicit TPreviewResizeWatch(TForm1* form) : QObject(form), form_(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == form_->GBPreview && !form_->Busy) form_->LayoutPreview();
+        return false;
+    }
+
+private:
+    TForm1* form_;
+};
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -225,77 +240,126 @@ void TForm1::BuildPages() {
 }
 
 void TForm1::BuildLineConfPage() {
-    auto* layout = new QHBoxLayout(TSConf);
+    // The preview takes the page's whole width (a 2 x 1 wall needs about 840 pixels);
+    // the controls stand in a strip of columns below it.
+    auto* layout = new QVBoxLayout(TSConf);
     GBPreview = new QGroupBox("  OFFLINE", TSConf);
     GBPreview->setObjectName("GBPreview");
     GBPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Room for the widest wall (2 across at dot size 3: 838 pixels with the bevels) and the tallest (1 x 2).
+    GBPreview->setMinimumSize(880, 300);
     layout->addWidget(GBPreview, 1);
+    // The previews are centred on the group's size: lay them out again as soon as it changes.
+    GBPreview->installEventFilter(new TPreviewResizeWatch(this));
 
-    auto* side = new QWidget(TSConf);
-    side->setFixedWidth(300);
-    auto* grid = new QGridLayout(side);
-    int row = 0;
-    CSHor = Spin(side, "CSHor", 1, MaxAcross, 2);
-    CSVert = Spin(side, "CSVert", 1, MaxDown, 2);
-    grid->addWidget(new QLabel("Displays across", side), row, 0);
-    grid->addWidget(CSHor, row++, 1);
-    grid->addWidget(new QLabel("Displays down", side), row, 0);
-    grid->addWidget(CSVert, row++, 1);
-    LDisplay = Label(side, "LDisplay");
-    grid->addWidget(LDisplay, row++, 0, 1, 2);
-    for (int i = 0; i < 4; ++i) {
-        CBLinea[i] = new QComboBox(side);
-        CBLinea[i]->setObjectName(QString("CBLinea%1").arg(i + 1));
-        CBLinea[i]->setEditable(true);
-        CBLinea[i]->setInsertPolicy(QComboBox::NoInsert);
-        for (int a = MinLineAddress; a <= MaxLineAddress; ++a) CBLinea[i]->addItem(QString::number(a));
-        grid->addWidget(new QLabel(QString("Line %1").arg(i + 1), side), row, 0);
-        grid->addWidget(CBLinea[i], row++, 1);
-    }
+    auto* strip = new QWidget(TSConf);
+    strip->setObjectName("PLineConfControls");
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* columns = new QHBoxLayout(strip);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto column = [&](int stretch = 0) {
+        auto* g = new QGridLayout;
+        g->setVerticalSpacing(4);
+        columns->addLayout(g, stretch);
+        return g;
+    };
+    auto separator = [&] {
+        auto* line = new QFrame(strip);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        columns->addWidget(line);
+    };
+
+    // Wall size and height of the selected display.
+    QGridLayout* wallColumn = column();
+    CSHor = Spin(strip, "CSHor", 1, MaxAcross, 2);
+    CSVert = Spin(strip, "CSVert", 1, MaxDown, 2);
+    wallColumn->addWidget(new QLabel("Displays across", strip), 0, 0);
+    wallColumn->addWidget(CSHor, 0, 1);
+    wallColumn->addWidget(new QLabel("Displays down", strip), 1, 0);
+    wallColumn->addWidget(CSVert, 1, 1);
+    LDisplay = Label(strip, "LDisplay");
+    LDisplay->setMinimumWidth(LDisplay->fontMetrics().horizontalAdvance(Q(PixelText(288, 80))) + 4);
+    wallColumn->addWidget(LDisplay, 2, 0, 1, 2);
     auto* heights = new QHBoxLayout;
-    TBx1 = new QToolButton(side);
+    heights->setSpacing(6);
+    TBx1 = new QToolButton(strip);
     TBx1->setObjectName("TBx1");
     TBx1->setText("x1");
     TBx1->setCheckable(true);
     TBx1->setChecked(true);
-    TBx2 = new QToolButton(side);
+    TBx2 = new QToolButton(strip);
     TBx2->setObjectName("TBx2");
     TBx2->setText("x2");
     TBx2->setCheckable(true);
     heights->addWidget(TBx1);
     heights->addWidget(TBx2);
     heights->addStretch();
-    grid->addLayout(heights, row++, 0, 1, 2);
-    CHVerticale = Check(side, "CHVerticale", "Vertical mode");
-    CHMostraRip = Check(side, "CHMostraRip", "Show repetition");
-    CHCP540 = Check(side, "CHCP540", "Show CP540 (*)");
-    CHTutti = Check(side, "CHTutti", "Apply to all");
-    for (auto* c : {CHVerticale, CHMostraRip, CHCP540, CHTutti}) grid->addWidget(c, row++, 0, 1, 2);
-    GBCreaLinee = Button(side, "GBCreaLinee", "Create lines", "Automatic creation of lines number");
-    grid->addWidget(GBCreaLinee, row++, 0, 1, 2);
-    auto* lux = new TClickLabel(side);
+    wallColumn->addLayout(heights, 3, 0, 1, 2);
+    separator();
+
+    // Addresses of the selected display's lines.
+    QGridLayout* linesColumn = column();
+    for (int i = 0; i < 4; ++i) {
+        CBLinea[i] = new QComboBox(strip);
+        CBLinea[i]->setObjectName(QString("CBLinea%1").arg(i + 1));
+        CBLinea[i]->setEditable(true);
+        CBLinea[i]->setInsertPolicy(QComboBox::NoInsert);
+        CBLinea[i]->setMinimumWidth(CBLinea[i]->fontMetrics().horizontalAdvance("0000") + 40);
+        for (int a = MinLineAddress; a <= MaxLineAddress; ++a) CBLinea[i]->addItem(QString::number(a));
+        linesColumn->addWidget(new QLabel(QString("Line %1").arg(i + 1), strip), i, 0);
+        linesColumn->addWidget(CBLinea[i], i, 1);
+    }
+    separator();
+
+    QGridLayout* optionsColumn = column();
+    CHVerticale = Check(strip, "CHVerticale", "Vertical mode");
+    CHMostraRip = Check(strip, "CHMostraRip", "Show repetition");
+    CHCP540 = Check(strip, "CHCP540", "Show CP540 (*)");
+    CHTutti = Check(strip, "CHTutti", "Apply to all");
+    int row = 0;
+    for (auto* c : {CHVerticale, CHMostraRip, CHCP540, CHTutti}) optionsColumn->addWidget(c, row++, 0);
+    separator();
+
+    // Line creation, brightness levels and the device buttons.
+    QGridLayout* deviceColumn = column(1);
+    GBCreaLinee = Button(strip, "GBCreaLinee", "Create lines", "Automatic creation of lines number");
+    deviceColumn->addWidget(GBCreaLinee, 0, 0, 1, 2);
+    GBRead = Button(strip, "GBRead", "Read");
+    GBSend = Button(strip, "GBSend", "Send");
+    deviceColumn->addWidget(GBRead, 1, 0);
+    deviceColumn->addWidget(GBSend, 1, 1);
+    auto* lux = new TClickLabel(strip);
     lux->setObjectName("GLLux");
     lux->setWordWrap(true);
     lux->setCursor(Qt::PointingHandCursor);
+    lux->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     GLLux = lux;
-    GLLux->setMinimumHeight(GLLux->fontMetrics().height() * 3);
-    grid->addWidget(GLLux, row++, 0, 1, 2);
-    GBRead = Button(side, "GBRead", "Read");
-    GBSend = Button(side, "GBSend", "Send");
-    grid->addWidget(GBRead, row, 0);
-    grid->addWidget(GBSend, row++, 1);
-    auto* online = new TClickLabel(side);
+    GLLux->setMinimumHeight(GLLux->fontMetrics().height() * 2 + 4);
+    deviceColumn->addWidget(GLLux, 2, 0, 2, 2);
+    separator();
+
+    // The state lamp (it also reads the configuration) and what OFFLINE means.
+    auto* stateColumn = column();
+    auto* online = new TClickLabel(strip);
     online->setObjectName("IOnline");
     online->setPixmap(ImageListPixmap(2, 32));
     online->setCursor(Qt::PointingHandCursor);
     IOnline = online;
-    GLOnline = Label(side, "GLOnline");
+    GLOnline = Label(strip, "GLOnline");
     GLOnline->setWordWrap(true);
-    GLOnline->setMinimumHeight(GLOnline->fontMetrics().height() * 3);
-    grid->addWidget(IOnline, row++, 0);
-    grid->addWidget(GLOnline, row++, 0, 1, 2);
-    grid->setRowStretch(row, 1);
-    layout->addWidget(side);
+    GLOnline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    GLOnline->setFixedWidth(GLOnline->fontMetrics().horizontalAdvance("display configuration to select "));
+    GLOnline->setMinimumHeight(GLOnline->fontMetrics().height() * 4);
+    // ONLINE hides both: the strip keeps its height, so the preview group does not move.
+    for (QWidget* w : std::initializer_list<QWidget*>{IOnline, GLOnline}) {
+        QSizePolicy p = w->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(p);
+    }
+    stateColumn->addWidget(IOnline, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    stateColumn->addWidget(GLOnline, 1, 0, 3, 1);
+    layout->addWidget(strip);
 
     // Actions of later work connect here; Read also from the online icon.
     connect(GBRead, &QPushButton::clicked, LeggiConfigurazione, &QAction::trigger);
