@@ -63,10 +63,11 @@ void TBitmap::FillRect(int x0, int y0, int x1, int y1, TColor c) {
     y0 = std::max(0, y0);
     x1 = std::min(width_, x1);
     y1 = std::min(height_, y1);
-    TColor s = Store(c);
+    if (x0 >= x1 || y0 >= y1) return;  // also a bitmap with no dots, whose row pointer would be null
+    const TColor s = Store(c);
     for (int y = y0; y < y1; ++y) {
-        TColor* row = &dots_[static_cast<size_t>(y) * width_];
-        std::fill(row + x0, row + std::max(x0, x1), s);
+        TColor* row = dots_.data() + static_cast<size_t>(y) * width_;
+        std::fill(row + x0, row + x1, s);
     }
 }
 
@@ -306,8 +307,8 @@ std::vector<uint8_t> TBitmap::SaveToBytes() const {
     size_t rowStart = v.size();
     v.resize(rowStart + imageSize, 0);
     for (int row = 0; row < height_; ++row) {
-        uint8_t* dst = &v[rowStart + static_cast<size_t>(row) * stride];
-        const TColor* src = &dots_[static_cast<size_t>(height_ - 1 - row) * width_];
+        uint8_t* dst = v.data() + rowStart + static_cast<size_t>(row) * stride;
+        const TColor* src = dots_.data() + static_cast<size_t>(height_ - 1 - row) * width_;
         for (int x = 0; x < width_; ++x) {
             if (mono) {
                 if (src[x] == clWhite) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));

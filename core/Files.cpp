@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 
 #include <dirent.h>
@@ -175,17 +174,7 @@ bool DeleteFileAt(const std::string& path) {
 bool FileAgeParts(const std::string& path, TDateParts& out) {
     struct stat st;
     if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return false;
-    std::tm tm{};
-    const std::time_t t = st.st_mtime;
-    if (!localtime_r(&t, &tm)) return false;
-    out = TDateParts{};
-    out.year = tm.tm_year + 1900;
-    out.month = tm.tm_mon + 1;
-    out.day = tm.tm_mday;
-    out.hour = tm.tm_hour;
-    out.minute = tm.tm_min;
-    out.second = tm.tm_sec;
-    return true;
+    return LocalDateParts(static_cast<int64_t>(st.st_mtime), out);
 }
 
 int32_t FileAge(const std::string& path) {

@@ -69,6 +69,13 @@ Parsed Parse(const std::string& line) {
     return p;
 }
 
+// Adds the name unless the list already holds it in some letter case.
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (SameName(n, name)) return;
+    names.push_back(name);
+}
+
 bool ParseInt(const std::string& text, int& out) {
     const std::string s = TrimBlanks(text);
     size_t i = 0;
@@ -110,6 +117,7 @@ bool ParseInt(const std::string& text, int& out) {
 TIniFile::TIniFile(const std::string& path) : Path(path) {
     std::string bytes;
     if (ReadFileBytes(path, bytes)) Lines = SplitLines(bytes);
+    else Unreadable = FileExists(path);
 }
 
 TIniFile::~TIniFile() {
@@ -219,10 +227,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names;
     for (const std::string& line : Lines) {
         const Parsed p = Parse(line);
-        if (p.kind != Kind::Header) continue;
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || SameName(n, p.name);
-        if (!seen) names.push_back(p.name);
+        if (p.kind == Kind::Header) AddOnce(names, p.name);
     }
     return names;
 }
@@ -234,10 +239,7 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
     const size_t end = SectionEnd(h);
     for (size_t i = h + 1; i < end; ++i) {
         const Parsed p = Parse(Lines[i]);
-        if (p.kind != Kind::Key) continue;
-        bool seen = false;
-        for (const std::string& k : keys) seen = seen || SameName(k, p.name);
-        if (!seen) keys.push_back(p.name);
+        if (p.kind == Kind::Key) AddOnce(keys, p.name);
     }
     return keys;
 }
@@ -249,6 +251,8 @@ std::vector<std::string> TIniFile::ReadSectionValues(const std::string& section)
 }
 
 bool TIniFile::UpdateFile() {
+    // Writing what little we hold over a file we could not read would lose it.
+    if (Unreadable) return false;
     std::string text;
     for (const std::string& line : Lines) {
         text += line;

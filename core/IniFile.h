@@ -6,8 +6,9 @@
 // Texts are Windows-1252 byte strings, kept byte for byte.
 //
 // The file is read once by the constructor (a missing or unreadable file is an
-// empty INI); changes are made in memory and reach the disk with UpdateFile(),
-// or at destruction when changes are still pending.
+// empty INI, and an unreadable one is never written over); changes are made in
+// memory and reach the disk with UpdateFile(), or at destruction when changes
+// are still pending.
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ public:
     std::vector<std::string> ReadSectionValues(const std::string& section) const;  // "key=value"
 
     // Writes the whole file (CR LF line ends) through a temporary file and a rename,
-    // so a failed write leaves the old file as it was. False when it could not be written.
+    // so a failed write leaves the old file as it was. False when it could not be written,
+    // and always for a file that exists but could not be read.
     bool UpdateFile();
     bool Modified() const { return Dirty; }
 
@@ -52,4 +54,5 @@ private:
     std::string Path;
     std::vector<std::string> Lines;
     bool Dirty = false;
+    bool Unreadable = false;
 };

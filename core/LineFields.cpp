@@ -1,7 +1,6 @@
 #include "LineFields.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "Radar.h"
 #include "Utils.h"
@@ -59,9 +58,14 @@ std::string TimeToText(TDateTime t) {
     long long ms = std::llround(frac * 86400000.0);
     if (ms >= 86400000) ms = 86399999;
     const int s = static_cast<int>(ms / 1000);  // 0..86399
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
-    return buf;
+    // Built by hand: each part is known to be two digits, which a printf format cannot promise.
+    std::string out = "00:00:00";
+    const int parts[3] = {s / 3600, (s / 60) % 60, s % 60};
+    for (int i = 0; i < 3; ++i) {
+        out[i * 3] = static_cast<char>('0' + parts[i] / 10);
+        out[i * 3 + 1] = static_cast<char>('0' + parts[i] % 10);
+    }
+    return out;
 }
 
 bool TextToTime(const std::string& text, TDateTime& t) {

@@ -1,8 +1,9 @@
 #include "MemoryStream.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "Files.h"
 
 size_t TMemoryStream::Read(void* dest, size_t count) {
     if (pos_ >= data_.size()) return 0;
@@ -20,18 +21,14 @@ void TMemoryStream::Write(const void* src, size_t count) {
 }
 
 bool TMemoryStream::LoadFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    data_ = std::move(bytes);
+    // Not through an ifstream: reading a folder makes its buffer throw.
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return false;
+    data_.assign(bytes.begin(), bytes.end());
     pos_ = 0;
     return true;
 }
 
 bool TMemoryStream::SaveToFile(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(data_.size()));
-    return static_cast<bool>(out);
+    return WriteFileAtomic(path, std::string(data_.begin(), data_.end()));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TMemoryStream {
@@ -28,7 +29,8 @@ public:
     void Write(const void* src, size_t count);
     void WriteByte(uint8_t b) { Write(&b, 1); }
 
-    // Whole-file I/O; false when the file cannot be read or written. Load leaves position 0.
+    // Whole-file I/O; false when the file cannot be read or written (a failed save
+    // leaves the old file as it was). Load leaves position 0.
     bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path) const;
 

@@ -1,5 +1,6 @@
 #include "Ncomm32.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
@@ -16,6 +17,8 @@ namespace {
 int g_port = -1;
 // Input-queue count of the last check.
 int g_lastQueue = 0;
+// Bytes written through any instance.
+std::atomic<uint64_t> g_written{0};
 
 bool BaudToSpeed(uint32_t baud, speed_t& speed) {
     struct Rate {
@@ -206,9 +209,12 @@ bool TNComm32::Write(const void* buffer, int count) {
             return false;
         }
         done += static_cast<int>(n);
+        g_written += static_cast<uint64_t>(n);
     }
     return true;
 }
+
+uint64_t TNComm32::BytesWritten() { return g_written; }
 
 bool TNComm32::WriteByte(uint8_t value) { return Write(&value, 1); }
 

@@ -56,6 +56,9 @@ public:
     int PortNumber() const { return portNumber_; }
 
     static constexpr int ReadIntervalMs = 250;
+    // Bytes written through any instance since the start: a peer on a pseudo-terminal
+    // compares it with what it has read to know that nothing is still in the kernel.
+    static uint64_t BytesWritten();
 
 private:
     bool Usable();

@@ -55,20 +55,26 @@ void ProcessMessages() {
 int64_t NowMs() { return g_clock->NowMs(); }
 int64_t PumpCount() { return g_pumps; }
 
+bool LocalDateParts(int64_t unixSeconds, TDateParts& out) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return false;
+    out = TDateParts{};
+    out.year = tm.tm_year + 1900;
+    out.month = tm.tm_mon + 1;
+    out.day = tm.tm_mday;
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+    return true;
+}
+
 TDateParts LocalNow() {
     if (g_fixedNow) return g_now;
     using namespace std::chrono;
     const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
     TDateParts p;
-    p.year = tm.tm_year + 1900;
-    p.month = tm.tm_mon + 1;
-    p.day = tm.tm_mday;
-    p.hour = tm.tm_hour;
-    p.minute = tm.tm_min;
-    p.second = tm.tm_sec;
+    LocalDateParts(static_cast<int64_t>(system_clock::to_time_t(now)), p);
     p.msec = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return p;
 }

@@ -31,6 +31,8 @@ struct TDateParts {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
 };
 TDateParts LocalNow();
+// Local date and time of a moment in seconds since 1970 (msec 0); false when it cannot be converted.
+bool LocalDateParts(int64_t unixSeconds, TDateParts& out);
 // Installs a fixed "now" for tests; nullptr returns to the real clock.
 void SetLocalNowOverride(const TDateParts* fixed);
 

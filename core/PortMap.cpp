@@ -9,17 +9,11 @@
 #include <sys/stat.h>
 
 #include "Files.h"
+#include "Utils.h"
 
 namespace {
 
 std::optional<std::vector<TPortEntry>> g_override;
-
-std::string TrimBlanks(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return s.substr(b, e - b);
-}
 
 // Decimal digits only, 1..9999; 0 otherwise.
 int SmallNumber(const std::string& digits) {
@@ -34,7 +28,7 @@ int SmallNumber(const std::string& digits) {
 
 // "COM3", "com3", "\\.\COM3" -> 3; 0 when the text is no port name.
 int ComNumber(const std::string& portName) {
-    std::string s = TrimBlanks(portName);
+    std::string s = Trim(portName);
     if (s.compare(0, 4, "\\\\.\\") == 0) s.erase(0, 4);
     if (s.size() < 4) return 0;
     for (int i = 0; i < 3; ++i)
@@ -53,14 +47,14 @@ void AddEntry(std::map<int, std::string>& map, const std::string& entry) {
     const size_t eq = entry.find('=');
     if (eq == std::string::npos) return;
     const int number = ComNumber(entry.substr(0, eq));
-    const std::string device = TrimBlanks(entry.substr(eq + 1));
+    const std::string device = Trim(entry.substr(eq + 1));
     if (number > 0 && !device.empty()) Assign(map, number, device);
 }
 
 bool MapDisabled() {
     const char* env = std::getenv("PANELWRIGHT_PORTS");
     if (!env) return false;
-    std::string s = TrimBlanks(env);
+    std::string s = Trim(env);
     for (char& c : s) c = static_cast<char>(c | 0x20);
     return s == "none";
 }
@@ -90,7 +84,7 @@ std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::
                 if (g == 0) {
                     // Linux creates ttyS0..31 whether or not a UART is there; type 0 says none is.
                     std::string type;
-                    if (ReadFileBytes(sysTtyDir + "/" + name + "/type", type) && TrimBlanks(type.substr(0, type.find('\n'))) == "0")
+                    if (ReadFileBytes(sysTtyDir + "/" + name + "/type", type) && Trim(type) == "0")
                         continue;
                 }
                 groups[g].push_back({std::stoi(digits), path});
@@ -114,7 +108,7 @@ std::vector<TPortEntry> PortMapEntries() {
     std::string text;
     if (ReadFileBytes(ProgramFolder() + "ports.map", text)) {
         for (const std::string& raw : SplitLines(text)) {
-            const std::string line = TrimBlanks(raw);
+            const std::string line = Trim(raw);
             if (line.empty() || line[0] == ';' || line[0] == '#') continue;
             AddEntry(map, line);
         }

@@ -137,6 +137,12 @@ bool ForEachCell(const std::vector<std::string>& lines, std::string* error, F f)
     return true;
 }
 
+bool ReadPageFile(const std::string& fileName, std::string& bytes, std::string* error) {
+    if (ReadFileBytes(fileName, bytes)) return true;
+    if (error) *error = "Cannot read " + fileName;
+    return false;
+}
+
 }  // namespace
 
 bool ParseTextPage(const std::string& bytes, int down, TextPage& page, std::string* error) {
@@ -162,11 +168,7 @@ bool ParseTextPage(const std::string& bytes, int down, TextPage& page, std::stri
 
 bool LoadTextPage(const std::string& fileName, int down, TextPage& page, std::string* error) {
     std::string bytes;
-    if (!ReadFileBytes(fileName, bytes)) {
-        if (error) *error = "Cannot read " + fileName;
-        return false;
-    }
-    return ParseTextPage(bytes, down, page, error);
+    return ReadPageFile(fileName, bytes, error) && ParseTextPage(bytes, down, page, error);
 }
 
 bool ParseTextPageStep(const std::string& bytes, int down, LineFieldTable& table, std::string* error) {
@@ -190,9 +192,5 @@ bool ParseTextPageStep(const std::string& bytes, int down, LineFieldTable& table
 
 bool LoadTextPageStep(const std::string& fileName, int down, LineFieldTable& table, std::string* error) {
     std::string bytes;
-    if (!ReadFileBytes(fileName, bytes)) {
-        if (error) *error = "Cannot read " + fileName;
-        return false;
-    }
-    return ParseTextPageStep(bytes, down, table, error);
+    return ReadPageFile(fileName, bytes, error) && ParseTextPageStep(bytes, down, table, error);
 }

@@ -69,20 +69,7 @@ void TGLMOD::ResetLinkDefaults() {
 int TGLMOD::Connect() {
     if (LanFlag) {
         if (!Socket) return 1;
-        if (Socket->Active() && Socket->Port == TcpPort && Socket->Address == IpAddress) {
-            Socket->Open();
-            ProcessMessages();
-        } else {
-            Socket->Close();
-            Socket->Port = TcpPort;
-            Socket->Address = IpAddress;
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                Socket->Open();
-                Sleep(500);
-                ProcessMessages();
-                if (Socket->Active()) break;
-            }
-        }
+        ConnectSocketTo(*Socket, IpAddress, TcpPort);
         DrainInput();
         return Socket->Active() ? 0 : 1;
     }

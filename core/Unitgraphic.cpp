@@ -186,7 +186,7 @@ bool TGrafici::PrepareBitmapForPanel(TBitmap& bitmap, bool invert) const {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < bitmap.Width(); ++x) {
             TColor c = copy.Pixel(x, h - 1 - y);
-            if (invert) c = c == clBlack ? clWhite : clBlack;
+            if (invert) c = IsLitColour(c) ? clWhite : clBlack;
             bitmap.SetPixel(x, y, c);
         }
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TextLine.h"
+#include "Unitgraphic.h"
 #include "Utils.h"
 
 TSA* SA = nullptr;
@@ -15,10 +16,23 @@ uint8_t BusAddressByte(int address) {
     return static_cast<uint8_t>((static_cast<uint32_t>(address) | 0x80) & 0xFF);
 }
 
+static_assert(TSA::CommandBufferSize + TSA::DataBufferSize + 6 <= TSA::FrameBufferSize,
+              "every command frame fits the frame buffer");
+
 TSA::TSA() {
     Comm.SetByteSize(8);
     Comm.SetParity(0);
     Comm.SetStopBits(0);
+    BuildCharTables();
+}
+
+void TSA::BuildCharTables() {
+    const std::array<int, 256> map = BuildCharMap();
+    for (int i = 0; i < 256; ++i) {
+        CharTable[i] = static_cast<uint8_t>(i == 0xA7 ? 0xA7 : map[i] & 0xFF);
+        CharTableInverse[i] = static_cast<uint8_t>(i);
+    }
+    for (int i = 255; i >= 0; --i) CharTableInverse[CharTable[i]] = static_cast<uint8_t>(i);
 }
 
 TSA::~TSA() = default;
@@ -46,20 +60,7 @@ bool TSA::Connect() {
         return true;
     }
     if (!Socket) return false;
-    if (Socket->Active() && Socket->Port == TcpPort && Socket->Address == IpAddress) {
-        Socket->Open();
-        ProcessMessages();
-    } else {
-        Socket->Close();
-        Socket->Port = TcpPort;
-        Socket->Address = IpAddress;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Socket->Open();
-            Sleep(500);
-            ProcessMessages();
-            if (Socket->Active()) break;
-        }
-    }
+    ConnectSocketTo(*Socket, IpAddress, TcpPort);
     DrainInput();
     return Socket->Active();
 }
@@ -396,11 +397,10 @@ bool TSA::SendConfiguration(const DisplayConfiguration& config) {
     return true;
 }
 
-std::string TSA::QueryText(int (TSA::*build)()) {
+std::string TSA::QueryText(bool (TSA::*transact)()) {
     uint8_t data[ReplyDataSize];
     int n = 0;
-    const bool sent = build == &TSA::BuildCodeFrame ? TransactCodeFrame() : TransactDataFrame();
-    if (!sent || !JudgeData(data, &n)) return std::string();
+    if (!(this->*transact)() || !JudgeData(data, &n)) return std::string();
     LastError = LinkSuccess;
     return std::string(reinterpret_cast<char*>(data), static_cast<size_t>(n));
 }
@@ -408,19 +408,19 @@ std::string TSA::QueryText(int (TSA::*build)()) {
 std::string TSA::ReadVersion() {
     FrameAddress = TargetAddress;
     SetCommand("I");
-    return QueryText(&TSA::BuildCodeFrame);
+    return QueryText(&TSA::TransactCodeFrame);
 }
 
 std::string TSA::ReadVersionAt(int address) {
     FrameAddress = address;
     SetCommand("I");
-    return QueryText(&TSA::BuildDataFrame);
+    return QueryText(&TSA::TransactDataFrame);
 }
 
 std::string TSA::ReadSubBoardVersion(int address, int subBoard) {
     FrameAddress = address;
     SetCommand(std::string{'X', static_cast<char>((subBoard | 0x80) & 0xFF), 0x02, 'I'});
-    return QueryText(&TSA::BuildDataFrame);
+    return QueryText(&TSA::TransactDataFrame);
 }
 
 int TSA::ReadPlayState() {

@@ -2,6 +2,7 @@
 // The device link: reaches the display controller and its boards over the
 // serial port or the LAN socket, sends the frames, waits for and reads replies.
 // Everything runs on the GUI thread; waits pump the message loop.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,6 +80,13 @@ public:
     // One millisecond counter for all waits of the process (pumping every ~1.5 s).
     static inline int PumpCounter = 0;
 
+    // The panel font's character map with 0xA7 kept as itself, and its inverse (the
+    // lowest code wins where codes share a glyph). Text frames do not use them: they
+    // carry the editor's bytes unchanged.
+    std::array<uint8_t, 256> CharTable{};
+    std::array<uint8_t, 256> CharTableInverse{};
+    void BuildCharTables();
+
     // ---- Connection and replies ----
     bool Connect();
     void Disconnect();             // closes the serial port; nothing on LAN
@@ -99,7 +107,7 @@ public:
     void SendTextLine(const std::string& text, int lineCode, bool blink, int digit1, int digit2);
 
     // ---- Command frames (built in FrameBuffer from the fields above) ----
-    // Each returns the frame length (0 when the fields do not fit the frame buffer).
+    // Each returns the frame length; the command and data buffers always fit the frame buffer.
     int BuildDataFrame();     // 04 04 A 02 command data 03 X
     int BuildCommandFrame();  // 04 04 A 02 command 03 X
     int BuildCodeFrame();     // 04 04 A 02 command[0] data 03 X
@@ -154,7 +162,7 @@ private:
     bool Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected);
     bool JudgeAck();
     bool JudgeData(uint8_t* dest, int* length);
-    std::string QueryText(int (TSA::*build)());
+    std::string QueryText(bool (TSA::*transact)());
 };
 
 // The device link of the application.

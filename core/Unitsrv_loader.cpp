@@ -31,6 +31,10 @@ void SetMax(TProgress* p, int max) {
         p->SetPosition(0);
     }
 }
+void Show(TProgress* p, int max) {
+    SetMax(p, max);
+    if (p) p->SetVisible(true);
+}
 void Step(TProgress* p) {
     if (p) p->StepIt();
 }
@@ -38,35 +42,31 @@ void Hide(TProgress* p) {
     if (p) p->SetVisible(false);
 }
 
+// Enter and leave differ only in the command and the final sleep: 8 frames to
+// the loader switch, 1 try and 200 ms each, replies not judged.
+void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
+    const int tries = sa.Tries, timeout = sa.ReplyTimeout;
+    sa.FrameAddress = LoaderAddress;
+    sa.Tries = 1;
+    sa.ReplyTimeout = 200;
+    for (int i = 0; i < 8; ++i) {
+        sa.SetCommand(command);
+        sa.TransactCommand();
+    }
+    sa.Tries = tries;
+    sa.ReplyTimeout = timeout;
+    Sleep(sleepMs);
+}
+
 }  // namespace
 
 bool TSA::EnterLoader() {
-    const int tries = Tries, timeout = ReplyTimeout;
-    FrameAddress = LoaderAddress;
-    Tries = 1;
-    ReplyTimeout = 200;
-    for (int i = 0; i < 8; ++i) {
-        SetCommand("H");
-        TransactCommand();
-    }
-    Tries = tries;
-    ReplyTimeout = timeout;
-    Sleep(2000);
+    SwitchLoader(*this, "H", 2000);
     return true;
 }
 
 bool TSA::LeaveLoader() {
-    const int tries = Tries, timeout = ReplyTimeout;
-    FrameAddress = LoaderAddress;
-    Tries = 1;
-    ReplyTimeout = 200;
-    for (int i = 0; i < 8; ++i) {
-        SetCommand("H0");
-        TransactCommand();
-    }
-    Tries = tries;
-    ReplyTimeout = timeout;
-    Sleep(1000);
+    SwitchLoader(*this, "H0", 1000);
     return true;
 }
 
@@ -93,21 +93,34 @@ bool TSA::ProbeLoader() {
 
 namespace {
 
-// Loader data: the address as 6 digits, then 2 digits a byte.
-int WriteData(uint8_t* dest, uint32_t address, const uint8_t* bytes, int n) {
-    IntToNibbleText(dest, 6, address);
-    BytesToNibbleText(dest + 6, bytes, 0, n);
-    return 6 + 2 * n;
+// One write: adds the block to the running count and 16-bit sum, sends the
+// address (6 digits) and 2 digits a byte, and waits for a reply it does not judge.
+void SendLoaderBlock(TSA& sa, const std::string& command, uint32_t address, const uint8_t* bytes, int n, bool fast,
+                     uint32_t& count, uint32_t& sum) {
+    for (int i = 0; i < n; ++i) sum = (sum + bytes[i]) & 0xFFFF;
+    count += static_cast<uint32_t>(n);
+    uint8_t data[6 + 2 * LoaderBlockSize];
+    IntToNibbleText(data, 6, address);
+    BytesToNibbleText(data + 6, bytes, 0, n);
+    sa.SetCommand(command);
+    sa.SetData(data, 6 + 2 * n);
+    sa.SendDataFrame();
+    sa.ReadReply(fast);
 }
 
-// Finish data: first address (6 digits), byte count (6), 16-bit sum (4).
-int FinishData(uint8_t* dest, uint32_t first, uint32_t count, uint32_t sum) {
-    IntToNibbleText(dest, 6, first);
-    IntToNibbleText(dest + 6, 6, count);
+// Finish: first address (6 digits), byte count (6), 16-bit sum (4); up to 2 s for the reply.
+void SendLoaderFinish(TSA& sa, const std::string& command, uint32_t first, uint32_t count, uint32_t sum) {
+    uint8_t data[16];
+    IntToNibbleText(data, 6, first);
+    IntToNibbleText(data + 6, 6, count);
     uint8_t sumBytes[2];
     IntToBytesBE(sum & 0xFFFF, sumBytes, 2);
-    BytesToNibbleText(dest + 12, sumBytes, 0, 2);
-    return 16;
+    BytesToNibbleText(data + 12, sumBytes, 0, 2);
+    sa.ReplyTimeout = 2000;
+    sa.SetCommand(command);
+    sa.SetData(data, 16);
+    sa.SendDataFrame();
+    sa.ReadReply(false);
 }
 
 std::string PageDigits(int page) {
@@ -117,6 +130,9 @@ std::string PageDigits(int page) {
 }
 
 }  // namespace
+
+// The outcome of both updates is their own (0, or 41 when stopped by the abort
+// flag), not that of the unanswered frames along the way.
 
 bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress) {
     LastError = LinkSuccess;
@@ -133,11 +149,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
         return false;
     }
     const int size = static_cast<int>(image.Size());
-    if (progress) {
-        progress->SetMax((size - static_cast<int>(MainFirstAddress)) / LoaderBlockSize + 48);
-        progress->SetPosition(0);
-        progress->SetVisible(true);
-    }
+    Show(progress, (size - static_cast<int>(MainFirstAddress)) / LoaderBlockSize + 48);
 
     EnterLoader();
     FrameAddress = powerBoard ? LoaderAddress : CpuLoaderAddress;
@@ -151,11 +163,8 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     const uint32_t savedBaud = Comm.Baud();
     if (powerBoard) Comm.SetBaud(FastBaud);
 
-    bool result = true;
-    if (Abort) {
-        result = false;
-        LastError = LinkStopped;
-    }
+    // Stopped before the erasure: the erase frames still go out, nothing is written.
+    bool result = !Abort;
     ReplyTimeout = 800;
     for (int page = FirstErasePage; page <= LastErasePage; ++page) {
         Step(progress);
@@ -165,37 +174,18 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     }
 
     uint32_t count = 0, sum = 0;
-    if (result) {
-        const uint8_t* bytes = image.Memory();
-        for (int pos = static_cast<int>(MainFirstAddress); pos < size && result;) {
-            Step(progress);
-            ReplyTimeout = 800;
-            const int n = std::min(LoaderBlockSize, size - pos);
-            for (int i = 0; i < n; ++i) sum = (sum + bytes[pos + i]) & 0xFFFF;
-            count += static_cast<uint32_t>(n);
-            SetCommand("#W");
-            uint8_t data[6 + 2 * LoaderBlockSize];
-            SetData(data, WriteData(data, static_cast<uint32_t>(pos), bytes + pos, n));
-            SendDataFrame();
-            ReadReply(powerBoard);
-            if (powerBoard) Sleep(100);
-            ProcessMessages();
-            pos += n;
-            if (Abort) {
-                result = false;
-                LastError = LinkStopped;
-            }
-        }
+    const uint8_t* bytes = image.Memory();
+    for (int pos = static_cast<int>(MainFirstAddress); result && pos < size;) {
+        Step(progress);
+        ReplyTimeout = 800;
+        const int n = std::min(LoaderBlockSize, size - pos);
+        SendLoaderBlock(*this, "#W", static_cast<uint32_t>(pos), bytes + pos, n, powerBoard, count, sum);
+        if (powerBoard) Sleep(100);
+        ProcessMessages();
+        pos += n;
+        if (Abort) result = false;
     }
-    if (result) {
-        ReplyTimeout = 2000;
-        SetCommand("#?");
-        uint8_t data[16];
-        SetData(data, FinishData(data, MainFirstAddress, count, sum));
-        SendDataFrame();
-        ReadReply(false);
-        LastError = LinkSuccess;
-    }
+    if (result) SendLoaderFinish(*this, "#?", MainFirstAddress, count, sum);
 
     if (powerBoard) {
         Comm.SetBaud(savedBaud);
@@ -204,8 +194,6 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
         Sleep(5000);
     }
     Hide(progress);
-    // The outcome is the update's own (0, or 41 when stopped), not that of the
-    // unanswered frames after it.
     LastError = result ? LinkSuccess : LinkStopped;
     return result;
 }
@@ -225,11 +213,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
         LastError = LinkWrongFirmware;
         return false;
     }
-    if (progress) {
-        progress->SetMax(96);
-        progress->SetPosition(0);
-        progress->SetVisible(true);
-    }
+    Show(progress, 96);
     EnterLoader();
 
     if (wakeUp) {
@@ -247,11 +231,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     const int size = static_cast<int>(image.Size());
     SetMax(progress, size / LoaderBlockSize);
 
-    bool result = true;
-    if (Abort) {
-        result = false;
-        LastError = LinkStopped;
-    }
+    bool result = !Abort;
     ReplyTimeout = 800;
     SetCommand(DisplayPrefix + "#!??????");
     SendCommandFrame();
@@ -264,29 +244,13 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
         Step(progress);
         ReplyTimeout = 500;
         const int n = std::min(LoaderBlockSize, size - pos);
-        for (int i = 0; i < n; ++i) sum = (sum + bytes[pos + i]) & 0xFFFF;
-        count += static_cast<uint32_t>(n);
-        SetCommand(DisplayPrefix + "#W");
-        uint8_t data[6 + 2 * LoaderBlockSize];
-        SetData(data, WriteData(data, DisplayWindowStart + static_cast<uint32_t>(pos), bytes + pos, n));
-        SendDataFrame();
-        ReadReply(false);
+        SendLoaderBlock(*this, DisplayPrefix + "#W", DisplayWindowStart + static_cast<uint32_t>(pos), bytes + pos, n,
+                        false, count, sum);
         ProcessMessages();
         pos += n;
-        if (Abort) {
-            result = false;
-            LastError = LinkStopped;
-        }
+        if (Abort) result = false;
     }
-    if (result) {
-        ReplyTimeout = 2000;
-        SetCommand(DisplayPrefix + "#?");
-        uint8_t data[16];
-        SetData(data, FinishData(data, DisplayWindowStart, count, sum));
-        SendDataFrame();
-        ReadReply(false);
-        LastError = LinkSuccess;
-    }
+    if (result) SendLoaderFinish(*this, DisplayPrefix + "#?", DisplayWindowStart, count, sum);
 
     LeaveLoader();
     Sleep(8000);

@@ -218,8 +218,6 @@ void TLedMatrix::Reshape() {
     Invalidate();
 }
 
-void TLedMatrix::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
-
 // Dots go into one cached image of the matrix; paint events only blit it.
 void TLedMatrix::RenderDots() {
     ++renders_;
@@ -265,7 +263,7 @@ void TLedMatrix::paintEvent(QPaintEvent*) {
     const int f = Frame();
     p.drawImage(f, f, dots_);
     if (bevelVisible_ && f > 0) {
-        const QRect m(f, f, dots_.width() / int(devicePixelRatioF()), dots_.height() / int(devicePixelRatioF()));
+        const QRect m(QPoint(f, f), MatrixSize());
         p.fillRect(0, 0, width(), f, bevelColour_);
         p.fillRect(0, m.bottom() + 1, width(), height() - m.bottom() - 1, bevelColour_);
         p.fillRect(0, 0, f, height(), bevelColour_);

@@ -154,6 +154,8 @@ std::string CloseQuestion(const std::string& changes) {
     return "There are changes in: " + changes + ". These changes will be lost.\r\nClose application?";
 }
 
+std::string WriteFailedText(const std::string& path) { return "It's not possible to write the file " + path; }
+
 std::string ApplicationTitleFor(bool progressShown, int position, int maximum) {
     if (!progressShown) return "Panelwright";
     const int percent = maximum == 0 ? 0 : static_cast<int>(static_cast<long long>(position) * 100 / maximum);

@@ -83,6 +83,9 @@ std::string ChangesList(bool text, bool image, bool programs);
 // The close question for that list.
 std::string CloseQuestion(const std::string& changes);
 
+// The message for a file that could not be written.
+std::string WriteFailedText(const std::string& path);
+
 // "Panelwright" or, while the progress bar is shown, "Panelwright 50 %".
 std::string ApplicationTitleFor(bool progressShown, int position, int maximum);
 

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 
 #include "Codec1252.h"
 #include "Utils.h"
@@ -42,7 +44,8 @@ void TQtClock::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::A
 TAnswer TQtPrompter::Message(const std::string& text, const std::string& caption, TButtons buttons) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(Q(caption));
-    box.setText(Q(text));
+    // The texts break their lines with CR LF; a label breaks on LF alone.
+    box.setText(Q(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     switch (buttons) {
         case TButtons::Ok:
             box.setIcon(QMessageBox::Information);
@@ -202,6 +205,35 @@ void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler) {
     auto* filter = new TKeyPreviewFilter(form, std::move(handler));
     form->installEventFilter(filter);
     for (QWidget* w : form->findChildren<QWidget*>()) w->installEventFilter(filter);
+}
+
+void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel) {
+    InstallKeyPreview(form, [ok = std::move(ok), cancel = std::move(cancel)](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            ok();
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            cancel();
+            return true;
+        }
+        return false;
+    });
+}
+
+QHBoxLayout* OkCancelRow(QWidget* form, QPushButton*& ok, const char* okName, QPushButton*& cancel,
+                         const char* cancelName, const QString& okCaption) {
+    ok = new QPushButton(okCaption, form);
+    ok->setObjectName(okName);
+    cancel = new QPushButton("Cancel", form);
+    cancel->setObjectName(cancelName);
+    // Enter belongs to the form's own key handling, not to a default button.
+    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 void InstallNumericKeyFilter(QWidget* widget, bool allowDot) {

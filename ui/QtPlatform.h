@@ -13,8 +13,10 @@
 #include "Platform.h"
 
 class QDialog;
+class QHBoxLayout;
 class QKeyEvent;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 
 // 1252 bytes to QString and back (characters 1252 cannot hold become '?').
@@ -78,6 +80,11 @@ void SetShowModalHook(TShowModalHook hook);
 // Key preview: the handler sees every key press of the form and its children
 // first; returning true swallows the key.
 void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
+// The dialogs' keys: Enter acts as Ok and Esc as Cancel, whatever control has the focus.
+void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel);
+// The row of a dialog's Ok and Cancel buttons, right-aligned, neither a default button.
+QHBoxLayout* OkCancelRow(QWidget* form, QPushButton*& ok, const char* okName, QPushButton*& cancel,
+                         const char* cancelName, const QString& okCaption = "Ok");
 // Drops typed characters that IsNumericKey refuses (optionally allowing '.');
 // keys without text (arrows, Delete, ...) pass.
 void InstallNumericKeyFilter(QWidget* widget, bool allowDot = false);

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -66,7 +67,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& caption = {}) {
     return l;
 }
 
-// A control that exists so every busy list is complete; its page does not show it yet.
 // Key preview: the window sees the key presses of all its controls first.
 class TFormKeyPreview final : public QObject {
 public:
@@ -85,6 +85,7 @@ private:
     TForm1* form_;
 };
 
+// A control that exists so every busy list is complete; its page does not show it yet.
 QPushButton* Placeholder(QWidget* parent, const char* name, const QString& caption) {
     auto* b = Button(parent, name, caption);
     b->hide();
@@ -110,6 +111,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Form1");
     setWindowTitle("Panelwright");
     resize(1024, 734);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     DefaultConfigPath = ProgramFolder() + "System.ini";
     const QStringList args = QCoreApplication::arguments();
@@ -502,7 +505,8 @@ void TForm1::BuildDiagnosticPage() {
     GBStop2 = Button(tests, "GBStop2", "Stop");
     GBStop1->hide();
     GBStop2->hide();
-    CSVel = Spin(tests, "CSVel", 0, 100000, 500);
+    CSVel = Spin(tests, "CSVel", 100, 100000, 1000);
+    CSVel->setSingleStep(100);
     t->addWidget(new QLabel("Row", tests), 0, 0);
     t->addWidget(CSTestRighe, 0, 1);
     t->addWidget(GBTestRighe, 0, 2);
@@ -511,7 +515,7 @@ void TForm1::BuildDiagnosticPage() {
     t->addWidget(CSTestColonne, 1, 1);
     t->addWidget(GBTestCol, 1, 2);
     t->addWidget(GBStop2, 1, 3);
-    t->addWidget(new QLabel("Interval (msec)", tests), 2, 0);
+    t->addWidget(new QLabel("Interval (msec.)", tests), 2, 0);
     t->addWidget(CSVel, 2, 1);
     grid->addWidget(tests, 1, 0);
     grid->setRowStretch(2, 1);
@@ -684,11 +688,15 @@ bool TForm1::FormClose() {
         switch (MessageBox("Configuration has been modified.\r\nSave configuration?", "Panelwright",
                            TButtons::YesNoCancel)) {
             case TAnswer::Yes:
+                // Nothing saved (Save as cancelled, or the file not written): the window
+                // stays open and the change stays marked.
                 if (!ConfigFileName.empty()) {
-                    SaveConfigFile(ConfigFileName);
-                    ConfigModified = false;
+                    if (SaveConfigFile(ConfigFileName))
+                        ConfigModified = false;
+                    else
+                        close = false;
                 } else if (!SalvaConNomeExecute()) {
-                    close = false;  // Save as cancelled: nothing saved, the change stays marked
+                    close = false;
                 }
                 break;
             case TAnswer::Cancel:
@@ -721,10 +729,8 @@ bool TForm1::FormKeyDown(int key) {
 }
 
 void TForm1::BuildControlTables() {
+    // The tables are the wall's: previews, editors, memos, radio buttons, selection, line addresses.
     BuildWallTables();
-    SelectedX = 0;
-    SelectedY = 0;
-    LineAddresses.Reset();
 }
 
 void TForm1::BuildBusyControlList() {

@@ -46,8 +46,8 @@ using TStringList = std::vector<std::string>;
 // The pattern of every device action: hourglass, connect (message on failure),
 // Busy on, address / tries / time-out, ... and on leaving the scope: disconnect
 // unless the clock is read continuously, Busy off, normal cursor. Refuses to
-// start while another device action runs (waits pump events, so a second click
-// could otherwise start one inside the first).
+// start while another device action runs or connects (waits pump events, so a
+// second click could otherwise start one inside the first).
 class TDeviceAction {
 public:
     // Device link SA; timeoutBase goes through LinkTimeout.
@@ -337,8 +337,9 @@ public:
 
     // ---- Wall configuration file (its reader and writer) ----
     void LoadConfigFile(const std::string& path);
-    void SaveConfigFile(const std::string& path);
-    // Save as; false when the operator cancelled.
+    // False (after telling the operator) when the file could not be written.
+    bool SaveConfigFile(const std::string& path);
+    // Save as; false when the operator cancelled or the file could not be written.
     bool SalvaConNomeExecute();
     void ApriExecute();
     void SalvaExecute();
@@ -366,6 +367,8 @@ private:
     std::string ConfigDialogFolder() const;
 
     bool shown_ = false;
+    // A device action is connecting (its waits pump events before Busy is set).
+    bool deviceConnecting_ = false;
 };
 
 extern TForm1* Form1;

@@ -7,6 +7,7 @@
 
 #include "Files.h"
 #include "IniFile.h"
+#include "Platform.h"
 #include "Unit1.h"
 #include "Unitlux.h"
 
@@ -21,7 +22,7 @@ struct TBusyCursor {
 };
 }  // namespace
 
-void TForm1::SaveConfigFile(const std::string& path) {
+bool TForm1::SaveConfigFile(const std::string& path) {
     TIniFile ini(path);
     ini.EraseSection("Display");
     const int down = CSVert->value(), across = CSHor->value();
@@ -47,7 +48,10 @@ void TForm1::SaveConfigFile(const std::string& path) {
             for (int j = 0; j < 4; ++j)
                 if (Cp540DisplayTable[x][y][j] > 0)
                     ini.WriteInteger("Crono", "Crono_" + Cell(y, x), Cp540DisplayTable[x][y][j]);
-    ini.UpdateFile();
+    if (ini.UpdateFile()) return true;
+    // The configuration is still only in the window: say so, and keep it marked modified.
+    MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
+    return false;
 }
 
 void TForm1::LoadConfigFile(const std::string& path) {
@@ -99,8 +103,7 @@ void TForm1::SalvaExecute() {
         return;
     if (!ConfigFileName.empty()) {
         TBusyCursor cursor;
-        SaveConfigFile(ConfigFileName);
-        ConfigModified = false;
+        if (SaveConfigFile(ConfigFileName)) ConfigModified = false;
     } else {
         SalvaConNomeExecute();  // clears the mark only when it saved
     }
@@ -110,7 +113,7 @@ bool TForm1::SalvaConNomeExecute() {
     std::string path;
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
     TBusyCursor cursor;
-    SaveConfigFile(path);
+    if (!SaveConfigFile(path)) return false;
     ConfigFileName = path;
     ConfigModified = false;
     return true;

@@ -92,7 +92,7 @@ void TForm1::SaveSettings(const std::string& path) {
 
     TIniFile ini(SettingsFilePath(path));
     WriteSettings(ini, s);
-    ini.UpdateFile();
+    if (!ini.UpdateFile()) MessageBox(WriteFailedText(ini.FileName()), "Panelwright", TButtons::Ok);
 }
 
 void TForm1::CopyLinkToGlmod() {
@@ -172,10 +172,22 @@ TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::f
 }
 
 void TDeviceAction::Start(const std::function<bool()>& connect) {
-    if (form_.Busy) return;  // one device operation at a time
+    if (form_.Busy || form_.deviceConnecting_) return;  // one device operation at a time
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursor_ = true;
-    if (!connect()) {
+    form_.deviceConnecting_ = true;
+    bool connected = false;
+    try {
+        connected = connect();
+    } catch (...) {
+        // The destructor of a half-built action does not run: undo here.
+        form_.deviceConnecting_ = false;
+        QApplication::restoreOverrideCursor();
+        cursor_ = false;
+        throw;
+    }
+    form_.deviceConnecting_ = false;
+    if (!connected) {
         form_.ShowConnectionError(false);
         return;
     }

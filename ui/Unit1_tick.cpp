@@ -58,19 +58,19 @@ int SecondOfDay() {
 }  // namespace
 
 void TForm1::Timer1Timer() {
-    // 1. The splash goes at the latest now.
+    // The splash goes at the latest now.
     if (FrmSplash && FrmSplash->isVisible()) FrmSplash->close();
 
-    // 2. The renderer's grid.
+    // The renderer's grid.
     if (Grafici) Grafici->SetModules(CSHor->value(), CSVert->value());
 
-    // 3. Brightness levels.
+    // Brightness levels.
     if (FrmLux) SetCaption(GLLux, Q(BrightnessCaption(FrmLux->Level1, FrmLux->Level2, FrmLux->Level3)));
 
-    // 4. Blink phase.
+    // Blink phase.
     BlinkPhase = NextBlinkPhase(BlinkPhase, BlinkHalfPeriod);
 
-    // 5. Wall size: product at most 15, each spinner within its maximum.
+    // Wall size: product at most 15, each spinner within its maximum.
     {
         int across = CSHor->value(), down = CSVert->value();
         ApplyGridProductRule(across, down, LastGoodAcross, LastGoodDown, CSHor->maximum(), CSVert->maximum());
@@ -78,24 +78,24 @@ void TForm1::Timer1Timer() {
         if (CSHor->value() != across) CSHor->setValue(across);
     }
 
-    // 7. Height buttons follow the vertical mode (6 and 8-11 are the wall's).
+    // Height buttons follow the vertical mode; the wall does its own share of the tick.
     const bool vertical = CHVerticale->isChecked();
     SetEnabled(TBx1, !vertical);
     SetEnabled(TBx2, !vertical);
     WallTick();
 
-    // 12. Size in dots.
+    // Size in dots.
     PixelHeight = CSVert->value() * 16;
     PixelWidth = CSHor->value() * 96;
     SetCaption(LDisplay, Q(PixelText(PixelWidth, PixelHeight)));
 
     UpdateStatusBar();
 
-    // 17. Clock reading buttons.
+    // Clock reading buttons.
     SetShown(DBLetturaOra, !ContinuousClockReading);
     SetShown(DBStopReading, ContinuousClockReading);
 
-    // 18. Names-file synchronisation: the names dialog brings its Excel file; until then none.
+    // Names-file synchronisation: the names dialog brings its Excel file; until then none.
     if (CHSincro->isChecked() != NamesSyncFlag) CHSincro->setChecked(NamesSyncFlag);
     if (Settings.XlsFile.empty()) {
         SetEnabled(CHSincro, false);
@@ -107,20 +107,22 @@ void TForm1::Timer1Timer() {
     if (!NamesSyncFlag) SetCaption(GLSinc, QString());
     SetShown(GLSinc, NamesSyncFlag);
 
-    // 19.
     SetOnlineModality();
 
-    // 20. Automatic tests.
+    // Automatic tests.
     const bool testRuns = RowTestRunning || ColumnTestRunning;
     SetShown(GBTestRighe, !testRuns);
     SetShown(GBTestCol, !testRuns);
     SetShown(GBStop1, testRuns);
     SetShown(GBStop2, testRuns);
 
-    // 21. CP540 page.
-    if (PC->currentWidget() == TSCP540) SetEnabled(GBSalvaFile, NamesStream.Size() > 0);
+    // CP540 page.
+    if (PC->currentWidget() == TSCP540) {
+        SetEnabled(GBSalvaFile, NamesStream.Size() > 0);
+        if (GLRead->toolTip() != GLRead->text()) GLRead->setToolTip(GLRead->text());
+    }
 
-    // 22. Text page.
+    // Text page.
     if (PC->currentWidget() == TSTesto) {
         SetGroupImage(GBTesto, Online ? 60 : -1);
         SetGroupImage(GBCounter, Online ? 60 : -1);
@@ -134,7 +136,7 @@ void TForm1::Timer1Timer() {
         SetEnabled(CPSendText, false);
     }
 
-    // 26. Memory page: only its busy indicator until the page comes.
+    // Memory page: only its busy indicator until the page comes.
     if (PC->currentWidget() == TSMemoria) {
         SetShown(CPMem, Busy);
         SetEnabled(CPMem, Busy);
@@ -144,18 +146,18 @@ void TForm1::Timer1Timer() {
         SetEnabled(CPMem, false);
     }
 
-    // 29-31. Service tabs, advanced group, preview stop.
+    // Service tabs, advanced group, preview stop.
     SetTabShown(TSVesk, ServiceMode);
     SetTabShown(TSIdentifica, ServiceMode);
     if (ServiceMode && UpdateTutto->isVisible()) UpdateTutto->setVisible(false);
     SetShown(GBAvanzato, AdvancedServiceMode);
     SetShown(GBStop, PreviewPlaying);
 
-    // 32. Application title.
+    // Application title.
     ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
                                            ProgressBar1->maximum());
 
-    // 38. Counter scans; a running counter keeps the link open.
+    // Counter scans; a running counter keeps the link open.
     CounterFieldPresent = AnyCounterField();
     CounterRunning = AnyCounterRunning();
     if (CounterRunning && SA && !SA->Comm.Enabled()) {
@@ -163,7 +165,7 @@ void TForm1::Timer1Timer() {
         SA->Connect();
     }
 
-    // 39. Whole seconds since the last count (hours dropped).
+    // Whole seconds since the last count (hours dropped).
     const int now = SecondOfDay();
     int elapsed = now - static_cast<int>(LastCountTime);
     if (elapsed < 0) elapsed += 24 * 3600;
@@ -175,33 +177,33 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::UpdateStatusBar() {
-    // 13. Modality.
+    // Modality.
     StatusPanels[0]->SetImage(Online ? 52 : 53);
     StatusPanels[0]->SetText(Online ? "ONLINE" : "OFFLINE");
 
-    // 14. File and caption.
+    // File and caption.
     StatusPanels[2]->SetText(Q(ConfigFileName));
     const QString caption = Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
     if (windowTitle() != caption) setWindowTitle(caption);
 
-    // 15. Link.
+    // Link.
     const bool lan = SA && SA->LanFlag;
     const bool active = lan && CSocket->Active();
     StatusPanels[1]->SetText(Q(LinkPanelText(lan, active, SA ? SA->ComPort : 1, SA ? SA->IpAddress : "")));
     StatusPanels[1]->SetImage(LinkPanelImage(lan, active));
 
-    // 16. Size.
+    // Size.
     StatusPanels[3]->SetText(QString("%1 x %2 displays").arg(CSHor->value()).arg(CSVert->value()));
     StatusPanels[4]->SetText(QString("%1 x %2 pixels").arg(PixelWidth).arg(PixelHeight));
 }
 
 void TForm1::SetOnlineModality() {
-    // 1.
+    // Busy indicators.
     SetShown(CPIdentifica, Busy);
     SetEnabled(CPIdentifica, Busy);
     SetShown(LStato, Busy);
 
-    // 2-3. The busy lists.
+    // The busy lists.
     for (QAction* a : BusyActions) {
         const bool sending = a == InviaImmagine || a == InviaFileBmp;
         SetEnabled(a, BusyControlEnabled(Online, Busy, sending, a->isEnabled()));
@@ -212,11 +214,11 @@ void TForm1::SetOnlineModality() {
         SetEnabled(w, BusyControlEnabled(Online, Busy, sending, w->isEnabled()));
     }
 
-    // 4-5.
+    // Program sending state and the bank menu.
     SetShown(GLSendProgram, Online && Busy);
     for (QAction* item : PMProgRead->actions()) SetEnabled(item, GBCancProg->isEnabled());
 
-    // 6-7.
+    // The preview group, the lamp and the counter buttons.
     QWidget* counters[] = {GBResetCount, GBCountMeno, GBStartCount, GBStopCount, GBCountPiu, CHAuto};
     if (Online) {
         SetGroupImage(GBPreview, 1);

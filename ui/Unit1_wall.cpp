@@ -23,6 +23,7 @@
 #include "Files.h"
 #include "LedMatrix.h"
 #include "Platform.h"
+#include "QtPlatform.h"
 #include "Radar.h"
 #include "Unit1.h"
 #include "Unitdisp.h"
@@ -280,7 +281,8 @@ void TForm1::BuildWallControls() {
         FrmDisplay->Value2 = values[1];
         FrmDisplay->Value3 = values[2];
         FrmDisplay->Value4 = values[3];
-        FrmDisplay->exec();
+        FrmDisplay->Confirmed = false;
+        ShowModal(FrmDisplay);
         if (!FrmDisplay->Confirmed) return false;
         mode = FrmDisplay->Mode;
         values[0] = FrmDisplay->Value1;
@@ -317,11 +319,10 @@ void TForm1::BuildWallTables() {
 // ---------------------------------------------------------------- main tick
 
 void TForm1::WallTick() {
+    // The tick itself enables the height buttons by the vertical mode.
     const int mode = LineAddresses.HeightMode[SelectedX][SelectedY];
     for (int i = 1; i < 4; ++i)
         if (CBLinea[size_t(i)]) CBLinea[size_t(i)]->setEnabled(mode == 1);
-    if (TBx1 && CHVerticale) TBx1->setEnabled(!CHVerticale->isChecked());
-    if (TBx2 && CHVerticale) TBx2->setEnabled(!CHVerticale->isChecked());
     if (!Busy) {
         LayoutPreview();
         LayoutScrollPreview();
@@ -332,10 +333,13 @@ void TForm1::WallTick() {
         if (!cb || cb->view()->isVisible()) continue;
         int& a = LineAddresses.Address[SelectedX][SelectedY][i];
         if (a == 0) a = 1;
-        const int index = a == -1 ? -1 : a - 1;
-        if (cb->currentIndex() != index) {
+        const int index = a >= 1 && a <= cb->count() ? a - 1 : -1;
+        // An address beyond the list (automatic numbering of a large wall) still shows its number.
+        const QString beyond = index < 0 && a > 0 ? QString::number(a) : QString();
+        if (cb->currentIndex() != index || (!beyond.isEmpty() && cb->currentText() != beyond)) {
             const QSignalBlocker block(cb);
-            cb->setCurrentIndex(index < cb->count() ? index : -1);
+            cb->setCurrentIndex(index);
+            if (!beyond.isEmpty() && cb->isEditable()) cb->setEditText(beyond);
         }
     }
     const bool twoHigh = LineAddresses.HeightMode[SelectedX][SelectedY] == 2;
@@ -389,8 +393,9 @@ void TForm1::LayoutPreview() {
 }
 
 void TForm1::RenderAddressPreview(int x, int y) {
+    if (x < 0 || y < 0 || x >= 10 || y >= 10) return;
     TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
-    if (!v || x < 0 || y < 0 || x >= 10 || y >= 10) return;
+    if (!v) return;
     ShowRepetition = CHMostraRip && CHMostraRip->isChecked();
     const int across = CSHor ? CSHor->value() : 2;
     const int down = CSVert ? CSVert->value() : 2;
@@ -493,29 +498,21 @@ void TForm1::CBLineaChange(int line) {
     Online = false;
 }
 
-void TForm1::TBx1Click() {
-    const int mode = 1;
-    if (CHTutti && CHTutti->isChecked()) {
-        for (int x = 0; x < CSHor->value(); ++x)
-            for (int y = 0; y < CSVert->value(); ++y) LineAddresses.HeightMode[x][y] = mode;
+// The height buttons: every display of the grid with "Apply to all", else the selected one.
+static void SetHeightMode(TForm1& f, int mode) {
+    if (f.CHTutti && f.CHTutti->isChecked() && f.CSHor && f.CSVert) {
+        for (int x = 0; x < f.CSHor->value(); ++x)
+            for (int y = 0; y < f.CSVert->value(); ++y) f.LineAddresses.HeightMode[x][y] = mode;
     } else {
-        LineAddresses.HeightMode[SelectedX][SelectedY] = mode;
+        f.LineAddresses.HeightMode[f.SelectedX][f.SelectedY] = mode;
     }
-    ConfigModified = true;
-    Online = false;
+    f.ConfigModified = true;
+    f.Online = false;
 }
 
-void TForm1::TBx2Click() {
-    const int mode = 2;
-    if (CHTutti && CHTutti->isChecked()) {
-        for (int x = 0; x < CSHor->value(); ++x)
-            for (int y = 0; y < CSVert->value(); ++y) LineAddresses.HeightMode[x][y] = mode;
-    } else {
-        LineAddresses.HeightMode[SelectedX][SelectedY] = mode;
-    }
-    ConfigModified = true;
-    Online = false;
-}
+void TForm1::TBx1Click() { SetHeightMode(*this, 1); }
+
+void TForm1::TBx2Click() { SetHeightMode(*this, 2); }
 
 void TForm1::CHVerticaleClick() {
     ConfigModified = true;
@@ -680,8 +677,9 @@ void TForm1::RenderVerticalPreview() {
             if (Shown(EditorTable[x][y][0])) {
                 std::vector<std::string> rows;
                 if (!(LineFields.Cells[x][y][0].blink && VerticalCounter >= 5)) {
+                    // One character a row: VerticalText gives each character followed by CR LF.
                     const std::string v = VerticalText(EditorText(x, y, 0));
-                    for (size_t i = 0; i + 2 < v.size() + 1; i += 3) rows.push_back(v.substr(i, 1));
+                    for (size_t i = 0; i < v.size(); i += 3) rows.push_back(v.substr(i, 1));
                 }
                 m->SetLines(rows);
                 m->SetBackground(ColorFromWin(kBlack));

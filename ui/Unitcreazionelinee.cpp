@@ -29,32 +29,14 @@ TFrmCreaLinee::TFrmCreaLinee(QWidget* parent) : QDialog(parent) {
     g->addWidget(RBBasso);
     g->addWidget(RBPulisci);
 
-    GBOk = new QPushButton("Ok", this);
-    GBOk->setObjectName("GBOk");
-    GBAnnulla = new QPushButton("Cancel", this);
-    GBAnnulla->setObjectName("GBAnnulla");
-    for (auto* b : {GBOk, GBAnnulla}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(GBOk);
-    buttons->addWidget(GBAnnulla);
+    QHBoxLayout* buttons = OkCancelRow(this, GBOk, "GBOk", GBAnnulla, "GBAnnulla");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
 
     connect(GBOk, &QPushButton::clicked, this, [this] { GBOkClick(); });
     connect(GBAnnulla, &QPushButton::clicked, this, [this] { GBAnnullaClick(); });
-    InstallKeyPreview(this, [this](QKeyEvent* e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            GBOkClick();
-            return true;
-        }
-        if (e->key() == Qt::Key_Escape) {
-            GBAnnullaClick();
-            return true;
-        }
-        return false;
-    });
+    InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { GBAnnullaClick(); });
 }
 
 void TFrmCreaLinee::showEvent(QShowEvent* event) {

@@ -75,15 +75,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     g2->addWidget(V[4], 1, 1);
     P2->hide();
 
-    GBOk = new QPushButton("Ok", this);
-    GBOk->setObjectName("GBOk");
-    GBEsc = new QPushButton("Cancel", this);
-    GBEsc->setObjectName("GBEsc");
-    for (auto* b : {GBOk, GBEsc}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(GBOk);
-    buttons->addWidget(GBEsc);
+    QHBoxLayout* buttons = OkCancelRow(this, GBOk, "GBOk", GBEsc, "GBEsc");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(P1);
     layout->addWidget(P2);
@@ -93,17 +85,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     connect(GBEsc, &QPushButton::clicked, this, [this] { GBEscClick(); });
     connect(GradientLabel1, &TClickLabel::clicked, this, [this] { P1Click(); });
     connect(STId, &TClickLabel::clicked, this, [this] { P1Click(); });
-    InstallKeyPreview(this, [this](QKeyEvent* e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            GBOkClick();
-            return true;
-        }
-        if (e->key() == Qt::Key_Escape) {
-            GBEscClick();
-            return true;
-        }
-        return false;
-    });
+    InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { GBEscClick(); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

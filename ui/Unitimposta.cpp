@@ -65,15 +65,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel("Port", group), 2, 1);
     grid->addWidget(EdtPorta, 2, 2);
 
-    GBOk = new QPushButton("Ok", this);
-    GBOk->setObjectName("GBOk");
-    GBEsc = new QPushButton("Cancel", this);
-    GBEsc->setObjectName("GBEsc");
-    for (auto* b : {GBOk, GBEsc}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(GBOk);
-    buttons->addWidget(GBEsc);
+    QHBoxLayout* buttons = OkCancelRow(this, GBOk, "GBOk", GBEsc, "GBEsc");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
@@ -84,17 +76,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     InstallNumericKeyFilter(CBCon);
     InstallNumericKeyFilter(EdtPorta);
     InstallNumericKeyFilter(EdtIp, true);
-    InstallKeyPreview(this, [this](QKeyEvent* e) {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            GBOkClick();
-            return true;
-        }
-        if (e->key() == Qt::Key_Escape) {
-            AdvGlowButton1Click();
-            return true;
-        }
-        return false;
-    });
+    InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { AdvGlowButton1Click(); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "QtPlatform.h"
+
 TFrmLux* FrmLux = nullptr;
 
 TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
@@ -40,15 +42,7 @@ TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
     sel->addWidget(picture, 0, 0, 1, 3);
     for (int i = 0; i < 3; ++i) sel->addWidget(new QLabel(QString::number(i + 1), selector), 1, i, Qt::AlignCenter);
 
-    GBOk = new QPushButton("Ok", this);
-    GBOk->setObjectName("GBOk");
-    GBAnnulla = new QPushButton("Cancel", this);
-    GBAnnulla->setObjectName("GBAnnulla");
-    for (auto* b : {GBOk, GBAnnulla}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(GBOk);
-    buttons->addWidget(GBAnnulla);
+    QHBoxLayout* buttons = OkCancelRow(this, GBOk, "GBOk", GBAnnulla, "GBAnnulla");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(selector);

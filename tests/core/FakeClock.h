@@ -29,16 +29,17 @@ private:
     TClock* previous_ = nullptr;
 };
 
-// Scripted answers for message boxes and input boxes.
+// Scripted answers for message boxes and input boxes; with none left a message
+// box answers as the silent default does (Ok, or No to a question).
 class TScriptedPrompter : public TPrompter {
 public:
     TScriptedPrompter() { previous_ = SetPrompter(this); }
     ~TScriptedPrompter() override { SetPrompter(previous_); }
 
-    TAnswer Message(const std::string& text, const std::string& caption, TButtons) override {
+    TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override {
         messages.push_back(text);
         captions.push_back(caption);
-        if (answers.empty()) return TAnswer::No;
+        if (answers.empty()) return buttons == TButtons::Ok ? TAnswer::Ok : TAnswer::No;
         TAnswer a = answers.front();
         answers.erase(answers.begin());
         return a;

@@ -1,6 +1,7 @@
 #pragma once
 // A small S-record writer for firmware fixtures: S1 records below 0x10000, S3
 // above (or always S3), 16 data bytes a line, CR LF, an S9/S7 end record.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>

@@ -190,6 +190,32 @@ TEST_P(BankTransfer, FullBankUploadListReceiveAndErase) {
     EXPECT_EQ(names[2], "");
     EXPECT_EQ(info[2], "");  // nothing stale from the first read
     EXPECT_EQ(info.size(), 16u);
+    // An erased bank downloads as nothing, successfully.
+    ASSERT_TRUE(gl.ReceiveFile(back));
+    EXPECT_EQ(back.Size(), 0u);
+}
+
+TEST_P(BankTransfer, BlockWriteRetriesAnsweredFailuresOnly) {
+    TGLMOD& gl = rig->gl;
+    TMemoryStream s(RandomProgram(300, 6));
+    ASSERT_EQ(gl.OpenBank(&s, 0, "a.prg"), 0);
+    gl.PollInterval = 50;
+    // Refused three times: three transactions, a 100 ms pause after the second and the third.
+    rig->banks.FailWritesAfter(0);
+    rig->clock()->sleeps.clear();
+    s.SetPosition(0);
+    EXPECT_FALSE(gl.WriteBlock(0, 256, s));
+    EXPECT_EQ(rig->banks.WriteOffsets().size(), 3u);
+    const auto& sleeps = rig->clock()->sleeps;
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100), 2);
+    // Silence ends the write after the tries of one transaction, without pauses.
+    rig->base.sim.SetSilent(true);
+    rig->clock()->sleeps.clear();
+    s.SetPosition(0);
+    EXPECT_FALSE(gl.WriteBlock(0, 256, s));
+    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100), 0);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 300), 1);  // between the two tries
 }
 
 TEST_P(BankTransfer, NamesBankAloneAndSmallStreamBlocks) {

@@ -113,6 +113,12 @@ TEST(Bitmap, PixelAccessFillAndClipping) {
     EXPECT_EQ(b.Pixel(0, 0), clWhite);
     EXPECT_EQ(b.Pixel(8, 1), clBlack);
     EXPECT_EQ(b.Pixel(11, 1), clWhite);
+    // A bitmap with rows but no columns (a wall with no module across) takes fills harmlessly.
+    TBitmap thin(0, 3);
+    thin.FillRect(0, 0, 6, 3, clBlack);
+    thin.Fill(clBlack);
+    EXPECT_EQ(thin.Pixel(0, 0), clWhite);
+    EXPECT_EQ(thin.SaveToBytes().size(), 54u);
 }
 
 TEST(Bitmap, MonochromeFileIsByteExact) {

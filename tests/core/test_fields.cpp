@@ -5,6 +5,7 @@
 
 #include "LineFields.h"
 #include "Radar.h"
+#include "Utils.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ LineField Plain(const std::string& text, bool blink = false) {
     LineField f;
     f.text = text;
     f.blink = blink;
+    return f;
+}
+
+LineField Blinking(LineField f) {
+    f.blink = true;
     return f;
 }
 
@@ -109,6 +115,8 @@ TEST(Fields, DecodeGivesBackWhatWasStored) {
         Counter(FieldType::CountDown, "hh:mm:ss", 2, Hms(23, 0, 1), Hms(0, 0, 0), false),
         Counter(FieldType::CountUpTenths, "ss.z", 0, Hms(0, 0, 10), Hms(0, 0, 20), true),
         Counter(FieldType::Lap, "LAP", 2, 37, 0, false),
+        Blinking(Counter(FieldType::CountUp, "hh:mm:ss", 0, Hms(12, 0, 0), Hms(13, 0, 0), true)),
+        Blinking(Counter(FieldType::Lap, "", 1, 4, 0, false)),
     };
     for (const LineField& in : fields) {
         const std::string coded = EncodeLineAttributes(in);
@@ -123,7 +131,12 @@ TEST(Fields, DecodeGivesBackWhatWasStored) {
             EXPECT_DOUBLE_EQ(out.start, in.start) << coded;
             EXPECT_DOUBLE_EQ(out.stop, in.stop) << coded;
             EXPECT_EQ(out.stopEnabled, in.stopEnabled) << coded;
-            EXPECT_EQ(out.prefixText, "\xA7O" + std::string(1, coded[2])) << coded;
+            // The code in front of a counter: "\xA7O" and its kind, after "\xA7" "B" when blinking.
+            EXPECT_EQ(out.prefixText, (in.blink ? "\xA7" "B\xA7O" : "\xA7O") + DigitToBase36Text(in.type)) << coded;
+        } else if (in.type == FieldType::Plain) {
+            EXPECT_EQ(out.prefixText, coded) << coded;  // the plain text, or "\xA7" "B" and the text
+        } else {
+            EXPECT_EQ(out.prefixText, "") << coded;  // fields that the controller fills in
         }
         EXPECT_EQ(EncodeLineAttributes(out), coded);
     }
@@ -195,6 +208,7 @@ TEST(Fields, TableLiveFormsAndStepReset) {
 
     EXPECT_EQ(EncodeLineEditor(t, 2, 4, 3, "09:59"), "09:59");
     t.Cells[0][0][0].type = FieldType::Hour;
+    t.Cells[0][0][0].blink = true;  // blinking travels in the frame's flag, never as a code
     t.Cells[0][0][1].type = FieldType::Date;
     t.Cells[0][0][2].type = FieldType::Temperature;
     t.Cells[0][0][3].type = FieldType::Humidity;

@@ -158,6 +158,19 @@ TEST_P(GlmodSim, HeaderRequestAcknowledgedByThirdByte) {
     EXPECT_EQ(rig->banks.Opens(), 1);
 }
 
+TEST_P(GlmodSim, NoTriesSendNothingAndAStaleReplyDoesNotCount) {
+    TGLMOD& gl = rig->gl;
+    gl.Tries = 0;
+    gl.LastError = 0;
+    EXPECT_FALSE(gl.Transact());
+    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    // An acknowledgement left from an earlier exchange is not this open's answer.
+    Load(gl, "\x06");
+    TMemoryStream s(std::vector<uint8_t>(10, 1));
+    EXPECT_EQ(gl.OpenBank(&s, 0, "a.prg"), 1);
+    EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Glmod, GlmodSim, ::testing::Values(TTransport::Tcp, TTransport::Pty),
                          [](const auto& info) { return TransportName(info.param); });
 

@@ -61,6 +61,19 @@ TEST_F(GlobalFolder, HighestVersionWinsNumerically) {
     EXPECT_FLOAT_EQ(v, 1.10f);
 }
 
+TEST_F(GlobalFolder, MasksIgnoreLetterCase) {
+    Touch("VELKRAN V1.20.S1X");
+    Touch("velkran v1.30.s1x");
+    Touch("Morix V1.40.S1X");
+    Touch("qwt482 V2.10.S19");
+    float v = 0;
+    EXPECT_EQ(FindLatestVersionFile(dir + "Velkran*.s1x", v), "velkran v1.30.s1x");
+    EXPECT_FLOAT_EQ(v, 1.30f);
+    EXPECT_EQ(FindLatestVersionFile(dir + "Morix*.s1x", v), "Morix V1.40.S1X");
+    EXPECT_EQ(FindLatestVersionFile(dir + "QWT*.s19", v), "qwt482 V2.10.S19");
+    EXPECT_FLOAT_EQ(v, 2.10f);
+}
+
 TEST_F(GlobalFolder, SameVersionFirstListedWins) {
     Touch("QWT V2.05.s19");
     Touch("QWT 2.05.s19");  // ' ' sorts before 'V'

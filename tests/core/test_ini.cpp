@@ -205,3 +205,18 @@ TEST_F(IniTest, FailedWriteReturnsFalseAndKeepsTheOldFile) {
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_EQ(TIniFile(dir + "s.ini").ReadString("keep", "K", "").size(), 4000u);
 }
+
+TEST_F(IniTest, FileThatCannotBeReadIsNeverWrittenOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string old = "[Display]\r\nX=3\r\n";
+    Put("locked.vis", old);
+    ASSERT_EQ(chmod((dir + "locked.vis").c_str(), 0200), 0);  // writable, not readable
+    {
+        TIniFile ini(dir + "locked.vis");
+        EXPECT_EQ(ini.ReadInteger("Display", "X", 1), 1);
+        ini.WriteInteger("Display", "Y", 2);
+        EXPECT_FALSE(ini.UpdateFile());
+    }  // nor at destruction
+    ASSERT_EQ(chmod((dir + "locked.vis").c_str(), 0600), 0);
+    EXPECT_EQ(Read("locked.vis"), old);
+}

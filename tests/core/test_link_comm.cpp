@@ -169,11 +169,8 @@ TEST(SocketClient, ConnectSendReceiveClose) {
 }
 
 TEST(SocketClient, ErrorsNeverRaiseNorKill) {
-    int port;
-    {
-        TScriptedPeer gone;
-        port = gone.port;
-    }
+    TRefusingPort refusing;
+    const int port = refusing.port;
     TClientSocket s;
     std::vector<int> codes;
     s.OnError = [&](int& code) {

@@ -72,15 +72,11 @@ TEST_P(LinkEndToEnd, ClockWriteThenRead) {
     SetLocalNowOverride(nullptr);
     EXPECT_EQ(sim().ClockDigits(), "090507280226");
     EXPECT_EQ(sim().Frames().back().body, "OW090507280226");
+    link().LastError = 99;
     const auto t = link().ReadClock();
     ASSERT_TRUE(t);
     EXPECT_EQ(link().LastError, 0);
-    EXPECT_EQ(t->year, 2026);
-    EXPECT_EQ(t->month, 2);
-    EXPECT_EQ(t->day, 28);
-    EXPECT_EQ(t->hour, 7);
-    EXPECT_EQ(t->minute, 5);
-    EXPECT_EQ(t->second, 9);
+    EXPECT_EQ(DateText(*t), "2026-02-28 07:05:09");
 
     // A clock text that does not decode is error 10.
     sim().SetClockDigits("000000000000");
@@ -99,7 +95,9 @@ TEST_P(LinkEndToEnd, ClockWriteThenRead) {
 TEST_P(LinkEndToEnd, StatusVersionsPlayState) {
     sim().SetStatus('x', 0x01, 'H' + 31);
     ControllerStatus st;
+    link().LastError = 99;  // the status read leaves the last error as it was
     ASSERT_TRUE(link().ReadStatus(st));
+    EXPECT_EQ(link().LastError, 99);
     EXPECT_EQ(st.Temperature, 31);
     EXPECT_TRUE(st.FlashError);
     EXPECT_FALSE(st.SensorError);
@@ -128,9 +126,12 @@ TEST_P(LinkEndToEnd, SetupParameterAndTests) {
     ASSERT_TRUE(link().WriteSetupParameter(5));
     EXPECT_EQ(sim().SetupByte(), 0x85);
     EXPECT_EQ(sim().Frames().back().body, Bytes({'P', 'W', 0x85}) + std::string(7, ' '));
+    link().LastError = 99;  // reading the setup parameter and the fan test leave it as it was
     EXPECT_EQ(link().ReadSetupParameter(), 5);
     sim().SetSetupByte(0x05);
     EXPECT_EQ(link().ReadSetupParameter(), 133);
+    ASSERT_TRUE(link().SendFanTest(1));
+    EXPECT_EQ(link().LastError, 99);
 
     const std::string expected[5] = {Bytes({'T', '1', 0x80}), Bytes({'T', '2', 0x80}), Bytes({'T', '3', 0x80}),
                                      Bytes({'T', '3', 0x87}), Bytes({'T', '4', 0x82})};
@@ -164,6 +165,13 @@ TEST_P(LinkEndToEnd, TextLinesArriveByteExact) {
         Bytes({2, 0x81, '2', '2'}) + std::string("\xA7" "B scroll \x80\xFF", 13) + "\n",
     };
     EXPECT_EQ(sim().TextLines(), want);
+
+    // A long-form text beyond the frame buffer is cut to the 1019 bytes that fit.
+    std::string longText(1100, 'x');
+    for (size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char>('a' + i % 26);
+    link().SendTextLine(longText, 130, false, 1, 1);
+    ASSERT_TRUE(sim().WaitFrames(7, 2000));
+    EXPECT_EQ(sim().TextLines().back(), Bytes({2, 130, '1', '1'}) + longText.substr(0, 1019) + "\n");
 }
 
 TEST_P(LinkEndToEnd, SilentControllerGivesError10AfterTries) {
@@ -300,21 +308,30 @@ TEST(LinkEndToEndPty, SimulatedTimingRecordGoesToSerialAlsoOnLan) {
 
 // Real time, short: a reply that pauses longer than the poll interval is cut,
 // so its check fails (30); a late but steady reply within the time-out is taken.
+// The margins (a 400 ms gap against a 300 ms wait, a 150 ms late reply against a
+// 1000 ms time-out) leave room for a loaded machine.
 TEST(LinkEndToEndRealTime, BurstsAndLateReplies) {
     TSimLink s(TTransport::Pty, false);
     ASSERT_TRUE(s.link.Connect());
     s.link.Tries = 1;
     s.link.ReplyTimeout = 300;
-    s.sim.SetTwoBursts(250);
+    s.sim.SetTwoBursts(400);
     EXPECT_EQ(s.link.ReadVersion(), "");
     EXPECT_EQ(s.link.LastError, LinkWrongReply);
-    Sleep(300);
+    // Let the second half arrive, then drop it.
+    ASSERT_TRUE(s.sim.WaitIdle(2000));
+    SpinUntil([&] { return s.link.BytesWaiting() > 0; });
     s.link.DrainInput();
+    EXPECT_EQ(s.link.BytesWaiting(), 0);
     s.sim.SetTwoBursts(0);
     s.sim.SetLate(150);
+    s.link.ReplyTimeout = 1000;
+    const int64_t t1 = NowMs();
     EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_GE(NowMs() - t1, 150);
     s.sim.SetLate(0);
     s.sim.SetSilent(true);
+    s.link.ReplyTimeout = 300;
     const int64_t t0 = NowMs();
     EXPECT_EQ(s.link.ReadVersion(), "");
     EXPECT_EQ(s.link.LastError, LinkNoReply);
@@ -324,6 +341,11 @@ TEST(LinkEndToEndRealTime, BurstsAndLateReplies) {
 TEST(LinkEndToEndRealTime, LanTransaction) {
     TSimLink s(TTransport::Tcp, false);
     s.link.LanSendPause = 20;
+    // Already connected to the configured address and port: Connect keeps it, no 500 ms wait.
+    s.socket.Address = s.link.IpAddress;
+    s.socket.Port = s.link.TcpPort;
+    s.socket.Open();
+    ASSERT_TRUE(s.socket.Active());
     ASSERT_TRUE(s.link.Connect());
     EXPECT_EQ(s.link.ReadVersion(), "3.05");
     EXPECT_EQ(s.link.LastError, 0);

@@ -92,6 +92,12 @@ TEST(LinkReply, ExtractReplyData) {
         SetReply(link, c.reply);
         EXPECT_FALSE(link.ExtractReplyData(dest, &n)) << c.what;
     }
+    // The scan gives up at index 1000: a sound data reply that starts there is not taken.
+    SetReply(link, std::string(1000, 'z') + Bytes({4, 4, 0x91, 2, 'D', 0, 0x41, 0x42, 3, x}));
+    EXPECT_FALSE(link.ExtractReplyData(dest, &n));
+    SetReply(link, std::string(990, 'z') + Bytes({4, 4, 0x91, 2, 'D', 0, 0x41, 0x42, 3, x}));
+    EXPECT_TRUE(link.ExtractReplyData(dest, &n));
+    EXPECT_EQ(n, 2);
 }
 
 TEST(LinkReply, ExtractStopsAtReceivedBytesOfAFullBuffer) {
@@ -212,16 +218,10 @@ TEST(ConfigDateTime, Digits) {
     EXPECT_EQ(DateTimeToDigits(t).value_or("?"), "585923311211");
     auto back = DigitsToDateTime("585923311211");
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->year, 2011);
-    EXPECT_EQ(back->month, 12);
-    EXPECT_EQ(back->day, 31);
-    EXPECT_EQ(back->hour, 23);
-    EXPECT_EQ(back->minute, 59);
-    EXPECT_EQ(back->second, 58);
+    EXPECT_EQ(DateText(*back), "2011-12-31 23:59:58");
     auto letters = DigitsToDateTime("xy5923311211");
     ASSERT_TRUE(letters);
-    EXPECT_EQ(letters->second, 0);
-    EXPECT_EQ(letters->minute, 59);
+    EXPECT_EQ(DateText(*letters), "2011-12-31 23:59:00");
     EXPECT_FALSE(DigitsToDateTime("000000000000"));  // day 0
     EXPECT_FALSE(DigitsToDateTime("000000290201"));  // 29 Feb 2001
     EXPECT_TRUE(DigitsToDateTime("000000290200"));   // 29 Feb 2000

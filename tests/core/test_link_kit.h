@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,7 +70,6 @@ public:
         if (conn_ < 0) AcceptAll();
         ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
-    // Whether the link closed its end.
     // Whether the link closed its end (what it sent before is read and dropped).
     bool PeerClosed() {
         char buf[4096];
@@ -91,6 +92,36 @@ private:
     int conn_ = -1;
 };
 
+// A loopback port that refuses connections: bound but not listening, and held so
+// no other test process can take it meanwhile.
+class TRefusingPort {
+public:
+    TRefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~TRefusingPort() { ::close(fd_); }
+    TRefusingPort(const TRefusingPort&) = delete;
+    TRefusingPort& operator=(const TRefusingPort&) = delete;
+    int port = 0;
+
+private:
+    int fd_ = -1;
+};
+
+inline std::string DateText(const TDateParts& t) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
 // A pseudo-terminal mapped to a COM number.
 class TPtyPeer {
 public:
@@ -112,6 +143,11 @@ public:
         ::close(keep_);
     }
     void Send(const std::string& bytes) { [[maybe_unused]] ssize_t n = ::write(master, bytes.data(), bytes.size()); }
+    // Bytes queued for the link on the terminal, whether or not the link has it open.
+    int Queued() {
+        int n = 0;
+        return ioctl(keep_, FIONREAD, &n) == 0 ? n : -1;
+    }
     std::string ReadAll(int waitMs = 200) {
         std::string out;
         pollfd p{master, POLLIN, 0};

@@ -117,12 +117,11 @@ TEST(SimController, HandlersComeFirstAndBehaviourModes) {
     c.Send(XorFrame(0x91, "T1\x80"));  // passed on to the built-ins
     EXPECT_EQ(c.Read(), "\x06");
 
-    sim.SetTwoBursts(120);
+    sim.SetTwoBursts(250);  // far above the reader's 30 ms gap, also on a loaded machine
     c.Send(XorFrame(0x91, "OR"));
     const std::string first = c.Read(300);  // the read stops at the gap
-    EXPECT_GT(first.size(), 0u);
-    EXPECT_LT(first.size(), 20u);
-    EXPECT_EQ(first + c.Read(400), TControllerSim::DataReply(0x91, "585923311211"));
+    EXPECT_EQ(first.size(), 10u);
+    EXPECT_EQ(first + c.Read(600), TControllerSim::DataReply(0x91, "585923311211"));
     sim.SetTwoBursts(0);
 
     sim.SetBadCheck(true);

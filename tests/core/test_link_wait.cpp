@@ -103,11 +103,14 @@ TEST_F(LinkSerial, LinkTransactionTriesThreeWithoutReply) {
     EXPECT_EQ(link.LastError, LinkNoReply);
     EXPECT_EQ(pty.ReadAll(50), "");
 
-    // Code frames pause 100 ms, loader frames poll fast and pause 100 ms.
+    // Code frames pause 100 ms, data frames 200 ms (three 100 ms polls a try).
     link.Tries = 2;
     clock.sleeps.clear();
     EXPECT_FALSE(link.TransactCodeFrame());
     EXPECT_EQ(clock.sleeps, (std::vector<int>{100, 100, 100, 100, 100, 100, 100}));
+    clock.sleeps.clear();
+    EXPECT_FALSE(link.TransactDataFrame());
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{100, 100, 100, 200, 100, 100, 100}));
 }
 
 TEST_F(LinkSerial, LinkTransactionStopsAtFirstReply) {
@@ -185,7 +188,8 @@ TEST_F(LinkSerial, LinkPumpCounterRule) {
 TEST_F(LinkSerial, LinkConnectDrainsStaleInput) {
     link.Disconnect();
     pty.Send("stale");
-    SpinUntil([] { return false; }, 20);
+    SpinUntil([&] { return pty.Queued() == 5; });
+    ASSERT_EQ(pty.Queued(), 5);
     ASSERT_TRUE(link.Connect());
     EXPECT_EQ(link.BytesWaiting(), 0);
     EXPECT_TRUE(link.Comm.Enabled());
@@ -248,14 +252,10 @@ TEST(LinkConnect, LanFailureLeavesErrorZero) {
     TFakeClock clock;
     TClientSocket socket;
     TSA link;
-    int port;
-    {
-        TScriptedPeer gone;  // a port that was free a moment ago
-        port = gone.port;
-    }
+    TRefusingPort refusing;
     link.LanFlag = 1;
     link.IpAddress = "127.0.0.1";
-    link.TcpPort = port;
+    link.TcpPort = refusing.port;
     link.Socket = &socket;
     link.LastError = 30;
     int errors = 0;
@@ -267,4 +267,23 @@ TEST(LinkConnect, LanFailureLeavesErrorZero) {
     EXPECT_EQ(link.LastError, 0);
     EXPECT_EQ(errors, 3);
     EXPECT_EQ(Count(clock.sleeps, 500), 3);
+}
+
+TEST(LinkConnect, LanConnectClosesTheSharedSerialPort) {
+    // The port handle is shared with the program-bank link: a LAN connect closes it too.
+    TFakeClock clock;
+    TPtyPeer pty(9);
+    TScriptedPeer peer;
+    TClientSocket socket;
+    TSA link;
+    TNComm32 other;
+    other.DeviceName = "COM9";
+    ASSERT_EQ(other.Open(), 0);
+    link.LanFlag = 1;
+    link.IpAddress = "127.0.0.1";
+    link.TcpPort = peer.port;
+    link.Socket = &socket;
+    EXPECT_TRUE(link.Connect());
+    EXPECT_FALSE(other.Enabled());
+    EXPECT_EQ(link.Comm.DeviceName, "\\\\.\\COM1");
 }

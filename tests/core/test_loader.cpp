@@ -161,7 +161,12 @@ TEST_P(LoaderUpdate, DisplayBoardSequenceWithAndWithoutWakeUp) {
         SCOPED_TRACE(wake ? "wake-up" : "no wake-up");
         rig->loader.Clear();
         rig->clock()->sleeps.clear();
-        ASSERT_TRUE(rig->sa().UpdateSubBoardFirmware(path, wake, nullptr));
+        TRecordingProgress progress;
+        ASSERT_TRUE(rig->sa().UpdateSubBoardFirmware(path, wake, &progress));
+        // 96 for the wake-up, then one step a block of the image.
+        EXPECT_EQ(progress.maxes, (std::vector<int>{96, 600 / 128}));
+        EXPECT_EQ(progress.position, 5);
+        EXPECT_FALSE(progress.visible);
         std::vector<std::string> v;
         for (int i = 0; i < 8; ++i) v.push_back(At("H", 0xA0, 9600));
         if (wake)
@@ -192,13 +197,16 @@ TEST_P(LoaderUpdate, SilentBoardCostsOneTimeOutPerFrame) {
     if (!Pty()) GTEST_SKIP() << "the time budget below is the serial line's";
     const auto code = RandomBytes(300, 5);
     const std::string path = File("Velkran.s19", WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}}));
+    // The switch stays silent too: an answered "H" may take one poll or two,
+    // depending on when the reply lands, which would make the total vary.
+    rig->loader.FailBoard(SimBoard::Switch, true);
     rig->loader.FailBoard(SimBoard::Power, true);
     const int64_t start = Now();
     ASSERT_TRUE(rig->sa().UpdateMainBoardFirmware(path, true, nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkSuccess);
-    // H answered (two polls of 100 ms) and the 2 s sleep; then each silent frame
-    // its whole time-out: 6 wake-ups of 400, 49 erasures of 800, 3 blocks of 800
-    // plus the 100 ms pause, the finish of 2000.
+    // Each silent frame costs its whole time-out: 8 "H" of 200 and the 2 s sleep,
+    // 6 wake-ups of 400, 49 erasures of 800, 3 blocks of 800 plus the 100 ms
+    // pause, the finish of 2000.
     EXPECT_EQ(Now() - start, 8 * 200 + 2000 + 6 * 400 + 49 * 800 + 3 * (800 + 100) + 2000);
     EXPECT_EQ(Events().size(), 8u + 6 + 49 + 3 + 1);
 }
@@ -220,7 +228,44 @@ TEST_P(LoaderUpdate, AbortStopsBeforeWritingAndKeepsItsError) {
     EXPECT_EQ(write, 0);
     EXPECT_EQ(finish, 0);
     EXPECT_EQ(leave, 8);
+
+    // The display board likewise: its erase-all goes out, nothing is written.
+    rig->loader.Clear();
+    auto qwt = RandomBytes(300, 9);
+    std::memcpy(qwt.data(), "QWT482", 6);
+    EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("q.s19", WriteSRecords({{0xC200, qwt}})), false, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkStopped);
+    std::vector<std::string> what;
+    for (const auto& e : rig->loader.Events())
+        if (e.what != "H" && e.what != "H0") what.push_back(e.what);
+    EXPECT_EQ(what, std::vector<std::string>{"erase"});
     rig->sa().Abort = false;
+}
+
+TEST_P(LoaderUpdate, AbortDuringWritingStopsAtTheNextBlock) {
+    // A stop control sets the flag while the first block is under way: no second
+    // block, no finish, error 41, and the power board's line back at its rate.
+    const auto code = RandomBytes(600, 10);
+    const std::string path = File("Velkran.s19", WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}}));
+    TSA& sa = rig->sa();
+    auto idle = rig->clock()->onSleep;
+    rig->clock()->onSleep = [&](int64_t t) {
+        idle(t);
+        for (const auto& e : rig->loader.Events())
+            if (e.what == "write") sa.Abort = true;
+    };
+    EXPECT_FALSE(sa.UpdateMainBoardFirmware(path, true, nullptr));
+    rig->clock()->onSleep = idle;
+    sa.Abort = false;
+    EXPECT_EQ(sa.LastError, LinkStopped);
+    int writes = 0, finish = 0;
+    for (const auto& e : rig->loader.Events()) {
+        writes += e.what == "write";
+        finish += e.what == "finish";
+    }
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(finish, 0);
+    EXPECT_EQ(sa.Comm.Baud(), 9600u);
 }
 
 TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {

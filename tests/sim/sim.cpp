@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <chrono>
 
+#include "Ncomm32.h"
 #include "sim.h"
 
 namespace {
 constexpr int QuietFlushMs = 50;  // a partial frame this old is taken as it stands
+constexpr int KernelLagMs = 250;  // longest wait for bytes still inside the pty driver
 
 bool IsLengthSumFrame(uint8_t a, uint8_t b) {
     return a == 'G' && (b == 'E' || b == 'W' || b == 'V' || b == 'A');
@@ -146,6 +148,8 @@ std::string TControllerSim::StartPty() {
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        ptyRead_ = 0;
+        serialBase_ = TNComm32::BytesWritten();
     }
     if (!running_) {
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return "";
@@ -329,6 +333,7 @@ void TControllerSim::Run() {
                 if (n <= 0) break;
                 ptyBuffer_.append(scratch, static_cast<size_t>(n));
                 received_.append(scratch, static_cast<size_t>(n));
+                ptyRead_ += static_cast<uint64_t>(n);
                 ptyLastByte_ = now;
             }
             Feed(ptyBuffer_, true, master_, -1, !ptyBuffer_.empty() && now - ptyLastByte_ >= QuietFlushMs);
@@ -373,7 +378,15 @@ void TControllerSim::Run() {
             const Pending p = pending_[i];
             pending_.erase(pending_.begin() + static_cast<long>(i));
             if (p.fd == master_) {
+                // Stay busy until the reply is readable on the terminal (the reader
+                // has nothing to consume it with before it sees it queued).
+                int before = 0;
+                ioctl(slave_, FIONREAD, &before);
                 WriteAll(p.fd, p.bytes, false);
+                const int64_t limit = Now() + KernelLagMs;
+                for (int queued = 0; Now() < limit; std::this_thread::sleep_for(std::chrono::microseconds(50)))
+                    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued >= before + static_cast<int>(p.bytes.size()))
+                        break;
             } else if (std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == p.fd; })) {
                 WriteAll(p.fd, p.bytes, true);
             }
@@ -453,11 +466,26 @@ bool TControllerSim::WaitFrames(size_t n, int timeoutMs) {
 bool TControllerSim::WaitIdle(int timeoutMs) {
     const int64_t deadline = Now() + timeoutMs;
     int quiet = 0;
+    int64_t lagSince = -1;
     while (Now() < deadline) {
         bool idle;
         {
             std::lock_guard<std::recursive_mutex> lock(mu_);
             idle = !busy_ && pending_.empty() && ptyBuffer_.empty();
+            // Serial bytes not yet read: still inside the pty driver, unless they went
+            // to another terminal (then, after a while, the count starts again).
+            if (master_ >= 0 && ptyRead_ + serialBase_ < TNComm32::BytesWritten()) {
+                if (lagSince < 0) lagSince = Now();
+                if (Now() - lagSince < KernelLagMs)
+                    idle = false;
+                else
+                    serialBase_ = TNComm32::BytesWritten() - ptyRead_;
+            } else {
+                lagSince = -1;
+            }
+            // A connection not yet accepted may already carry a frame.
+            pollfd pl{listen_, POLLIN, 0};
+            if (listen_ >= 0 && ::poll(&pl, 1, 0) > 0) idle = false;
             for (const Conn& c : conns_) {
                 int n = 0;
                 if (!c.buffer.empty() || (ioctl(c.fd, FIONREAD, &n) == 0 && n > 0)) idle = false;

@@ -78,7 +78,10 @@ public:
     // Waits until n frames have been recorded; false on time-out.
     bool WaitFrames(size_t n, int timeoutMs);
     // Waits until everything received has been answered and sent (nothing queued
-    // on either side of the simulator); false on time-out.
+    // on either side of the simulator); false on time-out. On the pseudo-terminal the
+    // kernel passes bytes on a moment later: the wait also covers every byte the
+    // process's serial port has written since StartPty, and every reply the simulator
+    // wrote is waiting for the reader before it counts as sent.
     bool WaitIdle(int timeoutMs = 1000);
 
     // ---- Wire helpers for handlers ----
@@ -117,6 +120,8 @@ private:
     int master_ = -1, slave_ = -1;
     std::string ptyBuffer_;
     int64_t ptyLastByte_ = 0;
+    uint64_t ptyRead_ = 0;     // bytes read from the pseudo-terminal
+    uint64_t serialBase_ = 0;  // the serial port's written count when the count started
     std::vector<Conn> conns_;
     int nextConn_ = 0;
     std::vector<Pending> pending_;

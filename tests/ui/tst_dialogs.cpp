@@ -180,9 +180,12 @@ private slots:
         d.CBConDropDown();
         QCOMPARE(d.CBCon->count(), 1);
 
-        // The close box leaves the dialog unconfirmed.
+        // The close box leaves the dialog unconfirmed; so does Esc, from any control.
         d.close();
         QVERIFY(!d.Confirmed);
+        Show(d);
+        QTest::keyClick(d.EdtPorta, Qt::Key_Escape);
+        QVERIFY(!d.Confirmed && !d.isVisible());
 
         const std::vector<TPortEntry> none;
         SetPortMapOverride(&none);

@@ -1,5 +1,8 @@
 // The main window's rules that need no window, and the exception box.
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -145,6 +148,33 @@ private slots:
         QCOMPARE(S(Q(bytes)), bytes);
         QCOMPARE(QtFileFilter("File conf (*.vis)|*.vis|File txt (*.txt)|*.txt"),
                  QString("File conf (*.vis);;File txt (*.txt)"));
+    }
+
+    // The real message box: CR LF breaks the line, the caption is kept, the buttons map to the answers.
+    void messageBoxShowsTheQuestion() {
+        TQtPrompter prompter;
+        QString text, title;
+        QList<QAbstractButton*> buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            text = box->text();
+            title = box->windowTitle();
+            buttons = box->buttons();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        const TAnswer a = prompter.Message("Configuration has been modified.\r\nSave configuration?", "Panelwright",
+                                           TButtons::YesNoCancel);
+        QCOMPARE(a, TAnswer::Cancel);
+        QCOMPARE(text, QString("Configuration has been modified.\nSave configuration?"));
+        QCOMPARE(title, QString("Panelwright"));
+        QCOMPARE(buttons.size(), 3);
+
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        QCOMPARE(prompter.Message("Delete image?", "Panelwright", TButtons::YesNo), TAnswer::Yes);
     }
 
     void exceptionsStopAtTheEventLoop() {

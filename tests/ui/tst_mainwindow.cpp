@@ -6,15 +6,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QProgressBar>
 
 #include "ClientSocket.h"
+#include "Global.h"
 #include "IniFile.h"
 #include "StatusPanel.h"
 #include "UiTestSupport.h"
@@ -48,6 +51,9 @@ private slots:
         TForm1* f = app.Start();
         QVERIFY(f);
         QCOMPARE(f->size(), QSize(1024, 734));
+        // Centred on the screen (the frame may shift it by its border).
+        QVERIFY((f->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center())
+                    .manhattanLength() <= 8);
         QVERIFY(f->minimumSizeHint().width() <= 1024);
         QCOMPARE(f->PC->currentWidget(), f->TSConf);
         QCOMPARE(f->PC->tabText(f->PC->indexOf(f->TSConf)), QString("Line conf."));
@@ -115,6 +121,7 @@ private slots:
         app.WriteSettings(
             "[Foreign]\r\nkeep=me\r\n[Communication]\r\nCom=4\r\nBrightness=2\r\nScrollingSpeed=7\r\n"
             "[Test]\r\nInterval=3000\r\n[Xls]\r\nToLine=42\r\n[File]\r\nFile=/old/place.vis\r\n");
+        QByteArray power, qwt;
         {
             TForm1* f = app.Start();
             QVERIFY(f);
@@ -126,12 +133,22 @@ private slots:
             f->CHAuto->setChecked(true);
             f->CHMostraRip->setChecked(true);
             f->TBLum->setValue(1);
+            power = QByteArray::fromStdString(Global->Power.DefaultPath);
+            qwt = QByteArray::fromStdString(Global->Qwt.DefaultPath);
             QVERIFY(f->close());
             app.Destroy();
         }
         const QByteArray text = app.ReadSettings();
         QVERIFY(text.contains("[Foreign]\r\nkeep=me"));
         QVERIFY(text.contains("Interval=500"));    // 3000 is out of range
+        // Serial as 0, booleans as 1 / 0, firmware paths always (here their defaults).
+        QVERIFY(text.contains("Type=0\r\n"));
+        QVERIFY(text.contains("Auto=1\r\n"));
+        QVERIFY(text.contains("ShowRepetition=1\r\nShowCP540=0\r\n"));
+        QVERIFY(text.contains("[LoadFile]\r\nReverse=1"));
+        QVERIFY(!power.isEmpty());
+        QVERIFY(text.contains("Power=" + power + "\r\n"));
+        QVERIFY(text.contains("Qwt=" + qwt + "\r\n"));
         QVERIFY(text.contains("File=/old/place.vis"));  // no current file: the old key stays
         QVERIFY(text.contains("ToLine=42"));
         {
@@ -142,6 +159,67 @@ private slots:
             QCOMPARE(f->TBLum->value(), 1);
             QCOMPARE(f->Settings.XlsToLine, 42);
         }
+    }
+
+    // The interval goes through its spinner (100..100000) and is written by the rule 100 <= v < 3000, else 500.
+    void intervalThroughTheSpinner_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("missing") << QByteArray() << 500 << QByteArray("Interval=500");
+        QTest::newRow("below the spinner") << QByteArray("[Test]\r\nInterval=50\r\n") << 100
+                                           << QByteArray("Interval=100");
+        QTest::newRow("2999") << QByteArray("[Test]\r\nInterval=2999\r\n") << 2999 << QByteArray("Interval=2999");
+        QTest::newRow("3000") << QByteArray("[Test]\r\nInterval=3000\r\n") << 3000 << QByteArray("Interval=500");
+    }
+    void intervalThroughTheSpinner() {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, shown);
+        QFETCH(QByteArray, written);
+        TAppFixture app;
+        if (!settings.isEmpty()) app.WriteSettings(settings);
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        QCOMPARE(f->CSVel->value(), shown);
+        QVERIFY(f->close());
+        QVERIFY(app.ReadSettings().contains(written + "\r\n"));
+    }
+
+    // A file that cannot be written is reported and loses nothing: the change stays
+    // marked and the window stays open.
+    void writeFailuresAreReported() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        TUiScriptedPrompter prompter;
+        const std::string conf = app.Path("no-such-folder/wall.vis").toStdString();
+        f->ConfigFileName = conf;
+        f->ConfigModified = true;
+        f->SalvaExecute();
+        QVERIFY(f->ConfigModified);
+        QCOMPARE(prompter.messages.size(), size_t(1));
+        QCOMPARE(prompter.messages[0], "It's not possible to write the file " + conf);
+
+        prompter.saveAnswers.push_back(conf);
+        f->ConfigFileName.clear();
+        QVERIFY(!f->SalvaConNomeExecute());
+        QVERIFY(f->ConfigFileName.empty());
+        QVERIFY(f->ConfigModified);
+
+        // At close: the settings file cannot be replaced (a folder stands in its place).
+        QFile::remove(app.SettingsPath());
+        QVERIFY(QDir().mkdir(app.SettingsPath()));
+        f->ConfigFileName = conf;
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Ok, TAnswer::Yes, TAnswer::Ok};
+        QVERIFY(!f->close());
+        QVERIFY(f->isVisible());
+        QVERIFY(f->ConfigModified);
+        const std::vector<std::string> expected = {
+            "It's not possible to write the file " + app.SettingsPath().toStdString(),
+            "Configuration has been modified.\r\nSave configuration?", "It's not possible to write the file " + conf};
+        QCOMPARE(prompter.messages, expected);
+        QDir().rmdir(app.SettingsPath());
     }
 
     // Loading the settings must not run the sliders' change handlers (they talk to the controller).
@@ -242,6 +320,34 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(prompter.messages.empty());
         QVERIFY(f->CSocket->Active());  // the socket stays connected
+
+        // Connecting pumps events before Busy is set: no second action starts meanwhile.
+        bool nestedStarted = true;
+        int closed = 0;
+        {
+            TDeviceAction action(
+                *f,
+                [&] {
+                    TDeviceAction nested(*f, [] { return true; }, [&] { ++closed; });
+                    nestedStarted = nested.Started();
+                    return true;
+                },
+                [&] { ++closed; });
+            QVERIFY(action);
+            QVERIFY(!nestedStarted);
+        }
+        QCOMPARE(closed, 1);
+        QVERIFY(!f->Busy);
+        QVERIFY(!QApplication::overrideCursor());
+
+        // With continuous clock reading the link stays open at the end.
+        f->ContinuousClockReading = true;
+        {
+            TDeviceAction action(*f, [] { return true; }, [&] { ++closed; });
+            QVERIFY(action);
+        }
+        QCOMPARE(closed, 1);
+        QVERIFY(!f->Busy);
     }
 
     void closeQuestions_data() {
@@ -373,16 +479,23 @@ private slots:
         f->Timer1Timer();
         QCOMPARE(f->windowTitle(), QString("Panelwright 2.10 - [wall.vis]"));
         QCOMPARE(f->StatusPanels[2]->Text(), QString("/some/where/wall.vis"));
+        // The CP540 page: the read label's hint is its caption.
+        f->PC->setCurrentWidget(f->TSCP540);
+        f->GLRead->setText("names.dat");
+        f->Timer1Timer();
+        QCOMPARE(f->GLRead->toolTip(), QString("names.dat"));
         // The clock page's two buttons.
         f->ContinuousClockReading = true;
         f->Timer1Timer();
         QVERIFY(!f->DBLetturaOra->isVisibleTo(f->TSTime));
         QVERIFY(f->DBStopReading->isVisibleTo(f->TSTime));
-        // A page change stops continuous reading and the preview.
+        // A page change stops continuous reading, an automatic test and the preview.
         f->PreviewPlaying = true;
+        f->RowTestRunning = true;
         f->PC->setCurrentWidget(f->TSTesto);
         QVERIFY(!f->ContinuousClockReading);
         QVERIFY(!f->PreviewPlaying);
+        QVERIFY(!f->RowTestRunning);
         QCOMPARE(f->PreviewStep, -1);
     }
 

@@ -111,6 +111,15 @@ private slots:
         QCOMPARE(Ed(31)->property("tabOrder").toInt(), 3 * 6 + 1 + 1);
         for (int i = 0; i < 15; ++i) QCOMPARE(F().MemoTable[size_t(i)]->objectName(), QString("M%1").arg(i));
         for (int i = 0; i < 10; ++i) QCOMPARE(F().RadioTable[size_t(i)]->objectName(), QString("RB%1").arg(i));
+        // Tab goes RB0, then the editors by tab order r * 6 + c + 1 (ED0, ED1, ..., ED5, ED10, ...).
+        QWidget* prev = F().RadioTable[0];
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 6; ++c) {
+                QLineEdit* ed = Ed(10 * r + c);
+                QCOMPARE(ed->property("tabOrder").toInt(), r * 6 + c + 1);
+                QCOMPARE(prev->nextInFocusChain(), static_cast<QWidget*>(ed));
+                prev = ed;
+            }
 
         // ED31 sits where the layout of a 2 x 2 wall puts slot 3 of display (0, 1).
         SetWall(2, 2);
@@ -135,7 +144,12 @@ private slots:
         QCOMPARE(F().V[1]->Columns(), 16);
         QCOMPARE(ShownPreviews(), 2);
         // Vertical mode: one double-height line, 8 columns, 1 row.
-        F().CHVerticale->setChecked(true);
+        F().Online = true;
+        F().ConfigModified = false;
+        F().CHVerticale->click();
+        QVERIFY(F().CHVerticale->isChecked());
+        QVERIFY(!F().Online);
+        QVERIFY(F().ConfigModified);
         F().WallTick();  // the rows follow the new mode from the next layout on
         F().WallTick();
         QCOMPARE(F().LineAddresses.HeightMode[0][0], 2);
@@ -314,6 +328,10 @@ private slots:
         QCOMPARE(F().CBLinea[0]->currentText(), QString("1"));
         QCOMPARE(F().CBLinea[1]->currentText(), QString());
         QCOMPARE(F().LineAddresses.Address[1][1][1], -1);  // showing it changed nothing
+        F().LineAddresses.Address[1][1][2] = 45;  // numbered beyond the list
+        F().WallTick();
+        QCOMPARE(F().CBLinea[2]->currentText(), QString("45"));
+        QCOMPARE(F().LineAddresses.Address[1][1][2], 45);
     }
 
     void spinnersKeepTheWallAtTen() {
@@ -344,6 +362,29 @@ private slots:
         QCOMPARE(F().PreviewWidth, 733);
         QCOMPARE(F().PreviewHeight, 125);
         QCOMPARE(F().V[0]->MatrixSize(), QSize(733, 125));
+        F().PC->setCurrentWidget(F().TSTesto);
+        F().WallTick();
+        QCOMPARE(Ed(0)->size(), QSize(252, 73));
+        QCOMPARE(Ed(0)->font().pointSize(), 36);
+        F().PC->setCurrentWidget(F().TSConf);
+
+        // The grid stands centred in the group, 6 pixels between previews.
+        SetWall(2, 2);
+        const int gw = F().GBPreview->width(), gh = F().GBPreview->height();
+        const int pw = F().PreviewWidth, ph = F().PreviewHeight;
+        QCOMPARE(F().V[0]->MatrixPos(), QPoint((gw - 2 * pw) / 2, (gh - 2 * ph) / 2));
+        QCOMPARE(F().V[11]->MatrixPos(), QPoint((pw + 6) + (gw - 2 * pw) / 2, (ph + 6) + (gh - 2 * ph) / 2));
+        // A double-height display: 8 columns, 1 row, doubled dots; its editor spans the display.
+        F().LineAddresses.HeightMode[1][1] = 2;
+        F().PC->setCurrentWidget(F().TSTesto);
+        F().WallTick();
+        QCOMPARE(F().V[11]->Geometry(), wall::Doubled(wall::PreviewDotGeometry(2, 2)));
+        QCOMPARE(F().V[11]->Columns(), 8);
+        QCOMPARE(Ed(22)->size(), QSize(280, 82));
+        QCOMPARE(Ed(22)->font().pointSize(), 40);
+        QVERIFY(Ed(23)->isHidden() && Ed(32)->isHidden() && Ed(33)->isHidden());
+        F().PC->setCurrentWidget(F().TSConf);
+
         SetWall(2, 5);
         QCOMPARE(F().V[0]->Geometry(), (wall::DotGeometry{2, 1, 1, 1}));
         F().PC->setCurrentWidget(F().TSTesto);
@@ -472,13 +513,30 @@ private slots:
         QCOMPARE(Ed(1)->text(), QString("AB"));
         // Blinking cells go black in the second half of the blink cycle, unless focused.
         F().LineFields.Cells[0][0][0].blink = true;
-        F().BlinkPhase = 7;
+        F().BlinkPhase = 5;  // from the half-period on
         F().RenderLineTexts(false);
         QCOMPARE(Ed(0)->palette().color(QPalette::Text), QColor(0, 0, 0));
         QVERIFY(Ed(0)->font().italic());
-        F().BlinkPhase = 2;
+        F().BlinkPhase = 4;
         F().RenderLineTexts(false);
         QCOMPARE(Ed(0)->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QVERIFY(!Ed(0)->font().underline());  // plain text
+        QVERIFY(Ed(0)->font().bold());
+        // A focused counter cell is green, a focused other cell red; the blink button follows it.
+        F().LineFields.Cells[0][0][2].type = FieldType::CountUp;
+        F().LineFields.Cells[0][0][2].blink = true;
+        Ed(10)->setFocus();
+        F().BlinkPhase = 8;
+        F().RenderLineTexts(false);
+        QCOMPARE(Ed(10)->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+        if (F().TBBlink) QVERIFY(F().TBBlink->isChecked());
+        Ed(11)->setFocus();
+        F().RenderLineTexts(false);
+        QCOMPARE(Ed(10)->palette().color(QPalette::Text), QColor(0, 0, 0));  // blinking, not focused
+        QCOMPARE(Ed(11)->palette().color(QPalette::Text), QColor(255, 0, 0));
+        F().LineFields.Cells[0][0][2].type = FieldType::Humidity;
+        F().RenderLineTexts(false);
+        QCOMPARE(Ed(10)->text(), QString(" RH99%"));
     }
 
     void doubleClickOpensTheFieldDialog() {
@@ -527,6 +585,10 @@ private slots:
         QVERIFY(F().ScrollEnabled);
         QVERIFY(!F().PPreviewScroll->isHidden());
         QCOMPARE(F().PPreviewScroll->y(), Ed(30)->y());
+        const int W = Ed(30)->width(), H = Ed(30)->height();
+        QCOMPARE(F().PPreviewScroll->x(), (2 - 1) * 6 / 2 + Ed(30)->x());
+        QCOMPARE(F().PPreviewScroll->size(), QSize(2 * 2 * W, H));
+        QCOMPARE(F().RadioTable[3]->pos(), QPoint(Ed(20)->x() - 25, Ed(20)->y() + H + 1));
         // Double height: the lower row's choice moves to the upper row.
         F().GBH2->setChecked(true);
         F().WallTick();
@@ -536,6 +598,48 @@ private slots:
         QVERIFY(F().RadioTable[3]->isHidden());
         QVERIFY(!F().RadioTable[2]->isHidden());
         QVERIFY(F().RadioTable[4]->isHidden());  // row 2 is outside the wall
+        QCOMPARE(F().PPreviewScroll->height(), 2 * H);
+        // A row taken by CP540 data offers no choice.
+        F().Cp540RowFlags[0][0] = true;
+        F().WallTick();
+        QVERIFY(F().RadioTable[0]->isHidden());
+    }
+
+    void verticalPreviewBlinksOffFromFive() {
+        SetWall(1, 1);
+        F().PC->setCurrentWidget(F().TSTesto);
+        F().CHVerticale->setChecked(true);
+        F().WallTick();
+        F().SetEditorText(0, 0, 0, "AB");
+        F().LineFields.Cells[0][0][0].blink = true;
+        // The counter runs 0..10: the text is off for 6 of every 11 steps, then back.
+        int off = 0;
+        for (int i = 0; i < 22; ++i) {
+            F().RenderVerticalPreview();
+            const bool isOff = F().MemoTable[0]->LineCount() == 0;
+            if (!isOff) QCOMPARE(F().MemoTable[0]->Line(1), std::string("B"));
+            off += isOff;
+        }
+        QCOMPARE(off, 12);
+        F().LineFields.Cells[0][0][0].blink = false;
+        for (int i = 0; i < 11; ++i) {
+            F().RenderVerticalPreview();
+            QCOMPARE(F().MemoTable[0]->LineCount(), 2);
+        }
+    }
+
+    void typedAddressInTheComboIsStored() {
+        SetWall(1, 1);
+        F().Online = true;
+        QComboBox* cb = F().CBLinea[1];
+        cb->setFocus();
+        cb->lineEdit()->selectAll();
+        QTest::keyClicks(cb->lineEdit(), "23");
+        QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
+        QCOMPARE(F().LineAddresses.Address[0][0][1], 23);
+        QVERIFY(!F().Online);
+        F().WallTick();
+        QCOMPARE(cb->currentText(), QString("23"));
     }
 
     void idleTicksRepaintNothing() {
@@ -570,11 +674,15 @@ private slots:
                 F().PC->setCurrentWidget(page);
                 F().Timer1->start();
                 QTest::qWait(300);
+                int ticks = 0;
+                const auto counting = connect(F().Timer1, &QTimer::timeout, this, [&] { ++ticks; });
                 timespec a{}, b{};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
                 QTest::qWait(int(seconds * 1000));
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
                 F().Timer1->stop();
+                disconnect(counting);
+                QVERIFY2(ticks >= int(seconds * 5), "the tick must have run while measured");
                 const double cpu = (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
                 const double percent = 100.0 * cpu / seconds;
                 qInfo("idle CPU %dx%d on %s: %.2f %%", w.across, w.down, qPrintable(page->objectName()), percent);
