@@ -15,8 +15,6 @@ namespace {
 
 // The one port of the process, shared by every instance.
 int g_port = -1;
-// Input-queue count of the last check.
-int g_lastQueue = 0;
 // Bytes written through any instance.
 std::atomic<uint64_t> g_written{0};
 
@@ -166,7 +164,6 @@ int TNComm32::Open() {
         Close();
         return 5;
     }
-    g_lastQueue = 0;
     return 0;
 }
 
@@ -221,9 +218,9 @@ bool TNComm32::WriteByte(uint8_t value) { return Write(&value, 1); }
 int TNComm32::InQueCount() {
     if (g_port >= 0) {
         int n = 0;
-        if (ioctl(g_port, FIONREAD, &n) == 0) g_lastQueue = n;
+        if (ioctl(g_port, FIONREAD, &n) == 0) lastQueue_ = n;
     }
-    return g_lastQueue;
+    return lastQueue_;
 }
 
 void TNComm32::PurgeIn() {

@@ -71,6 +71,7 @@ private:
     uint8_t byteSize_ = 8;
     int portNumber_ = 0;
     int lastRead_ = 0;
+    int lastQueue_ = 0;  // input-queue count of this instance's last check
     termios dcb_{};
     bool haveDcb_ = false;
 };

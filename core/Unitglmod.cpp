@@ -6,6 +6,7 @@
 
 #include "Files.h"
 #include "MemoryStream.h"
+#include "LinkIO.h"
 #include "Utils.h"
 
 TGLMOD* GLMOD = nullptr;
@@ -87,34 +88,11 @@ void TGLMOD::Disconnect() {
     if (!LanFlag) Comm.Close();
 }
 
-int TGLMOD::BytesWaiting() {
-    if (LanFlag) return Socket ? Socket->ReceiveLength() : 0;
-    return Comm.InQueCount();
-}
-
-namespace {
-
-// Reads up to count queued bytes; returns how many arrived.
-int ReadQueued(TGLMOD& link, uint8_t* dest, int count) {
-    if (count <= 0) return 0;
-    if (link.LanFlag) {
-        if (!link.Socket) return 0;
-        int got = 0;
-        while (got < count) {
-            const int n = link.Socket->ReceiveBuf(dest + got, count - got);
-            if (n <= 0) break;
-            got += n;
-        }
-        return got;
-    }
-    return link.Comm.Read(dest, count) ? link.Comm.LastReadCount() : 0;
-}
-
-}  // namespace
+int TGLMOD::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
 
 void TGLMOD::DrainInput() {
     const int n = std::min(BytesWaiting(), ReceiveBufferSize);
-    ReadQueued(*this, ReceiveBuffer, n);
+    LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n);
     std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
     ReceivedCount = 0;
 }
@@ -168,7 +146,7 @@ bool TGLMOD::ReadReply() {
         return false;
     }
     const int n = std::min(BytesWaiting(), ReceiveBufferSize);
-    ReceivedCount = ReadQueued(*this, ReceiveBuffer, n);
+    ReceivedCount = LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n);
     LastError = BankLinkSuccess;
     return true;
 }

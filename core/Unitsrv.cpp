@@ -5,6 +5,7 @@
 
 #include "TextLine.h"
 #include "Unitgraphic.h"
+#include "LinkIO.h"
 #include "Utils.h"
 
 TSA* SA = nullptr;
@@ -69,31 +70,13 @@ void TSA::Disconnect() {
     if (!LanFlag) Comm.Close();
 }
 
-int TSA::BytesWaiting() {
-    if (LanFlag) return Socket ? Socket->ReceiveLength() : 0;
-    return Comm.InQueCount();
-}
+int TSA::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
 
-// Reads up to count queued bytes; returns how many arrived.
-static int ReadQueued(TSA& link, uint8_t* dest, int count) {
-    if (count <= 0) return 0;
-    if (link.LanFlag) {
-        if (!link.Socket) return 0;
-        int got = 0;
-        while (got < count) {
-            const int n = link.Socket->ReceiveBuf(dest + got, count - got);
-            if (n <= 0) break;
-            got += n;
-        }
-        return got;
-    }
-    return link.Comm.Read(dest, count) ? link.Comm.LastReadCount() : 0;
-}
 
 void TSA::DrainInput() {
     uint8_t scratch[ReplyBufferSize];
     const int n = std::min(BytesWaiting(), ReplyBufferSize);
-    ReadQueued(*this, scratch, n);
+    LinkReadQueued(LanFlag, Comm, Socket, scratch, n);
 }
 
 bool TSA::WaitReply(bool fast) {
@@ -129,7 +112,7 @@ bool TSA::ReadReply(bool fast) {
         return false;
     }
     const int n = std::min(BytesWaiting(), ReplyBufferSize);
-    ReplyLength = ReadQueued(*this, ReplyBuffer, n);
+    ReplyLength = LinkReadQueued(LanFlag, Comm, Socket, ReplyBuffer, n);
     return true;
 }
 

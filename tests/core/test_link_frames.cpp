@@ -66,6 +66,29 @@ TEST(LinkFrames, ConfigurationFrameFitsTheBuffer) {
     EXPECT_EQ(link.BuildCodeFrame(), 279);
 }
 
+TEST(LinkFrames, TextLineCodesAndForms) {
+    struct Case {
+        int code;
+        bool blink;
+        std::string text, want;
+    } cases[] = {
+        {9, false, "abc", Bytes({2, '9', '2'}) + "abc     \n"},
+        {10, false, "abc", Bytes({2, 'A', '2'}) + "abc     \n"},
+        {35, true, "123456789012", Bytes({2, 'Z', '2', 0xA7, 'B'}) + "12345678\n"},
+        {40, false, "", Bytes({2, '_', '2'}) + "        \n"},
+        {127, false, "x", Bytes({2, 0xB6, '2'}) + "x       \n"},
+        {128, true, "", Bytes({2, 128, '2', '1', '\n'})},
+        {255, false, "1234567890", Bytes({2, 255, '2', '1'}) + "1234567890\n"},
+        {160, true, "1234567890", Bytes({2, 0xA0, '2'}) + "12345678\n"},
+    };
+    TSA link;
+    for (const Case& c : cases) {
+        uint8_t buf[64];
+        const int n = link.FormatTextLine(buf, c.text, c.blink, 2, 1, c.code);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), c.want) << c.code;
+    }
+}
+
 TEST(LinkReply, ExtractReplyData) {
     TSA link;
     uint8_t dest[TSA::ReplyDataSize];

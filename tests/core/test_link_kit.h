@@ -35,19 +35,24 @@ inline void SpinUntil(const std::function<bool()>& done, int ms = 500) {
     while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+// A TCP socket bound to a free port of 127.0.0.1; returns the port.
+inline int BoundLoopbackSocket(int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
 // A loopback listener the test drives by hand.
 class TScriptedPeer {
 public:
     TScriptedPeer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        port = BoundLoopbackSocket(listen_);
         ::listen(listen_, 4);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
     }
     ~TScriptedPeer() {
         CloseConn();
@@ -96,16 +101,7 @@ private:
 // no other test process can take it meanwhile.
 class TRefusingPort {
 public:
-    TRefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    TRefusingPort() { port = BoundLoopbackSocket(fd_); }
     ~TRefusingPort() { ::close(fd_); }
     TRefusingPort(const TRefusingPort&) = delete;
     TRefusingPort& operator=(const TRefusingPort&) = delete;
