@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Start-up time (process start to main window shown) and idle CPU of the main
 # window with its timers running, on the offscreen platform.
-#   bench/startup_idle.sh [build-dir] [runs] [idle-seconds]
+#   bench/startup_idle.sh [build-dir] [runs] [idle-seconds] [wall AxD, e.g. 2x5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-5}
 idle=${3:-10}
+wall=${4:-}
 exe="$build/ui/panelwright"
 [ -x "$exe" ] || { echo "no $exe (build it first)" >&2; exit 1; }
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export QT_QPA_PLATFORM=offscreen PANELWRIGHT_HOME="$home/"
+
+# A wall size other than the default comes from a configuration file that the
+# settings file names, as at a real start.
+if [ -n "$wall" ]; then
+    across=${wall%x*}
+    down=${wall#*x}
+    printf '[Display]\r\nX=%s\r\nY=%s\r\n' "$down" "$across" > "$home/wall.vis"
+    printf '[File]\r\nFile=%s\r\n' "$home/wall.vis" > "$home/panelwright.ini"
+    echo "wall: $across across x $down down"
+fi
 
 # The program prints "shown <ns>" (CLOCK_REALTIME) once the event loop runs
 # with the window shown.
