@@ -9,20 +9,11 @@
 
 #include "Bitmap.h"
 #include "Files.h"
+#include "TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pw_bitmap_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(x & 0xFF);
@@ -280,7 +271,7 @@ TEST(Bitmap, BadFilesFailClearlyAndLeaveTheBitmap) {
 TEST(Bitmap, ImageMagickReadsOurFiles) {
     const std::string identify = ImageMagick("identify");
     if (identify.empty()) GTEST_SKIP() << "ImageMagick identify not installed";
-    TempDir dir;
+    TTempDir dir("pw-bitmap");
     TBitmap mono(192, 32, TPixelFormat::pf1bit, clWhite);
     mono.FillRect(0, 0, 10, 3, clBlack);
     ASSERT_TRUE(mono.SaveToFile(dir / "mono.bmp"));
@@ -299,7 +290,7 @@ TEST(Bitmap, ImageMagickReadsOurFiles) {
 TEST(Bitmap, ImageMagickFilesLoadWithTheRightDots) {
     const std::string convert = ImageMagick("convert");
     if (convert.empty()) GTEST_SKIP() << "ImageMagick convert not installed";
-    TempDir dir;
+    TTempDir dir("pw-bitmap");
     // Source picture: row 0 every third dot black, else white; row 1 many colours
     // (so that the palette form needs 8 bits); row 2 pure black then near-black.
     const int w = 24;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "TempDir.h"
 #include "TextLine.h"
 #include "Utils.h"
 #include "Unitgraphic.h"
@@ -18,25 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Home {
-    fs::path path;
-    Home() {
-        char tmpl[] = "/tmp/pw_compiler_XXXXXX";
-        path = mkdtemp(tmpl);
-        setenv("PANELWRIGHT_HOME", path.c_str(), 1);
-    }
-    ~Home() {
-        unsetenv("PANELWRIGHT_HOME");
-        fs::remove_all(path);
-    }
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
 
 void SetMtime(const std::string& path, time_t t) {
     utimbuf u{t, t};
@@ -60,7 +42,7 @@ std::vector<uint8_t> Slice(const TMemoryStream& s, size_t from, size_t n) {
 
 // A wall with a program folder, a line-address table and a compile helper.
 struct Wall {
-    Home home;
+    TTempHome home{"pw-compiler"};
     TGrafici g;
     LineAddressTable table;
     TMemoryStream stream;
@@ -70,7 +52,7 @@ struct Wall {
         fs::create_directories(g.GeometryFolder());
     }
     std::string Path(const std::string& name) const { return g.GeometryFolder() + name; }
-    void File(const std::string& name, const std::string& text) { WriteFile(Path(name), text); }
+    void File(const std::string& name, const std::string& text) { TTempDir::WriteBytes(Path(name), text); }
     bool Compile(const std::string& program, const std::string& name = "Prog.prg") {
         File(name, program);
         headers.Name = name;
@@ -246,7 +228,7 @@ TEST(Compiler, MissingFilesAndUnsafeNames) {
     w.headers.Name = "Nothing.prg";
     EXPECT_FALSE(w.g.CompileProgram(w.stream, w.headers, w.table));
     // Step names leave the geometry folder: refused.
-    WriteFile(w.home.path.string() + "/Secret.txt", "\xA7L0_0_0=SECRET");
+    w.home.Write("Secret.txt", "\xA7L0_0_0=SECRET");
     // ('/' separates the fields of a step line, so a name never holds one.)
     const std::vector<std::string> steps = {"..\\Secret.txt", "sub\\Pg.txt", "..Secret.bmp"};
     for (const std::string& step : steps) {

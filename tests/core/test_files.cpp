@@ -9,28 +9,16 @@
 #include <utime.h>
 
 #include "Files.h"
+#include "TempDir.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pw-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        dir += '/';
-        const char* home = std::getenv("PANELWRIGHT_HOME");
-        hadHome = home != nullptr;
-        if (home) savedHome = home;
-    }
-    void TearDown() override {
-        if (hadHome) setenv("PANELWRIGHT_HOME", savedHome.c_str(), 1);
-        else unsetenv("PANELWRIGHT_HOME");
-        std::filesystem::remove_all(dir);
-    }
     void Touch(const std::string& name) { ASSERT_TRUE(WriteFileAtomic(dir + name, "x")); }
-    std::string dir, savedHome;
-    bool hadHome = false;
+    TTempDir tmp{"pw-files"};
+    const std::string dir = tmp.path();
+    TScopedEnv home{"PANELWRIGHT_HOME"};  // the tests set it themselves
 };
 
 }  // namespace

@@ -6,33 +6,16 @@
 #include <fstream>
 
 #include "Global.h"
-
-namespace fs = std::filesystem;
+#include "TempDir.h"
 
 namespace {
 
 class GlobalFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pw-global-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
-        const char* old = getenv("PANELWRIGHT_HOME");
-        if (old) oldHome = old;
-        hadHome = old != nullptr;
-        setenv("PANELWRIGHT_HOME", dir.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadHome)
-            setenv("PANELWRIGHT_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("PANELWRIGHT_HOME");
-        fs::remove_all(dir);
-    }
-    void Touch(const std::string& name) { std::ofstream(dir + name) << "S0"; }
+    void Touch(const std::string& name) { home.Write(name, "S0"); }
 
-    std::string dir, oldHome;
-    bool hadHome = false;
+    TTempHome home{"pw-global"};
+    const std::string dir = home.path();
 };
 
 TEST_F(GlobalFolder, RecordsPointIntoTheDriverFolder) {

@@ -8,6 +8,7 @@
 
 #include "FakeClock.h"
 #include "Files.h"
+#include "TempDir.h"
 #include "Unitgraphic.h"
 
 namespace {
@@ -15,34 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program folder of its own for each test (PANELWRIGHT_HOME).
-struct Home {
-    fs::path path;
-    std::string oldHome;
-    bool hadHome = false;
-    Home() {
-        char tmpl[] = "/tmp/pw_graphics_XXXXXX";
-        path = mkdtemp(tmpl);
-        if (const char* h = std::getenv("PANELWRIGHT_HOME")) {
-            hadHome = true;
-            oldHome = h;
-        }
-        setenv("PANELWRIGHT_HOME", path.c_str(), 1);
-    }
-    ~Home() {
-        if (hadHome)
-            setenv("PANELWRIGHT_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("PANELWRIGHT_HOME");
-        fs::remove_all(path);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
+struct Home : TTempHome {
+    Home() : TTempHome("pw-graphics") {}
 };
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { TTempDir::WriteBytes(path, bytes); }
 
 // Fixture font: the blank (32) has no dots; every other code draws its own
 // number in rows 0 and 1 and a full row 6, so a drawn glyph can be read back.
@@ -435,8 +413,8 @@ TEST(Graphics, RealPanelFontDrawsText) {
     const char* font = std::getenv("PW_FONT_FILE");
     if (!font || !FileExists(font)) GTEST_SKIP() << "panel font not built (PW_FONT_FILE)";
     Home home;
-    fs::create_directories(home.path / "Font");
-    fs::copy_file(font, home.path / "Font/Internaz.tft");
+    fs::create_directories(home / "Font");
+    fs::copy_file(font, home / "Font/Internaz.tft");
     TGrafici g;
     g.SetModules(1, 1);
     WriteFile(g.GeometryFolder() + "p.txt", "\xA7L0_0_0=HELLO\r\n\xA7L0_0_3=\xE9");

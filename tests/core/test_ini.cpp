@@ -10,28 +10,21 @@
 
 #include "Files.h"
 #include "IniFile.h"
+#include "TempDir.h"
 
 namespace {
 
 class IniTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pw-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        dir += '/';
-    }
-    void TearDown() override {
-        chmod(dir.c_str(), 0700);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { chmod(dir.c_str(), 0700); }  // so the folder can be removed
     std::string Read(const std::string& name) {
         std::string s;
         ReadFileBytes(dir + name, s);
         return s;
     }
     void Put(const std::string& name, const std::string& s) { ASSERT_TRUE(WriteFileAtomic(dir + name, s)); }
-    std::string dir;
+    TTempDir tmp{"pw-ini"};
+    const std::string dir = tmp.path();
 };
 
 }  // namespace

@@ -10,29 +10,21 @@
 #include "Files.h"
 #include "Lists.h"
 #include "PortMap.h"
+#include "TempDir.h"
 
 namespace {
 
 class ListsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("pw_lists_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        folder = dir.string() + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    void Touch(const std::string& name) { std::ofstream(folder + name) << "x"; }
+    void Touch(const std::string& name) { dir.Write(name, "x"); }
     std::string Read(const std::string& name) {
         std::string bytes;
         EXPECT_TRUE(ReadFileBytes(folder + name, bytes));
         return bytes;
     }
 
-    std::filesystem::path dir;
-    std::string folder;
+    TTempDir dir{"pw-lists"};
+    const std::string folder = dir.path();
 };
 
 // Installs a port map for one test and always removes it.
@@ -44,21 +36,8 @@ struct PortMapScope {
 
 // Makes the port map absent for one test.
 struct NoPortMapScope {
-    NoPortMapScope() {
-        const char* old = std::getenv("PANELWRIGHT_PORTS");
-        had = old != nullptr;
-        if (had) saved = old;
-        SetPortMapOverride(nullptr);
-        ::setenv("PANELWRIGHT_PORTS", "none", 1);
-    }
-    ~NoPortMapScope() {
-        if (had)
-            ::setenv("PANELWRIGHT_PORTS", saved.c_str(), 1);
-        else
-            ::unsetenv("PANELWRIGHT_PORTS");
-    }
-    bool had = false;
-    std::string saved;
+    NoPortMapScope() { SetPortMapOverride(nullptr); }
+    TScopedEnv ports{"PANELWRIGHT_PORTS", "none"};
 };
 
 }  // namespace

@@ -12,10 +12,9 @@
 #include "MemoryStream.h"
 #include "SRecord.h"
 #include "Utils.h"
+#include "TempDir.h"
 #include "srec_writer.h"
 #include "transfer_rig.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,9 +50,6 @@ std::string Describe(const LoaderEvent& e, bool withBaud) {
 class LoaderUpdate : public ::testing::TestWithParam<TTransport> {
 public:
     void SetUp() override {
-        char tmpl[] = "/tmp/pw-loader-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         rig = std::make_unique<TTransferRig>(GetParam());
         ASSERT_TRUE(rig->sa().Connect());
         rig->sa().Tries = 2;
@@ -62,13 +58,8 @@ public:
     void TearDown() override {
         rig->sa().Disconnect();
         rig.reset();
-        fs::remove_all(dir);
     }
-    std::string File(const std::string& name, const std::string& text) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    std::string File(const std::string& name, const std::string& text) { return dir.Write(name, text); }
     bool Pty() const { return GetParam() == TTransport::Pty; }
     std::vector<std::string> Events() {
         std::vector<std::string> out;
@@ -86,7 +77,7 @@ public:
         return static_cast<int>(std::count(s.begin(), s.end(), ms));
     }
 
-    std::string dir;
+    TTempDir dir{"pw-loader"};
     std::unique_ptr<TTransferRig> rig;
 };
 
@@ -291,7 +282,7 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
         EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
         EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
     }
-    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(dir + "/missing.s19", true, nullptr));
+    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(dir / "missing.s19", true, nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("q.s19", WriteSRecords({{0xC200, Text("QWT48")}})), true,
                                                   nullptr));

@@ -8,6 +8,7 @@
 #include "FakeClock.h"
 #include "Files.h"
 #include "MemoryStream.h"
+#include "TempDir.h"
 
 TEST(Platform, FakeClockMakesSleepsFreeAndCountsPumps) {
     TFakeClock clock;
@@ -99,9 +100,8 @@ TEST(Platform, MemoryStreamReadsWritesAndGrows) {
 }
 
 TEST(Platform, MemoryStreamFileIo) {
-    char tmpl[] = "/tmp/pw-stream-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = std::string(tmpl) + "/";
+    const TTempDir tmp("pw-stream");
+    const std::string& dir = tmp.path();
 
     std::vector<uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
@@ -121,5 +121,4 @@ TEST(Platform, MemoryStreamFileIo) {
 
     EXPECT_FALSE(out.SaveToFile(dir + "no/such.bin"));
     EXPECT_FALSE(out.SaveToFile(dir.substr(0, dir.size() - 1)));  // a folder
-    std::filesystem::remove_all(dir);
 }

@@ -7,34 +7,17 @@
 
 #include "Files.h"
 #include "PortMap.h"
+#include "TempDir.h"
 
 namespace {
 
 class PortMapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pw-ports-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        for (const char* var : {"PANELWRIGHT_HOME", "PANELWRIGHT_PORTS"}) {
-            const char* v = std::getenv(var);
-            saved.push_back({var, v ? v : "", v != nullptr});
-        }
-        setenv("PANELWRIGHT_HOME", dir.c_str(), 1);
-        unsetenv("PANELWRIGHT_PORTS");
-        SetPortMapOverride(nullptr);
-    }
-    void TearDown() override {
-        SetPortMapOverride(nullptr);
-        for (const auto& s : saved) {
-            if (s.had) setenv(s.name.c_str(), s.value.c_str(), 1);
-            else unsetenv(s.name.c_str());
-        }
-        std::filesystem::remove_all(dir);
-    }
-    struct Saved { std::string name, value; bool had; };
-    std::vector<Saved> saved;
-    std::string dir;
+    void SetUp() override { SetPortMapOverride(nullptr); }
+    void TearDown() override { SetPortMapOverride(nullptr); }
+    TTempHome home{"pw-ports"};
+    const std::string dir = home.path();
+    TScopedEnv ports{"PANELWRIGHT_PORTS", nullptr};  // the tests set it themselves
 };
 
 bool SameEntries(const std::vector<TPortEntry>& a, const std::vector<TPortEntry>& b) {
@@ -47,7 +30,7 @@ bool SameEntries(const std::vector<TPortEntry>& a, const std::vector<TPortEntry>
 }  // namespace
 
 TEST_F(PortMapTest, ScanNumbersCharacterDevicesGroupByGroupInNumericOrder) {
-    const std::string dev = dir + "/dev", sys = dir + "/sys";
+    const std::string dev = dir + "dev", sys = dir + "sys";
     ASSERT_TRUE(CreateDir(dev));
     ASSERT_TRUE(CreateDir(sys));
     // Links to /dev/null stand in for character devices.
@@ -64,11 +47,11 @@ TEST_F(PortMapTest, ScanNumbersCharacterDevicesGroupByGroupInNumericOrder) {
         {dev + "/ttyUSB1", "COM4"}, {dev + "/ttyACM0", "COM5"},
     };
     EXPECT_TRUE(SameEntries(ScanSerialDevices(dev, sys), expected));
-    EXPECT_TRUE(ScanSerialDevices(dir + "/none", sys).empty());
+    EXPECT_TRUE(ScanSerialDevices(dir + "none", sys).empty());
 }
 
 TEST_F(PortMapTest, MapFileAndEnvironmentAddAndReplaceEntries) {
-    ASSERT_TRUE(WriteFileAtomic(dir + "/ports.map",
+    ASSERT_TRUE(WriteFileAtomic(dir + "ports.map",
                                 "; the bench\r\n"
                                 "# another comment\n"
                                 "COM40=/dev/pts/7\n"

@@ -10,21 +10,13 @@
 
 #include "MemoryStream.h"
 #include "SRecord.h"
+#include "TempDir.h"
 #include "srec_writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class SRecordFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pw-srec-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
         std::mt19937 rng(seed);
         std::vector<uint8_t> v(n);
@@ -34,7 +26,7 @@ protected:
 
     // objcopy's S-record text of the binary placed at address base.
     std::string Srec(const std::vector<uint8_t>& bin, unsigned base, bool forceS3) {
-        const std::string in = dir + "/fw.bin", out = dir + "/fw.s19";
+        const std::string in = dir / "fw.bin", out = dir / "fw.s19";
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bin.data()), bin.size());
         char cmd[512];
         snprintf(cmd, sizeof cmd, "objcopy -I binary -O srec --change-addresses=0x%x %s '%s' '%s'", base,
@@ -53,7 +45,7 @@ protected:
         return v;
     }
 
-    std::string dir;
+    TTempDir dir{"pw-srec"};
 };
 
 TEST_F(SRecordFiles, GoodFilesRoundTripWithS1AndS3) {

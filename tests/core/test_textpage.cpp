@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "Files.h"
+#include "TempDir.h"
 #include "TextPage.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TDateTime Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/pw_textpage_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 // A page using every kind of cell on a 2 x 2 wall.
 TextPage RichPage() {
@@ -142,7 +131,7 @@ TEST(TextPage, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(q.ScrollText, "NEWS OF THE DAY");
 
     // Through a file, too.
-    TempDir dir;
+    TTempDir dir("pw-textpage");
     ASSERT_TRUE(SaveTextPage(dir / "p.txt", p, 2, 2));
     TextPage r;
     ASSERT_TRUE(LoadTextPage(dir / "p.txt", 2, r));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MemoryStream.h"
+#include "TempDir.h"
 #include "Utils.h"
 
 namespace {
@@ -323,19 +324,10 @@ TEST(UtilsLayout, TrimAndUpperCase) {
 
 class UtilsNextFreeFileName : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("pw_utils_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        folder = dir.string() + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    void Touch(const std::string& name) { std::ofstream(folder + name) << "x"; }
+    void Touch(const std::string& name) { dir.Write(name, "x"); }
 
-    std::filesystem::path dir;
-    std::string folder;
+    TTempDir dir{"pw-utils"};
+    const std::string folder = dir.path();
 };
 
 TEST_F(UtilsNextFreeFileName, SkipsExistingNames) {
