@@ -8,27 +8,12 @@
 #include "Files.h"
 #include "MemoryStream.h"
 #include "Utils.h"
+#include "RandomBytes.h"
 #include "transfer_rig.h"
 
 namespace {
 
-std::vector<uint8_t> RandomProgram(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v) b = static_cast<uint8_t>(rng());
-    return v;
-}
-
-int32_t Dos(int y, int mo, int d, int h, int mi, int s) {
-    TDateParts p;
-    p.year = y;
-    p.month = mo;
-    p.day = d;
-    p.hour = h;
-    p.minute = mi;
-    p.second = s;
-    return DateTimeToDosDateTime(p);
-}
+int32_t Dos(int y, int mo, int d, int h, int mi, int s) { return DateTimeToDosDateTime({y, mo, d, h, mi, s, 0}); }
 
 // ---- Header layout ----
 
@@ -152,7 +137,7 @@ protected:
 
 TEST_P(BankTransfer, FullBankUploadListReceiveAndErase) {
     TGLMOD& gl = rig->gl;
-    const auto program = RandomProgram(BankCapacityBytes, 11);
+    const auto program = RandomBytes(BankCapacityBytes, 11);
     TMemoryStream s(program);
     const int32_t date = Dos(2012, 3, 5, 14, 7, 8);
     gl.Bank = 3;
@@ -197,7 +182,7 @@ TEST_P(BankTransfer, FullBankUploadListReceiveAndErase) {
 
 TEST_P(BankTransfer, BlockWriteRetriesAnsweredFailuresOnly) {
     TGLMOD& gl = rig->gl;
-    TMemoryStream s(RandomProgram(300, 6));
+    TMemoryStream s(RandomBytes(300, 6));
     ASSERT_EQ(gl.OpenBank(&s, 0, "a.prg"), 0);
     gl.PollInterval = 50;
     // Refused three times: three transactions, a 100 ms pause after the second and the third.
@@ -221,7 +206,7 @@ TEST_P(BankTransfer, BlockWriteRetriesAnsweredFailuresOnly) {
 TEST_P(BankTransfer, NamesBankAloneAndSmallStreamBlocks) {
     TGLMOD& gl = rig->gl;
     gl.Bank = NamesTableBank;
-    TMemoryStream s(RandomProgram(513, 5));
+    TMemoryStream s(RandomBytes(513, 5));
     ASSERT_TRUE(gl.SendFile(&s, "names.prg", Dos(2020, 1, 2, 3, 4, 6)));
     EXPECT_EQ(rig->banks.WriteOffsets(), (std::vector<uint32_t>{0, 256, 512}));
     EXPECT_EQ(rig->banks.WriteSizes(), (std::vector<size_t>{256, 256, 1}));
@@ -236,7 +221,7 @@ TEST_P(BankTransfer, OpenAnswersGiveTheirResults) {
     // Each open is sent up to the tries (2) until acknowledged, so a refusing
     // controller answers both.
     TGLMOD& gl = rig->gl;
-    TMemoryStream s(RandomProgram(300, 2));
+    TMemoryStream s(RandomBytes(300, 2));
     rig->banks.ScriptOpens({{"\x09"}, {"\x09"}});
     EXPECT_EQ(gl.OpenBank(&s, 0, "a.prg"), 2);
     rig->banks.ScriptOpens({{"\x11"}, {"\x11"}});
@@ -255,7 +240,7 @@ TEST_P(BankTransfer, OpenAnswersGiveTheirResults) {
 
 TEST_P(BankTransfer, NoReplyToOpenIsResultOne) {
     rig->base.sim.SetSilent(true);
-    TMemoryStream s(RandomProgram(10, 2));
+    TMemoryStream s(RandomBytes(10, 2));
     EXPECT_EQ(rig->gl.OpenBank(&s, 0, "a.prg"), 1);
     EXPECT_FALSE(rig->gl.SendFile(&s, "a.prg", 0));
     EXPECT_EQ(rig->gl.LastError, BankLinkOpenFailed);
@@ -264,7 +249,7 @@ TEST_P(BankTransfer, NoReplyToOpenIsResultOne) {
 TEST_P(BankTransfer, BusyThenSilentEndsAfterTheOpenWait) {
     // Both opens answered "busy", then nothing: the wait ends after about 15 s with 3.
     rig->banks.ScriptOpens({{"\x15"}, {"\x15"}});
-    TMemoryStream s(RandomProgram(10, 2));
+    TMemoryStream s(RandomBytes(10, 2));
     const int64_t start = rig->clock()->now;
     EXPECT_EQ(rig->gl.OpenBank(&s, 0, "a.prg"), 3);
     const int64_t waited = rig->clock()->now - start;
@@ -275,7 +260,7 @@ TEST_P(BankTransfer, BusyThenSilentEndsAfterTheOpenWait) {
 
 TEST_P(BankTransfer, FailedWriteCommitOrHeaderReadSetTheirErrors) {
     TGLMOD& gl = rig->gl;
-    TMemoryStream s(RandomProgram(700, 4));
+    TMemoryStream s(RandomBytes(700, 4));
     rig->banks.FailWritesAfter(1);
     EXPECT_FALSE(gl.SendFile(&s, "a.prg", 0));
     EXPECT_EQ(gl.LastError, BankLinkWriteFailed);
@@ -328,7 +313,7 @@ TEST(BankRealTime, LateAcknowledgementOpensTheBank) {
         ASSERT_EQ(rig.gl.Connect(), 0);
         rig.gl.LanSendPause = 0;
         rig.banks.ScriptOpens({{"\x15"}, {std::string("\x15\x06", 2), 600}});
-        TMemoryStream s(RandomProgram(600, 8));
+        TMemoryStream s(RandomBytes(600, 8));
         rig.gl.Bank = 2;
         ASSERT_TRUE(rig.gl.SendFile(&s, "late.prg", 0)) << rig.gl.LastError;
         EXPECT_EQ(rig.banks.Get(2).data, s.Bytes());

@@ -5,16 +5,10 @@
 #include <random>
 
 #include "MemoryStream.h"
+#include "RandomBytes.h"
 #include "transfer_rig.h"
 
 namespace {
-
-std::vector<uint8_t> Pixels(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v) b = static_cast<uint8_t>(rng());
-    return v;
-}
 
 // The sum frames the simulator recorded, as raw bytes.
 std::vector<std::string> SumFrames(TControllerSim& sim) {
@@ -45,7 +39,7 @@ TEST_P(FileSlotSim, EveryWallSizeIntoSlotZero) {
         for (int down = 1; down <= 5; ++down) {
             SCOPED_TRACE(std::to_string(across) + "x" + std::to_string(down));
             const size_t n = static_cast<size_t>(across * 96 / 8 * down * 16);
-            const auto image = Pixels(n, static_cast<unsigned>(across * 10 + down));
+            const auto image = RandomBytes(n, static_cast<unsigned>(across * 10 + down));
             TMemoryStream s(image);
             ASSERT_TRUE(rig->sa().SendFile(s, 0)) << rig->sa().LastError;
             std::vector<uint8_t> got;
@@ -60,7 +54,7 @@ TEST_P(FileSlotSim, EveryWallSizeIntoSlotZero) {
 }
 
 TEST_P(FileSlotSim, BlocksOffsetsAndProgressOf129Bytes) {
-    TMemoryStream s(Pixels(129, 1));
+    TMemoryStream s(RandomBytes(129, 1));
     ASSERT_TRUE(rig->sa().SendFile(s, 2));
     const auto blocks = rig->files.Blocks();
     ASSERT_EQ(blocks.size(), 2u);
@@ -99,7 +93,7 @@ TEST_P(FileSlotSim, EndCarriesSizeAndSixteenBitSum) {
 
 TEST_P(FileSlotSim, UnacknowledgedCommandEndsWithErrorTen) {
     rig->files.SilentFrom(2);  // begin and the first block answered, then nothing
-    TMemoryStream s(Pixels(400, 3));
+    TMemoryStream s(RandomBytes(400, 3));
     EXPECT_FALSE(rig->sa().SendFile(s, 0));
     EXPECT_EQ(rig->sa().LastError, LinkNoReply);
     EXPECT_EQ(SumFrames(rig->base.sim).size(), 2u + 2);  // the second block sent twice
@@ -111,7 +105,7 @@ TEST_P(FileSlotSim, UnacknowledgedCommandEndsWithErrorTen) {
 TEST_P(FileSlotSim, AbortFailsEveryCommandAfterOnePoll) {
     rig->sa().Abort = true;
     rig->base.sim.SetSilent(true);
-    TMemoryStream s(Pixels(10, 3));
+    TMemoryStream s(RandomBytes(10, 3));
     const int64_t start = rig->clock()->now;
     EXPECT_FALSE(rig->sa().SendFile(s, 0));
     const int poll = GetParam() == TTransport::Tcp ? 250 : 20;
@@ -130,7 +124,7 @@ TEST(FileSlotRealTime, ImageIntoSlotZero) {
         ASSERT_TRUE(rig.sa().Connect());
         rig.sa().LanSendPause = 0;
         rig.sa().ReplyTimeout = 2000;
-        const auto image = Pixels(12 * 16, 4);  // one module
+        const auto image = RandomBytes(12 * 16, 4);  // one module
         TMemoryStream s(image);
         ASSERT_TRUE(rig.sa().SendFile(s, 0));
         std::vector<uint8_t> got;

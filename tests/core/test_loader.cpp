@@ -14,16 +14,10 @@
 #include "Utils.h"
 #include "TempDir.h"
 #include "srec_writer.h"
+#include "RandomBytes.h"
 #include "transfer_rig.h"
 
 namespace {
-
-std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v) b = static_cast<uint8_t>(rng());
-    return v;
-}
 
 std::vector<uint8_t> Text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
 

@@ -10,6 +10,7 @@
 
 #include "MemoryStream.h"
 #include "SRecord.h"
+#include "RandomBytes.h"
 #include "TempDir.h"
 #include "srec_writer.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 class SRecordFiles : public ::testing::Test {
 protected:
-    std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
-        std::mt19937 rng(seed);
-        std::vector<uint8_t> v(n);
-        for (auto& b : v) b = static_cast<uint8_t>(rng());
-        return v;
-    }
-
     // objcopy's S-record text of the binary placed at address base.
     std::string Srec(const std::vector<uint8_t>& bin, unsigned base, bool forceS3) {
         const std::string in = dir / "fw.bin", out = dir / "fw.s19";
