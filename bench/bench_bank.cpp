@@ -58,11 +58,11 @@ int main() {
         return 2;
     }
     CountingClock clock;
-    SetClock(&clock);
+    InstallClock(&clock);
     const auto start = std::chrono::steady_clock::now();
     const bool ok = gl.SendFile(&stream, "bench.prg", 0x40A57000);
     const auto end = std::chrono::steady_clock::now();
-    SetClock(nullptr);
+    InstallClock(nullptr);
     gl.Disconnect();
     sim.Stop();
     SetPortMapOverride(nullptr);

@@ -22,8 +22,8 @@ double MsSince(Steady::time_point t0) {
 // The real clock, keeping account of the sleeps asked for and actually taken.
 class TAccountingClock : public TClock {
 public:
-    TAccountingClock() { previous_ = SetClock(this); }
-    ~TAccountingClock() override { SetClock(previous_); }
+    TAccountingClock() { previous_ = InstallClock(this); }
+    ~TAccountingClock() override { InstallClock(previous_); }
     int64_t NowMs() override {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
     }

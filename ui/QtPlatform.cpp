@@ -143,7 +143,7 @@ void ShowExceptionBox(const std::string& message) {
 void InstallQtPlatform() {
     static TQtClock clock;
     static TQtPrompter prompter;
-    SetClock(&clock);
+    InstallClock(&clock);
     SetPrompter(&prompter);
 }
 

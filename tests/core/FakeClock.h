@@ -9,8 +9,8 @@
 
 class TFakeClock : public TClock {
 public:
-    TFakeClock() { previous_ = SetClock(this); }
-    ~TFakeClock() override { SetClock(previous_); }
+    TFakeClock() { previous_ = InstallClock(this); }
+    ~TFakeClock() override { InstallClock(previous_); }
 
     int64_t NowMs() override { return now; }
     void SleepMs(int ms) override {

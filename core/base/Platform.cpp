@@ -39,7 +39,7 @@ TPrompter* g_prompter = &g_silent;
 
 TClock& Clock() { return *g_clock; }
 
-TClock* SetClock(TClock* clock) {
+TClock* InstallClock(TClock* clock) {
     TClock* old = g_clock;
     g_clock = clock ? clock : &g_realClock;
     return old == &g_realClock ? nullptr : old;

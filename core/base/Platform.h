@@ -17,7 +17,7 @@ public:
 // The clock in force; a real one (steady_clock, nanosleep, no pump) unless replaced.
 TClock& Clock();
 // Installs a clock (nullptr restores the real one). Returns the previous one.
-TClock* SetClock(TClock* clock);
+TClock* InstallClock(TClock* clock);
 
 void Sleep(int ms);
 void ProcessMessages();
