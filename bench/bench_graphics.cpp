@@ -67,7 +67,7 @@ struct Setup {
         for (int i = 0; i < 16; ++i) program += "Full.txt/C5/E0/M0/S3\r\nPic.bmp/C5/E1/M2/S4\r\n";
         WriteFile(folder + "Show.prg", program);
         const size_t used = Compile();
-        const long rest = static_cast<long>(kBankCapacity) - static_cast<long>(used);  // the last page's bytes
+        const long rest = static_cast<long>(BankCapacityBytes) - static_cast<long>(used);  // the last page's bytes
         if (rest < 15) throw std::runtime_error("bank already full: " + std::to_string(used));
         const long cells = std::max(0L, (rest - 15 - 251 + 12) / 13);
         std::string fill;
@@ -75,7 +75,7 @@ struct Setup {
         fill += "\xA7S128=\xA7H1\xA7T" + std::string(static_cast<size_t>(rest - 15 - 13 * cells), 'F');
         WriteFile(folder + "Fill.txt", fill);
         WriteFile(folder + "Show.prg", program + "Fill.txt\r\n");
-        if (Compile() != kBankCapacity) throw std::runtime_error("program is not 65280 bytes");
+        if (Compile() != static_cast<size_t>(BankCapacityBytes)) throw std::runtime_error("program is not 65280 bytes");
     }
     size_t Compile() {
         TMemoryStream stream;

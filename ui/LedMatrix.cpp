@@ -30,7 +30,7 @@ struct Fallback {
     char ch;
     const char* rows[7];
 };
-const Fallback kFallback[] = {
+const Fallback FallbackGlyphs[] = {
     {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
     {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
     {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
@@ -80,7 +80,7 @@ const Fallback kFallback[] = {
 const std::array<std::array<uint8_t, 7>, 256>& FallbackTable() {
     static const auto table = [] {
         std::array<std::array<uint8_t, 7>, 256> t{};
-        for (const auto& f : kFallback)
+        for (const auto& f : FallbackGlyphs)
             for (int r = 0; r < 7; ++r) {
                 uint8_t bits = 0;
                 for (int c = 0; c < 5; ++c)

@@ -33,11 +33,11 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF;
-constexpr uint32_t kGreen = 0x008000;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kNavy = 0x800000;
-constexpr uint32_t kGrey = 0x808080;
+constexpr uint32_t Red = 0x0000FF;
+constexpr uint32_t Green = 0x008000;
+constexpr uint32_t Black = 0x000000;
+constexpr uint32_t Navy = 0x800000;
+constexpr uint32_t Grey = 0x808080;
 
 // Refuses, at the keyboard and on paste, characters that Windows-1252 cannot hold.
 class TCp1252Validator : public QValidator {
@@ -127,7 +127,7 @@ void TForm1::BuildWallControls() {
     for (int n = 0; n < 100; ++n) {
         auto* v = new TLedMatrix(GBPreview);
         v->setObjectName(QString("V%1").arg(n));
-        v->SetColours(ColorFromWin(LitColour), ColorFromWin(kBlack), ColorFromWin(kBlack));
+        v->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Black));
         v->SetBevel(QColor(0, 255, 0), 2);  // lime
         v->hide();
         connect(v, &TLedMatrix::mousePressed, this,
@@ -147,12 +147,12 @@ void TForm1::BuildWallControls() {
             const int n = 10 * r + c;
             auto* ed = new QLineEdit(GBEditing);
             ed->setObjectName(QString("ED%1").arg(n));
-            ed->setMaxLength(wall::kEditorMaxLength);
+            ed->setMaxLength(wall::LineEditorMaxLength);
             ed->setFont(edFont);
             ed->setFrame(false);
             ed->setValidator(validator);
-            ed->setProperty("tabOrder", r * wall::kEditorsPerRow + c + 1);
-            SetEditorLook(ed, ColorFromWin(kRed), ColorFromWin(kBlack), false, false);
+            ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
+            SetEditorLook(ed, ColorFromWin(Red), ColorFromWin(Black), false, false);
             ed->installEventFilter(this);
             ed->hide();
             ED[size_t(n)] = ed;
@@ -169,7 +169,7 @@ void TForm1::BuildWallControls() {
     }
     RadioTable[0]->setChecked(true);
     QWidget* prev = RadioTable[0];
-    for (int t = 1; t <= wall::kEditorCount; ++t)
+    for (int t = 1; t <= wall::LineEditorCount; ++t)
         for (QLineEdit* ed : ED)
             if (ed && ed->property("tabOrder").toInt() == t) {
                 setTabOrder(prev, ed);
@@ -187,7 +187,7 @@ void TForm1::BuildWallControls() {
         mm->SetColumns(1);
         mm->SetRows(8);
         mm->SetBevel(QColor(), 0);  // no frame: the widget is the matrix
-        mm->SetColours(ColorFromWin(LitColour), ColorFromWin(kBlack), ColorFromWin(kGrey));
+        mm->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Grey));
         MemoTable[size_t(m)] = mm;
     }
     MOriz = new QLabel(tr("Horizontal"), GBEditing);
@@ -211,7 +211,7 @@ void TForm1::BuildWallControls() {
     GLPreviewScroll->setObjectName("GLPreviewScroll");
     GLPreviewScroll->SetRows(1);
     GLPreviewScroll->SetBevel(QColor(), 0);
-    GLPreviewScroll->SetColours(ColorFromWin(LitColour), ColorFromWin(kBlack), ColorFromWin(kBlack));
+    GLPreviewScroll->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Black));
 
     QWidget* scrollHost = GBScrolling ? static_cast<QWidget*>(GBScrolling) : static_cast<QWidget*>(GBEditing);
     CHAbilitaScroll = new QCheckBox(tr("Enable scrolling row"), scrollHost);
@@ -265,7 +265,7 @@ void TForm1::BuildWallControls() {
         QComboBox* cb = CBLinea[size_t(i)];
         if (!cb) continue;
         if (cb->count() == 0)
-            for (int a = wall::kMinLineAddress; a <= wall::kMaxLineAddress; ++a) cb->addItem(QString::number(a));
+            for (int a = wall::FirstLineAddress; a <= wall::LastLineAddress; ++a) cb->addItem(QString::number(a));
         connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { CBLineaChange(i + 1); });
     }
     if (TBx1) connect(TBx1, &QToolButton::clicked, this, [this] { TBx1Click(); });
@@ -387,7 +387,7 @@ void TForm1::LayoutPreview() {
             if (!v) continue;
             const wall::Point p = wall::PreviewPosition(x, y, across, down, size, gw, gh);
             v->MoveMatrix({p.x, p.y});
-            v->SetColours(ColorFromWin(kRed), ColorFromWin(kBlack), ColorFromWin(kBlack));
+            v->SetColours(ColorFromWin(Red), ColorFromWin(Black), ColorFromWin(Black));
             v->SetBevelVisible(x == SelectedX && y == SelectedY);
         }
 }
@@ -682,10 +682,10 @@ void TForm1::RenderVerticalPreview() {
                     for (size_t i = 0; i < v.size(); i += 3) rows.push_back(v.substr(i, 1));
                 }
                 m->SetLines(rows);
-                m->SetBackground(ColorFromWin(kBlack));
+                m->SetBackground(ColorFromWin(Black));
             } else {
                 m->ClearLines();
-                m->SetBackground(ColorFromWin(kGrey));
+                m->SetBackground(ColorFromWin(Grey));
             }
         }
 }
@@ -704,7 +704,7 @@ void TForm1::SetEditorText(int x, int y, int n, const std::string& text) {
     QLineEdit* ed = EditorTable[x][y][n];
     const QString s = FromBytes(text);
     // setText cuts to maxLength: a longer text (from a file) widens the editor's limit instead.
-    const int limit = std::max<int>(wall::kEditorMaxLength, int(s.size()));
+    const int limit = std::max<int>(wall::LineEditorMaxLength, int(s.size()));
     if (ed->maxLength() != limit) ed->setMaxLength(limit);
     if (ed->text() != s) ed->setText(s);
 }
@@ -749,11 +749,11 @@ void TForm1::RenderLineTexts(bool force) {
                     }
                     if (replace) SetEditorText(x, y, n, sample);
                 }
-                const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? kGreen : kRed;
-                uint32_t colour = kRed;
+                const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? Green : Red;
+                uint32_t colour = Red;
                 if (hasFocus) colour = focusColour;
-                else if (e.blink && BlinkPhase >= BlinkHalfPeriod) colour = kBlack;
-                const uint32_t base = ed->property("cp540").toBool() ? kNavy : kBlack;
+                else if (e.blink && BlinkPhase >= BlinkHalfPeriod) colour = Black;
+                const uint32_t base = ed->property("cp540").toBool() ? Navy : Black;
                 SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), e.type >= 0, e.blink);
                 if (hasFocus && TBBlink && TBBlink->isChecked() != e.blink) TBBlink->setChecked(e.blink);
             }
@@ -777,10 +777,10 @@ void TForm1::NavigateLineEditors(QLineEdit* editor, int key) {
     if (!editor) return;
     int p = editor->property("tabOrder").toInt();
     const wall::NavMove move = wall::NavigateDecision(NavKeyOf(key), editor->cursorPosition(),
-                                                      int(editor->text().size()), wall::kEditorMaxLength,
+                                                      int(editor->text().size()), wall::LineEditorMaxLength,
                                                       EditorEdgeFlag);
     if (move.step == 0) return;
-    for (p += move.step; p >= 1 && p <= wall::kEditorCount; p += move.step)
+    for (p += move.step; p >= 1 && p <= wall::LineEditorCount; p += move.step)
         if (FocusLineEditorByTabOrder(move.caretMode, p)) return;
 }
 

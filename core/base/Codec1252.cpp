@@ -3,7 +3,7 @@
 namespace {
 
 // 0x80..0x9F; every other byte is its own code point.
-const char16_t kHigh[32] = {
+const char16_t High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -35,14 +35,14 @@ char EncodeOne(char32_t c, bool& exact) {
 }  // namespace
 
 char32_t Cp1252ToUnicode(uint8_t byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80];
+    if (byte >= 0x80 && byte < 0xA0) return High[byte - 0x80];
     return byte;
 }
 
 int UnicodeToCp1252(char32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
     for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == code) return 0x80 + i;
+        if (High[i] == code) return 0x80 + i;
     return -1;
 }
 

@@ -68,13 +68,13 @@ std::vector<TPortEntry> ToEntries(const std::map<int, std::string>& map) {
 }  // namespace
 
 std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::string& sysTtyDir) {
-    static const char* const kGroups[] = {"ttyS", "ttyUSB", "ttyACM"};
+    static const char* const Groups[] = {"ttyS", "ttyUSB", "ttyACM"};
     std::vector<std::vector<std::pair<int, std::string>>> groups(3);
     if (DIR* dir = ::opendir(devDir.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string name = e->d_name;
             for (int g = 0; g < 3; ++g) {
-                const std::string prefix = kGroups[g];
+                const std::string prefix = Groups[g];
                 if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
                 const std::string digits = name.substr(prefix.size());
                 if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 4) continue;

@@ -28,12 +28,6 @@ uint8_t FileType(const std::string& fileName) {
     return 0x00;
 }
 
-std::string TwoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v % 100);
-    return buf;
-}
-
 }  // namespace
 
 std::string BankInfoText(const BankEntry& entry, int panelAcross, int panelDown) {
@@ -41,8 +35,9 @@ std::string BankInfoText(const BankEntry& entry, int panelAcross, int panelDown)
     std::snprintf(percent, sizeof percent, "%.2f", static_cast<double>(entry.Size) / BankCapacityBytes * 100.0);
     const TDateParts& d = entry.Date;
     std::string text = percent;
-    text += ";" + TwoDigits(d.hour) + ":" + TwoDigits(d.minute) + ":" + TwoDigits(d.second) + "   " +
-            TwoDigits(d.day) + "/" + TwoDigits(d.month) + "/" + TwoDigits(d.year);
+    text += ";" + IntToZeroPadded(d.hour, 2) + ":" + IntToZeroPadded(d.minute, 2) + ":" +
+            IntToZeroPadded(d.second, 2) + "   " + IntToZeroPadded(d.day, 2) + "/" + IntToZeroPadded(d.month, 2) +
+            "/" + IntToZeroPadded(d.year % 100, 2);
     text += (entry.Across == panelAcross && entry.Down == panelDown) ? ";1" : ";0";
     return text;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BankFormat.h"
 #include "ClientSocket.h"
 #include "Ncomm32.h"
 #include "Platform.h"
@@ -27,7 +28,6 @@ enum BankLinkError : int {
 
 constexpr int BankHeaderSize = 256;
 constexpr int BankBlockSize = 256;
-constexpr int BankCapacityBytes = 65280;  // 0xFF00
 constexpr int NamesTableBank = 17;
 constexpr uint32_t BankHeaderOffset = 0xFFFFFF;  // read offset that returns a bank's header
 

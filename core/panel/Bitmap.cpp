@@ -184,7 +184,7 @@ bool DecodeRle(const uint8_t* d, size_t n, bool four, int w, int h, const std::v
     return true;
 }
 
-const size_t kMaxDots = size_t(1) << 24;  // 16 M dots, far beyond any wall: refuses absurd headers
+const size_t MaxDots = size_t(1) << 24;  // 16 M dots, far beyond any wall: refuses absurd headers
 
 }  // namespace
 
@@ -214,7 +214,7 @@ bool TBitmap::LoadFromBytes(const uint8_t* data, size_t size, std::string* error
     if (U16(ih + (infoSize == 12 ? 8 : 12)) != 1) return Fail(error, "Bad bitmap planes");
     bool topDown = h < 0;
     if (topDown) h = -h;
-    if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > kMaxDots)
+    if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > MaxDots)
         return Fail(error, "Bad bitmap size");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return Fail(error, "Unsupported bitmap depth " + std::to_string(bits));

@@ -89,10 +89,10 @@ bool TextToTime(const std::string& text, TDateTime& t) {
 std::string EncodeLineAttributes(const LineField& f) {
     if (f.type == FieldType::Plain && f.text.empty()) return "";
     std::string s;
-    if (f.blink) s += kBlinkCode;
+    if (f.blink) s += BlinkCode;
     if (f.type == FieldType::Plain) return s + f.text;
     if (f.type == FieldType::Radar) return s + EncodeRadarField(f);
-    s += kLiveFieldCode + DigitToBase36Text(f.type);
+    s += LiveFieldCode + DigitToBase36Text(f.type);
     if (IsCounterType(f.type)) {
         s += PW_SECT "F" + PadText(f.format, 8, 2) + PW_SECT "A" + IntToZeroPadded(f.option, 2);
         if (f.type == FieldType::Lap) {
@@ -133,8 +133,8 @@ bool DecodeCounterAttributes(const std::string& s, LineField& f) {
 
 bool DecodeLineAttributes(const std::string& s, LineField& out) {
     LineField f;
-    f.blink = HasText(s, kBlinkCode);
-    const size_t o = s.find(kLiveFieldCode);
+    f.blink = HasText(s, BlinkCode);
+    const size_t o = s.find(LiveFieldCode);
     if (o != std::string::npos) {
         if (o + 2 < s.size()) f.type = Base36DigitValue(s[o + 2]);
         if (f.type == FieldType::Radar) {
@@ -147,8 +147,8 @@ bool DecodeLineAttributes(const std::string& s, LineField& out) {
     }
     f.type = FieldType::Plain;
     if (f.blink) {
-        f.text = FieldByText(s, 1, kBlinkCode);
-        f.prefixText = kBlinkCode + f.text;
+        f.text = FieldByText(s, 1, BlinkCode);
+        f.prefixText = BlinkCode + f.text;
     } else {
         f.text = f.prefixText = s;
     }

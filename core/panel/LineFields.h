@@ -30,8 +30,8 @@ inline bool IsCounterType(int type) { return type >= 20 && type < 27; }
 
 // Field codes (0xA7 is the section sign in Windows-1252).
 #define PW_SECT "\xA7"
-inline const std::string kBlinkCode = PW_SECT "B";
-inline const std::string kLiveFieldCode = PW_SECT "O";
+inline const std::string BlinkCode = PW_SECT "B";
+inline const std::string LiveFieldCode = PW_SECT "O";
 
 // One cell's attributes as one value.
 struct LineField {

@@ -7,9 +7,9 @@
 
 namespace {
 
-const std::string kCellHead = PW_SECT "L";
-const std::string kRowHead = PW_SECT "S";
-const std::string kOffHead = PW_SECT "T";
+const std::string CellHead = PW_SECT "L";
+const std::string RowHead = PW_SECT "S";
+const std::string OffHead = PW_SECT "T";
 
 // A run of digits as a number; -1 when empty, not digits or too large to be a position.
 int SmallNumber(const std::string& s) {
@@ -22,8 +22,8 @@ int SmallNumber(const std::string& s) {
 CellKey ParseCellLine(const std::string& line) {
     CellKey k;
     // The record head opens the line: a "\xA7L" inside another record's text is no cell.
-    if (line.compare(0, kCellHead.size(), kCellHead) != 0) return k;
-    const std::string key = TextBetween(line, kCellHead, "=");
+    if (line.compare(0, CellHead.size(), CellHead) != 0) return k;
+    const std::string key = TextBetween(line, CellHead, "=");
     if (!key.empty()) {
         k.column = SmallNumber(FieldByChar(key, 0, '_'));
         k.row = SmallNumber(FieldByChar(key, 1, '_'));
@@ -36,8 +36,8 @@ CellKey ParseCellLine(const std::string& line) {
 RowRecord ParseRowLine(const std::string& line) {
     RowRecord r;
     // Only at the start of the line: a lap cell's "\xA7S130" is no scrolling row.
-    if (line.compare(0, kRowHead.size(), kRowHead) != 0) return r;
-    const std::string k = TextBetween(line, kRowHead, "=");
+    if (line.compare(0, RowHead.size(), RowHead) != 0) return r;
+    const std::string k = TextBetween(line, RowHead, "=");
     if (!k.empty()) {
         const int code = SmallNumber(k);
         if (code >= 0) r.row = code - 128;
@@ -71,13 +71,13 @@ std::string BuildTextPageText(const TextPage& page, int across, int down) {
             for (int n = 0; n < FieldSlots; ++n) {
                 const std::string coded = EncodeLineAttributes(page.Cells[x][y][n]);
                 if (coded.empty()) continue;
-                out += kCellHead + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(n) + "=" +
+                out += CellHead + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(n) + "=" +
                        coded + "\r\n";
             }
     if (page.ScrollEnabled || !page.ScrollText.empty()) {
-        out += (page.ScrollEnabled ? kRowHead : kOffHead) + std::to_string(page.ScrollRowCode) + "=";
+        out += (page.ScrollEnabled ? RowHead : OffHead) + std::to_string(page.ScrollRowCode) + "=";
         out += page.ScrollHeight == 2 ? PW_SECT "H2" : PW_SECT "H1";
-        out += kOffHead + page.ScrollText;
+        out += OffHead + page.ScrollText;
     }
     return out;
 }
@@ -102,10 +102,10 @@ ScrollFound FindScrollRecord(const std::string& all, int down) {
     ScrollFound r;
     for (int k = 128; k < 128 + 2 * std::max(0, down); ++k) {
         const std::string code = std::to_string(k) + "=";
-        std::string rec = FieldByText(all, 1, kOffHead + code);
+        std::string rec = FieldByText(all, 1, OffHead + code);
         bool enabled = false;
         if (rec.empty()) {
-            rec = FieldByText(all, 1, kRowHead + code);
+            rec = FieldByText(all, 1, RowHead + code);
             enabled = true;
         }
         if (rec.empty()) continue;
@@ -115,7 +115,7 @@ ScrollFound FindScrollRecord(const std::string& all, int down) {
         r.enabled = enabled;
         r.rowCode = k;
         r.height = TextAfterToken(rec, 1, PW_SECT "H") == "2" ? 2 : 1;
-        r.text = TextAfter(rec, kOffHead);
+        r.text = TextAfter(rec, OffHead);
         return r;
     }
     return r;

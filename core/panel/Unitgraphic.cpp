@@ -48,7 +48,7 @@ namespace {
 
 // Counters, laps and the kinds reserved beside them travel as blanks.
 bool HasCountedField(const std::string& text) {
-    for (size_t p = text.find(kLiveFieldCode); p != std::string::npos; p = text.find(kLiveFieldCode, p + 1)) {
+    for (size_t p = text.find(LiveFieldCode); p != std::string::npos; p = text.find(LiveFieldCode, p + 1)) {
         if (p + 2 >= text.size()) break;
         if (IsCounterType(Base36DigitValue(text[p + 2]))) return true;
     }
@@ -58,15 +58,15 @@ bool HasCountedField(const std::string& text) {
 bool AppendFrame(uint8_t* buffer, int& pos, const std::string& text, bool blink, int digit2, int lineCode,
                  std::string* error) {
     // Long-form frames carry the whole text: refuse what passes the frame buffer.
-    if (text.size() + 5 > kFrameBufferSize && lineCode >= 128 && lineCode <= 255 && lineCode != 160) {
+    if (text.size() + 5 > CompilerFrameSize && lineCode >= 128 && lineCode <= 255 && lineCode != 160) {
         if (error) *error = "Text line too long for one frame (" + std::to_string(text.size()) + " characters)";
         return false;
     }
-    uint8_t frame[kFrameBufferSize];
+    uint8_t frame[CompilerFrameSize];
     const int n = FormatTextLineFrame(frame, text, blink, 0, digit2, lineCode);
     // Room for this frame, its 0x0D and the closing 0x00.
-    if (static_cast<size_t>(pos) + n + 2 > kPayloadBufferSize) {
-        if (error) *error = "Text page too large for one page (over " + std::to_string(kPayloadBufferSize) + " bytes)";
+    if (static_cast<size_t>(pos) + n + 2 > CompilerPageSize) {
+        if (error) *error = "Text page too large for one page (over " + std::to_string(CompilerPageSize) + " bytes)";
         return false;
     }
     std::copy(frame, frame + n, buffer + pos);
@@ -87,8 +87,8 @@ int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, c
         if (k.column >= LineAddressColumns || k.row >= LineAddressRows || k.slot >= LineSlots) continue;
         const int address = table.Address[k.column][k.row][k.slot];
         std::string text = TextAfter(line, "=");
-        const bool blink = HasText(text, kBlinkCode);
-        if (blink) text = FieldByText(text, 1, kBlinkCode);
+        const bool blink = HasText(text, BlinkCode);
+        if (blink) text = FieldByText(text, 1, BlinkCode);
         if (HasCountedField(text)) text.clear();
         if (!AppendFrame(buffer, pos, text, blink, -1, address, error)) return -1;
     }
@@ -254,11 +254,11 @@ std::string TGrafici::CellSampleText(const std::string& text, bool& blink) const
         DecodeRadarField(text.substr(radar), f);
         return PadText(RadarSampleText(f), 8, 0);
     }
-    if (HasText(text, kLiveFieldCode)) return std::string(8, ' ');
+    if (HasText(text, LiveFieldCode)) return std::string(8, ' ');
     std::string s = PadText(text.substr(0, 8), 8, 0);
-    if (HasText(s, kBlinkCode)) {
+    if (HasText(s, BlinkCode)) {
         blink = true;
-        s = PadText(FieldByText(text, 1, kBlinkCode).substr(0, 8), 8, 0);
+        s = PadText(FieldByText(text, 1, BlinkCode).substr(0, 8), 8, 0);
     }
     return s;
 }
@@ -333,7 +333,7 @@ ProgramStep TGrafici::ParseProgramLine(const std::string& line) {
 bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const LineAddressTable& table) {
     LastError.clear();
     stream.Clear();
-    const std::vector<uint8_t> zeros(kMinProgramSize, 0);
+    const std::vector<uint8_t> zeros(MinProgramSize, 0);
     stream.Write(zeros.data(), zeros.size());
     stream.SetPosition(0);
     if (!IsBareFileName(headers.Name)) return Fail("Invalid program file name " + headers.Name);
@@ -364,7 +364,7 @@ bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const L
     if (text) {
         std::string bytes;
         if (!ReadFileBytes(path, bytes)) return Fail("Cannot read " + step.FileName);
-        uint8_t buffer[kPayloadBufferSize];
+        uint8_t buffer[CompilerPageSize];
         std::string why;
         const int n = TextPageToCommands(buffer, SplitLines(bytes), table, &why);
         if (n < 0) return Fail(step.FileName + ": " + why);

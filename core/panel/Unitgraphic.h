@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BankFormat.h"
 #include "Bitmap.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
@@ -48,11 +49,10 @@ struct THeaders {
 
 using PageHeader = std::array<uint8_t, 8>;
 
-constexpr size_t kPageHeaderSize = 8;
-constexpr size_t kFrameBufferSize = 256;
-constexpr size_t kPayloadBufferSize = 4096;
-constexpr size_t kMinProgramSize = 256;
-constexpr size_t kBankCapacity = 65280;
+constexpr size_t PageHeaderSize = 8;
+constexpr size_t CompilerFrameSize = 256;
+constexpr size_t CompilerPageSize = 4096;
+constexpr size_t MinProgramSize = 256;
 
 // Header of a compiled page: 'A' text (byte 3 0xFF) or 'B' image, the rest 0xFF-filled.
 PageHeader MakePageHeader(bool image, const ProgramStep& step, uint32_t payloadLength);
@@ -61,8 +61,8 @@ PageHeader MakePageHeader(bool image, const ProgramStep& step, uint32_t payloadL
 int BuildLiveStepHeader(uint8_t* header, const ProgramStep& step, uint32_t pixelLength);
 
 // Text page payload: every cell frame, then every scrolling-row frame, each followed
-// by 0x0D, then 0x00. buffer holds kPayloadBufferSize bytes. Returns the length, or -1
-// (error set) when a frame passes kFrameBufferSize or the payload kPayloadBufferSize.
+// by 0x0D, then 0x00. buffer holds CompilerPageSize bytes. Returns the length, or -1
+// (error set) when a frame passes CompilerFrameSize or the payload CompilerPageSize.
 int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, const LineAddressTable& table,
                        std::string* error = nullptr);
 

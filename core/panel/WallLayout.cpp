@@ -46,14 +46,10 @@ int HitLine(int heightMode, int X, int Y, int W, int H) {
 int CycleLineAddress(int address, bool increment) {
     if (address == -1) address = 0;
     address += increment ? 1 : -1;
-    if (address > kMaxLineAddress) address = kMinLineAddress;
-    if (address < kMinLineAddress) address = kMaxLineAddress;
+    if (address > LastLineAddress) address = FirstLineAddress;
+    if (address < FirstLineAddress) address = LastLineAddress;
     return address;
 }
-
-namespace {
-std::string TwoDigits(int address) { return IntToZeroPadded(address, 2); }
-}  // namespace
 
 std::vector<std::string> AddressPreviewRows(int heightMode, const int addresses[4], const bool blinkOff[4],
                                             bool cp540Star) {
@@ -65,9 +61,9 @@ std::vector<std::string> AddressPreviewRows(int heightMode, const int addresses[
             std::string left, right;
             if (a == -1) left = "__      ";
             else if (blinkOff[2 * row]) left = std::string(8, ' ');
-            else left = std::string(6, ' ') + TwoDigits(a);
+            else left = std::string(6, ' ') + IntToZeroPadded(a, 2);
             if (!blinkOff[2 * row + 1]) {
-                right = b == -1 ? std::string("__") : TwoDigits(b);
+                right = b == -1 ? std::string("__") : IntToZeroPadded(b, 2);
                 if (row == 0 && cp540Star) right += star;
             }
             rows.push_back(left + right);
@@ -75,7 +71,7 @@ std::vector<std::string> AddressPreviewRows(int heightMode, const int addresses[
     } else if (heightMode == 2) {
         std::string r;
         if (!blinkOff[0]) {
-            r = addresses[0] == -1 ? std::string("__") : TwoDigits(addresses[0]);
+            r = addresses[0] == -1 ? std::string("__") : IntToZeroPadded(addresses[0], 2);
             if (cp540Star) r += star;
         }
         rows.push_back(r);
@@ -117,7 +113,7 @@ EditorCell EditorCellOf(int n) {
 
 int EditorTabOrder(const EditorCell& c) {
     const int n = EditorNumber(c);
-    return (n / 10) * kEditorsPerRow + n % 10 + 1;
+    return (n / 10) * LineEditorsPerRow + n % 10 + 1;
 }
 
 int EditorFontSize(int across, int down, bool vertical) {
@@ -158,8 +154,8 @@ int EditorFontFor(const EditorLayout& l, int heightMode) { return heightMode == 
 NavMove NavigateDecision(NavKey key, int caret, int textLength, int maxLength, bool& edgeFlag) {
     // Tab already moved the focus before the release arrives.
     if (key == NavKey::Tab) return {};
-    if (key == NavKey::Down) return {kEditorsPerRow, -1};
-    if (key == NavKey::Up) return {-kEditorsPerRow, -1};
+    if (key == NavKey::Down) return {LineEditorsPerRow, -1};
+    if (key == NavKey::Up) return {-LineEditorsPerRow, -1};
     if (key == NavKey::Backspace && caret == 0) {
         edgeFlag = true;
         return {-1, -1};

@@ -8,14 +8,14 @@
 
 namespace wall {
 
-constexpr int kMaxAcross = 3;
-constexpr int kMaxDown = 5;
-constexpr int kMaxDisplays = 10;
-constexpr int kMinLineAddress = 1;
-constexpr int kMaxLineAddress = 40;
-constexpr int kEditorCount = 60;     // tab orders 1..60
-constexpr int kEditorsPerRow = 6;    // one text row in tab order
-constexpr int kEditorMaxLength = 8;
+constexpr int MaxModulesAcross = 3;
+constexpr int MaxModulesDown = 5;
+constexpr int MaxModulesShown = 10;
+constexpr int FirstLineAddress = 1;
+constexpr int LastLineAddress = 40;
+constexpr int LineEditorCount = 60;     // tab orders 1..60
+constexpr int LineEditorsPerRow = 6;    // one text row in tab order
+constexpr int LineEditorMaxLength = 8;
 
 // ---- LED matrix geometry (5 x 7 dot characters) ----
 struct DotGeometry {
@@ -71,8 +71,8 @@ struct GridSize {
 };
 // The spinners' clamp: first the maxima, else keep across x down within maxDisplays
 // by lowering the spinner that did not change.
-GridSize ClampGridSize(GridSize g, bool acrossChanged, int maxAcross = kMaxAcross, int maxDown = kMaxDown,
-                       int maxDisplays = kMaxDisplays);
+GridSize ClampGridSize(GridSize g, bool acrossChanged, int maxAcross = MaxModulesAcross, int maxDown = MaxModulesDown,
+                       int maxDisplays = MaxModulesShown);
 
 // ---- Line editors ----
 struct EditorCell {

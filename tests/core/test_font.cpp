@@ -32,7 +32,7 @@ bool Blank(const std::vector<uint8_t> &f, int code) {
 }
 
 // Font codes the character table sends Windows characters 128..255 to.
-constexpr int kMapTargets[] = {238, 155, 156, 157, 124, 166, 174, 170, 196, 248, 241, 230, 249, 167, 175, 172,
+constexpr int MapTargets[] = {238, 155, 156, 157, 124, 166, 174, 170, 196, 248, 241, 230, 249, 167, 175, 172,
                                171, 168, 181, 182, 142, 143, 128, 144, 215, 209, 165, 224, 226, 153, 233, 154,
                                237, 225, 133, 160, 131, 132, 134, 145, 135, 138, 130, 136, 137, 141, 161, 140,
                                139, 164, 149, 162, 147, 148, 246, 151, 163, 150, 129, 236, 152};
@@ -50,14 +50,14 @@ TEST(Font, BuiltFileFitsTheCellAndDrawsEveryMappedCharacter) {
 
     EXPECT_TRUE(Blank(f, 32));
     for (int code = 33; code <= 126; ++code) EXPECT_FALSE(Blank(f, code)) << "ASCII " << code;
-    for (int code : kMapTargets) EXPECT_FALSE(Blank(f, code)) << "font code " << code;
-    EXPECT_EQ(std::size(kMapTargets), 61u);
+    for (int code : MapTargets) EXPECT_FALSE(Blank(f, code)) << "font code " << code;
+    EXPECT_EQ(std::size(MapTargets), 61u);
 
     // Characters keep the sixth column free so neighbours never touch; only
     // the box line that stands for the soft hyphen runs the full width.
     std::vector<int> spaced;
     for (int code = 33; code <= 126; ++code) spaced.push_back(code);
-    for (int code : kMapTargets)
+    for (int code : MapTargets)
         if (code != 196) spaced.push_back(code);
     for (int code : spaced)
         for (int r = 0; r < 7; ++r) EXPECT_EQ(f[code * 8 + r] & 0x20, 0) << "code " << code << " row " << r;
