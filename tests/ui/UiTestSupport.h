@@ -15,6 +15,7 @@
 
 #include "Platform.h"
 #include "QtPlatform.h"
+#include "Pages.h"
 #include "Unit1.h"
 #include "Unit1_app.h"
 

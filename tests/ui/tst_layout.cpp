@@ -27,12 +27,12 @@ private:
 
     void SetWall(int across, int down) {
         // Lower first so every intermediate pair is allowed.
-        F().CSVert->setValue(1);
-        F().CSHor->setValue(1);
-        F().CSHor->setValue(across);
-        F().CSVert->setValue(down);
-        QCOMPARE(F().CSHor->value(), across);
-        QCOMPARE(F().CSVert->value(), down);
+        F().PgConf->CSVert->setValue(1);
+        F().PgConf->CSHor->setValue(1);
+        F().PgConf->CSHor->setValue(across);
+        F().PgConf->CSVert->setValue(down);
+        QCOMPARE(F().PgConf->CSHor->value(), across);
+        QCOMPARE(F().PgConf->CSVert->value(), down);
     }
 
     // The part of the group inside its frame line, below its title.
@@ -87,7 +87,7 @@ private slots:
         // Vertical mode leaves every display at double height: start from single height.
         F().LineAddresses.Reset();
         AutoNumberLineAddresses(F().LineAddresses, across, down, 1);
-        F().CHVerticale->setChecked(vertical);
+        F().PgConf->CHVerticale->setChecked(vertical);
         // The selected display is the one with the bevel; the corner opposite the origin is the farthest out.
         F().SelectedX = across - 1;
         F().SelectedY = down - 1;
@@ -97,16 +97,16 @@ private slots:
         if (!vertical)
             QVERIFY(F().grab().save(QString("%1/layout_%2x%3_lineconf.png").arg(Artifacts()).arg(across).arg(down)));
 
-        const QRect inside = GroupInside(F().GBPreview);
+        const QRect inside = GroupInside(F().PgConf->GBPreview);
         int shown = 0;
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x) {
-                TLedMatrix* v = F().PreviewTable[size_t(x)][size_t(y)];
+                TLedMatrix* v = F().PgConf->PreviewTable[size_t(x)][size_t(y)];
                 QVERIFY(v);
                 if (v->isHidden()) continue;
                 ++shown;
                 QVERIFY2(x < across && y < down, qPrintable(QString("V%1 shown outside the wall").arg(v->Tag())));
-                QCOMPARE(v->parentWidget(), static_cast<QWidget*>(F().GBPreview));
+                QCOMPARE(v->parentWidget(), static_cast<QWidget*>(F().PgConf->GBPreview));
                 QCOMPARE(v->Columns(), vertical ? 8 : 16);
                 // The widget with its bevel frame, not only the dots.
                 QVERIFY2(inside.contains(v->geometry()),
@@ -122,28 +122,28 @@ private slots:
                                         .arg(inside.height())));
             }
         QCOMPARE(shown, across * down);
-        QVERIFY(F().PreviewTable[size_t(across - 1)][size_t(down - 1)]->BevelVisible());
+        QVERIFY(F().PgConf->PreviewTable[size_t(across - 1)][size_t(down - 1)]->BevelVisible());
     }
 
     // Every control of the page is shown whole inside the page, clear of the preview group,
     // and the wrapped texts have the room their text needs.
     void controlsStayWholeBesideThePreview() {
         SetWall(3, 3);
-        F().CHVerticale->setChecked(false);
+        F().PgConf->CHVerticale->setChecked(false);
         F().Online = false;
         F().Timer1Timer();
         QApplication::processEvents();
         F().Timer1Timer();
         QWidget* page = F().TSConf;
-        const QRect group(F().GBPreview->mapTo(page, QPoint(0, 0)), F().GBPreview->size());
+        const QRect group(F().PgConf->GBPreview->mapTo(page, QPoint(0, 0)), F().PgConf->GBPreview->size());
         QVERIFY(page->rect().contains(group));
         QVERIFY2(group.width() >= page->width() - 30, "the preview group spans the page");
 
-        std::vector<QWidget*> controls{F().CSHor, F().CSVert, F().LDisplay, F().TBx1, F().TBx2,
-                                       F().CHVerticale, F().CHMostraRip, F().CHCP540, F().CHTutti,
-                                       F().GBCreaLinee, F().GLLux, F().GBRead, F().GBSend, F().IOnline,
-                                       F().GLOnline};
-        for (QComboBox* cb : F().CBLinea) controls.push_back(cb);
+        std::vector<QWidget*> controls{F().PgConf->CSHor, F().PgConf->CSVert, F().PgConf->LDisplay, F().PgConf->TBx1, F().PgConf->TBx2,
+                                       F().PgConf->CHVerticale, F().PgConf->CHMostraRip, F().PgConf->CHCP540, F().PgConf->CHTutti,
+                                       F().PgConf->GBCreaLinee, F().PgConf->GLLux, F().PgConf->GBRead, F().PgConf->GBSend, F().PgConf->IOnline,
+                                       F().PgConf->GLOnline};
+        for (QComboBox* cb : F().PgConf->CBLinea) controls.push_back(cb);
         for (QWidget* w : controls) {
             QVERIFY(w);
             const QString name = w->objectName();
@@ -154,19 +154,19 @@ private slots:
             QVERIFY2(r.width() >= w->minimumSizeHint().width() && r.height() >= w->minimumSizeHint().height(),
                      qPrintable(name + " is squeezed below its minimum"));
         }
-        QVERIFY(!F().GLLux->text().isEmpty());
-        QVERIFY(!F().LDisplay->text().isEmpty());
-        for (QLabel* l : {F().GLLux, F().GLOnline})
+        QVERIFY(!F().PgConf->GLLux->text().isEmpty());
+        QVERIFY(!F().PgConf->LDisplay->text().isEmpty());
+        for (QLabel* l : {F().PgConf->GLLux, F().PgConf->GLOnline})
             QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->objectName() + " is cut"));
-        QVERIFY(F().LDisplay->sizeHint().width() <= F().LDisplay->width());
+        QVERIFY(F().PgConf->LDisplay->sizeHint().width() <= F().PgConf->LDisplay->width());
 
         // ONLINE hides the lamp and its text; the preview group keeps its place and size.
         F().Online = true;
         F().Timer1Timer();
         QApplication::processEvents();
-        QVERIFY(F().GLOnline->isHidden());
+        QVERIFY(F().PgConf->GLOnline->isHidden());
         QVERIFY(F().grab().save(Artifacts() + "/layout_online_lineconf.png"));
-        QCOMPARE(QRect(F().GBPreview->mapTo(page, QPoint(0, 0)), F().GBPreview->size()), group);
+        QCOMPARE(QRect(F().PgConf->GBPreview->mapTo(page, QPoint(0, 0)), F().PgConf->GBPreview->size()), group);
         F().Online = false;
         F().Timer1Timer();
     }
@@ -177,12 +177,12 @@ private slots:
         F().Timer1Timer();
         F().resize(1300, 800);
         QApplication::processEvents();
-        TLedMatrix* v = F().V[0];
-        const int centre = v->MatrixPos().x() + F().PreviewWidth / 2;
-        QVERIFY(qAbs(centre - F().GBPreview->width() / 2) <= 1);
+        TLedMatrix* v = F().PgConf->V[0];
+        const int centre = v->MatrixPos().x() + F().PgConf->PreviewWidth / 2;
+        QVERIFY(qAbs(centre - F().PgConf->GBPreview->width() / 2) <= 1);
         F().resize(1024, 734);
         QApplication::processEvents();
-        QVERIFY(qAbs(v->MatrixPos().x() + F().PreviewWidth / 2 - F().GBPreview->width() / 2) <= 1);
+        QVERIFY(qAbs(v->MatrixPos().x() + F().PgConf->PreviewWidth / 2 - F().PgConf->GBPreview->width() / 2) <= 1);
     }
 };
 

@@ -58,8 +58,8 @@ private slots:
         QCOMPARE(f->PC->currentWidget(), f->TSConf);
         QCOMPARE(f->PC->tabText(f->PC->indexOf(f->TSConf)), QString("Line conf."));
         QVERIFY(!TabShown(f, f->TSCheck));
-        QCOMPARE(f->CSHor->value(), 2);
-        QCOMPARE(f->CSVert->value(), 2);
+        QCOMPARE(f->PgConf->CSHor->value(), 2);
+        QCOMPARE(f->PgConf->CSVert->value(), 2);
         QVERIFY(!f->Starting);
         QCOMPARE(f->IdentificationTimeout, 350);
         QCOMPARE(f->BusyButtons.size(), size_t(21));
@@ -75,8 +75,8 @@ private slots:
         QCOMPARE(int(SA->LanFlag), 0);
         QCOMPARE(SA->ComPort, 1);
         QCOMPARE(int(GLMOD->LanFlag), 0);
-        QCOMPARE(f->TBLum->value(), 3);
-        QCOMPARE(f->TBScroll->value(), 1);
+        QCOMPARE(f->PgText->TBLum->value(), 3);
+        QCOMPARE(f->PgText->TBScroll->value(), 1);
         QVERIFY(f->ConfigFileName.empty());
         f->Timer1Timer();
         QCOMPARE(f->StatusPanels[0]->Text(), QString("OFFLINE"));
@@ -125,14 +125,14 @@ private slots:
         {
             TForm1* f = app.Start();
             QVERIFY(f);
-            QCOMPARE(f->TBLum->value(), 2);
-            QCOMPARE(f->TBScroll->value(), 7);
+            QCOMPARE(f->PgText->TBLum->value(), 2);
+            QCOMPARE(f->PgText->TBScroll->value(), 7);
             QCOMPARE(SA->ComPort, 4);
             QCOMPARE(GLMOD->ComPort, 4);
             QCOMPARE(f->LastConfigFile, std::string("/old/place.vis"));
-            f->CHAuto->setChecked(true);
-            f->CHMostraRip->setChecked(true);
-            f->TBLum->setValue(1);
+            f->PgText->CHAuto->setChecked(true);
+            f->PgConf->CHMostraRip->setChecked(true);
+            f->PgText->TBLum->setValue(1);
             power = QByteArray::fromStdString(Global->Power.DefaultPath);
             qwt = QByteArray::fromStdString(Global->Qwt.DefaultPath);
             QVERIFY(f->close());
@@ -154,9 +154,9 @@ private slots:
         {
             TForm1* f = app.Start();
             QVERIFY(f);
-            QVERIFY(f->CHAuto->isChecked());
-            QVERIFY(f->CHMostraRip->isChecked());
-            QCOMPARE(f->TBLum->value(), 1);
+            QVERIFY(f->PgText->CHAuto->isChecked());
+            QVERIFY(f->PgConf->CHMostraRip->isChecked());
+            QCOMPARE(f->PgText->TBLum->value(), 1);
             QCOMPARE(f->Settings.XlsToLine, 42);
         }
     }
@@ -180,7 +180,7 @@ private slots:
         if (!settings.isEmpty()) app.WriteSettings(settings);
         TForm1* f = app.Start();
         QVERIFY(f);
-        QCOMPARE(f->CSVel->value(), shown);
+        QCOMPARE(f->PgDiagnostic->CSVel->value(), shown);
         QVERIFY(f->close());
         QVERIFY(app.ReadSettings().contains(written + "\r\n"));
     }
@@ -227,12 +227,12 @@ private slots:
         TAppFixture app;
         app.WriteSettings("[Communication]\r\nBrightness=2\r\nScrollingSpeed=5\r\n");
         CreateApplicationObjects();
-        QSignalSpy lum(Form1->TBLum, &QSlider::valueChanged);
-        QSignalSpy scroll(Form1->TBScroll, &QSlider::valueChanged);
+        QSignalSpy lum(Form1->PgText->TBLum, &QSlider::valueChanged);
+        QSignalSpy scroll(Form1->PgText->TBScroll, &QSlider::valueChanged);
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QCOMPARE(Form1->TBLum->value(), 2);
-        QCOMPARE(Form1->TBScroll->value(), 5);
+        QCOMPARE(Form1->PgText->TBLum->value(), 2);
+        QCOMPARE(Form1->PgText->TBScroll->value(), 5);
         QCOMPARE(lum.count(), 0);
         QCOMPARE(scroll.count(), 0);
     }
@@ -421,36 +421,36 @@ private slots:
         for (QWidget* w : f->BusyButtons) QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         for (QAction* a : f->BusyActions) QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QCOMPARE(f->StatusPanels[0]->Text(), QString("ONLINE"));
-        QVERIFY(f->GBPreview->title().startsWith("  ONLINE"));
-        QVERIFY(!f->IOnline->isVisibleTo(f));
-        QVERIFY(f->CHAuto->isEnabled());
+        QVERIFY(f->PgConf->GBPreview->title().startsWith("  ONLINE"));
+        QVERIFY(!f->PgConf->IOnline->isVisibleTo(f));
+        QVERIFY(f->PgText->CHAuto->isEnabled());
 
         f->Busy = true;
         f->Timer1Timer();
         for (QWidget* w : f->BusyButtons) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         for (QAction* a : f->BusyActions) QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        QVERIFY(!f->CHAuto->isEnabled());
+        QVERIFY(!f->PgText->CHAuto->isEnabled());
 
         f->Busy = false;
         f->Timer1Timer();
         for (QWidget* w : f->BusyButtons) QVERIFY(w->isEnabled());
 
         // OFFLINE: the sending controls go off, the others keep their state.
-        f->GBSend->setEnabled(false);
+        f->PgConf->GBSend->setEnabled(false);
         f->Online = false;
         f->Timer1Timer();
-        for (QWidget* w : {f->GBInviaTuttiTesti, f->GBInvia, f->GBInviaTutti, f->GBInviaPrg, f->GBCancProg,
-                           f->GBLeggi})
+        for (QWidget* w : {f->PgText->GBInviaTuttiTesti, f->PgPrograms->GBInvia, f->PgText->GBInviaTutti, f->PgMemory->GBInviaPrg, f->PgMemory->GBCancProg,
+                           f->PgMemory->GBLeggi})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        QVERIFY(f->GBRead->isEnabled());
-        QVERIFY(!f->GBSend->isEnabled());
+        QVERIFY(f->PgConf->GBRead->isEnabled());
+        QVERIFY(!f->PgConf->GBSend->isEnabled());
         QVERIFY(!f->InviaImmagine->isEnabled());
         QVERIFY(!f->InviaFileBmp->isEnabled());
         QVERIFY(f->LeggiConfigurazione->isEnabled());
         QCOMPARE(f->StatusPanels[0]->Text(), QString("OFFLINE"));
-        QCOMPARE(f->GBPreview->title(), QString("  OFFLINE"));
-        QVERIFY(f->IOnline->isVisibleTo(f));
-        QVERIFY(!f->CHAuto->isEnabled());
+        QCOMPARE(f->PgConf->GBPreview->title(), QString("  OFFLINE"));
+        QVERIFY(f->PgConf->IOnline->isVisibleTo(f));
+        QVERIFY(!f->PgText->CHAuto->isEnabled());
     }
 
     void tickRules() {
@@ -460,12 +460,12 @@ private slots:
         // 3 x 5 stays; the progress bar half full names the percentage.
         {
             // The spinners' own clamp would stop at 10; the tick's rule is 15.
-            const QSignalBlocker h(f->CSHor), v(f->CSVert);
-            f->CSHor->setValue(3);
-            f->CSVert->setValue(5);
+            const QSignalBlocker h(f->PgConf->CSHor), v(f->PgConf->CSVert);
+            f->PgConf->CSHor->setValue(3);
+            f->PgConf->CSVert->setValue(5);
         }
         f->Timer1Timer();
-        QCOMPARE(f->CSHor->value() * f->CSVert->value(), 15);
+        QCOMPARE(f->PgConf->CSHor->value() * f->PgConf->CSVert->value(), 15);
         f->ProgressBar1->setMaximum(10);
         f->ProgressBar1->setValue(5);
         f->ProgressBar1->show();
@@ -481,22 +481,22 @@ private slots:
         QCOMPARE(f->StatusPanels[2]->Text(), QString("/some/where/wall.vis"));
         // The CP540 page: the read label's hint is its caption.
         f->PC->setCurrentWidget(f->TSCP540);
-        f->GLRead->setText("names.dat");
+        f->PgCp540->GLRead->setText("names.dat");
         f->Timer1Timer();
-        QCOMPARE(f->GLRead->toolTip(), QString("names.dat"));
+        QCOMPARE(f->PgCp540->GLRead->toolTip(), QString("names.dat"));
         // The clock page's two buttons.
         f->ContinuousClockReading = true;
         f->Timer1Timer();
-        QVERIFY(!f->DBLetturaOra->isVisibleTo(f->TSTime));
-        QVERIFY(f->DBStopReading->isVisibleTo(f->TSTime));
+        QVERIFY(!f->PgDiagnostic->DBLetturaOra->isVisibleTo(f->TSTime));
+        QVERIFY(f->PgDiagnostic->DBStopReading->isVisibleTo(f->TSTime));
         // A page change stops continuous reading, an automatic test and the preview.
-        f->PreviewPlaying = true;
-        f->RowTestRunning = true;
+        f->PgPrograms->PreviewPlaying = true;
+        f->PgDiagnostic->RowTestRunning = true;
         f->PC->setCurrentWidget(f->TSTesto);
         QVERIFY(!f->ContinuousClockReading);
-        QVERIFY(!f->PreviewPlaying);
-        QVERIFY(!f->RowTestRunning);
-        QCOMPARE(f->PreviewStep, -1);
+        QVERIFY(!f->PgPrograms->PreviewPlaying);
+        QVERIFY(!f->PgDiagnostic->RowTestRunning);
+        QCOMPARE(f->PgPrograms->PreviewStep, -1);
     }
 
     // Setup takes both links or neither; LAN connects now, serial closes the socket.
@@ -566,8 +566,8 @@ private slots:
         TForm1* f = app.Start();
         QVERIFY(f);
         QCOMPARE(f->ConfigFileName, conf.toStdString());
-        QCOMPARE(f->CSHor->value(), 3);
-        QCOMPARE(f->CSVert->value(), 1);
+        QCOMPARE(f->PgConf->CSHor->value(), 3);
+        QCOMPARE(f->PgConf->CSVert->value(), 1);
         QCOMPARE(f->LineAddresses.Address[0][0][0], 7);
         QCOMPARE(f->LineAddresses.Address[1][0][1], 2);  // default n + 1
         QVERIFY(!f->ConfigModified);

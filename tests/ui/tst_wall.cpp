@@ -18,6 +18,7 @@
 #include "LedMatrix.h"
 #include "LineAddress.h"
 #include "Platform.h"
+#include "Pages.h"
 #include "Unit1.h"
 #include "Unitdisp.h"
 #include "WallLayout.h"
@@ -40,22 +41,22 @@ private:
 
     void SetWall(int across, int down) {
         // Lower first so every intermediate pair is allowed.
-        F().CSVert->setValue(1);
-        F().CSHor->setValue(1);
-        F().CSHor->setValue(across);
-        F().CSVert->setValue(down);
-        QCOMPARE(F().CSHor->value(), across);
-        QCOMPARE(F().CSVert->value(), down);
+        F().PgConf->CSVert->setValue(1);
+        F().PgConf->CSHor->setValue(1);
+        F().PgConf->CSHor->setValue(across);
+        F().PgConf->CSVert->setValue(down);
+        QCOMPARE(F().PgConf->CSHor->value(), across);
+        QCOMPARE(F().PgConf->CSVert->value(), down);
         F().WallTick();
     }
 
     int ShownPreviews() {
         int n = 0;
-        for (auto* v : F().V) n += !v->isHidden();
+        for (auto* v : F().PgConf->V) n += !v->isHidden();
         return n;
     }
 
-    QLineEdit* Ed(int n) { return F().ED[size_t(n)]; }
+    QLineEdit* Ed(int n) { return F().PgText->ED[size_t(n)]; }
 
     void Key(QLineEdit* ed, Qt::Key key) { QTest::keyClick(ed, key); }
 
@@ -72,7 +73,7 @@ private:
     QWidget* Focused() { return F().focusWidget(); }
 
     void ClickPreview(int x, int y, Qt::MouseButton button, QPoint at) {
-        TLedMatrix* v = F().PreviewTable[size_t(x)][size_t(y)];
+        TLedMatrix* v = F().PgConf->PreviewTable[size_t(x)][size_t(y)];
         const QPoint in = at + QPoint(v->Frame(), v->Frame());  // positions count from the dots
         QTest::mousePress(v, button, Qt::NoModifier, in);
         QTest::mouseRelease(v, button, Qt::NoModifier, in);
@@ -99,20 +100,20 @@ private slots:
     }
 
     void tablesPlaceV57AndED31() {
-        TLedMatrix* v57 = F().V[57];
+        TLedMatrix* v57 = F().PgConf->V[57];
         QCOMPARE(v57->objectName(), QString("V57"));
         QCOMPARE(v57->Tag(), 57);
-        QCOMPARE(F().PreviewTable[7][5], v57);
-        QCOMPARE(F().EditorTable[0][1][3], Ed(31));
+        QCOMPARE(F().PgConf->PreviewTable[7][5], v57);
+        QCOMPARE(F().PgText->EditorTable[0][1][3], Ed(31));
         QCOMPARE(Ed(31)->objectName(), QString("ED31"));
-        QCOMPARE(F().EditorTable[0][0][2], Ed(10));
-        QCOMPARE(F().EditorTable[1][0][0], Ed(2));
+        QCOMPARE(F().PgText->EditorTable[0][0][2], Ed(10));
+        QCOMPARE(F().PgText->EditorTable[1][0][0], Ed(2));
         QCOMPARE(Ed(31)->maxLength(), 8);
         QCOMPARE(Ed(31)->property("tabOrder").toInt(), 3 * 6 + 1 + 1);
-        for (int i = 0; i < 15; ++i) QCOMPARE(F().MemoTable[size_t(i)]->objectName(), QString("M%1").arg(i));
-        for (int i = 0; i < 10; ++i) QCOMPARE(F().RadioTable[size_t(i)]->objectName(), QString("RB%1").arg(i));
+        for (int i = 0; i < 15; ++i) QCOMPARE(F().PgText->MemoTable[size_t(i)]->objectName(), QString("M%1").arg(i));
+        for (int i = 0; i < 10; ++i) QCOMPARE(F().PgText->RadioTable[size_t(i)]->objectName(), QString("RB%1").arg(i));
         // Tab goes RB0, then the editors by tab order r * 6 + c + 1 (ED0, ED1, ..., ED5, ED10, ...).
-        QWidget* prev = F().RadioTable[0];
+        QWidget* prev = F().PgText->RadioTable[0];
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 6; ++c) {
                 QLineEdit* ed = Ed(10 * r + c);
@@ -125,8 +126,8 @@ private slots:
         SetWall(2, 2);
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();
-        const wall::EditorLayout l = wall::LayoutEditors(2, 2, false, F().GBEditing->width(),
-                                                         F().GBEditing->height(), F().PVertical->width());
+        const wall::EditorLayout l = wall::LayoutEditors(2, 2, false, F().PgText->GBEditing->width(),
+                                                         F().PgText->GBEditing->height(), F().PgText->PVertical->width());
         const wall::Rect r = wall::EditorRect(l, 0, 1, 3, 1);
         QCOMPARE(Ed(31)->geometry(), QRect(r.left, r.top, r.width, r.height));
         QVERIFY(!Ed(31)->isHidden());
@@ -137,37 +138,37 @@ private slots:
         SetWall(2, 1);
         F().LineAddresses.Address[1][0][1] = 7;
         F().Cp540DisplayTable[1][0][0] = 1;
-        F().CHCP540->setChecked(true);
+        F().PgConf->CHCP540->setChecked(true);
         F().WallTick();
-        QCOMPARE(F().V[1]->Line(0), std::string("__      07     *"));
-        QCOMPARE(F().V[1]->Line(1), std::string("__      __"));
-        QCOMPARE(F().V[1]->Columns(), 16);
+        QCOMPARE(F().PgConf->V[1]->Line(0), std::string("__      07     *"));
+        QCOMPARE(F().PgConf->V[1]->Line(1), std::string("__      __"));
+        QCOMPARE(F().PgConf->V[1]->Columns(), 16);
         QCOMPARE(ShownPreviews(), 2);
         // Vertical mode: one double-height line, 8 columns, 1 row.
         F().Online = true;
         F().ConfigModified = false;
-        F().CHVerticale->click();
-        QVERIFY(F().CHVerticale->isChecked());
+        F().PgConf->CHVerticale->click();
+        QVERIFY(F().PgConf->CHVerticale->isChecked());
         QVERIFY(!F().Online);
         QVERIFY(F().ConfigModified);
         F().WallTick();  // the rows follow the new mode from the next layout on
         F().WallTick();
         QCOMPARE(F().LineAddresses.HeightMode[0][0], 2);
-        QCOMPARE(F().V[0]->Columns(), 8);
-        QCOMPARE(F().V[0]->Rows(), 1);
-        QCOMPARE(F().V[1]->Line(0), std::string("__     *"));
+        QCOMPARE(F().PgConf->V[0]->Columns(), 8);
+        QCOMPARE(F().PgConf->V[0]->Rows(), 1);
+        QCOMPARE(F().PgConf->V[1]->Line(0), std::string("__     *"));
     }
 
     void repeatedAddressesBlink() {
         SetWall(2, 1);
         F().LineAddresses.Address[0][0][0] = 3;
         F().LineAddresses.Address[1][0][0] = 3;
-        F().CHMostraRip->setChecked(true);
+        F().PgConf->CHMostraRip->setChecked(true);
         for (int phase = 0; phase <= 11; ++phase) {
             F().BlinkPhase = phase;
             F().LayoutPreview();
             const std::string expect = phase > 5 ? std::string(8, ' ') + "__" : std::string("      03__");
-            QCOMPARE(F().V[0]->Line(0), expect);
+            QCOMPARE(F().PgConf->V[0]->Line(0), expect);
         }
     }
 
@@ -176,7 +177,7 @@ private slots:
         F().resize(1400, 900);
         QTest::qWait(20);
         F().WallTick();
-        const int W = F().PreviewWidth, H = F().PreviewHeight;
+        const int W = F().PgConf->PreviewWidth, H = F().PgConf->PreviewHeight;
         const QPoint slot0(3, 3), slot1(W / 2 + 3, 3), slot2(3, H - 3), slot3(W / 2 + 3, H - 3);
 
         // Display (1, 0): the first click only selects it (and ends ONLINE).
@@ -204,17 +205,17 @@ private slots:
         QCOMPARE(F().LineAddresses.Address[1][0][2], 1);
         QCOMPARE(F().LineAddresses.Address[1][0][3], 2);
         F().WallTick();
-        QCOMPARE(F().V[1]->Line(0), std::string("      0140"));
-        QCOMPARE(F().V[1]->Line(1), std::string("      0102"));
-        QVERIFY(F().V[1]->BevelVisible());
-        QVERIFY(!F().V[0]->BevelVisible());
+        QCOMPARE(F().PgConf->V[1]->Line(0), std::string("      0140"));
+        QCOMPARE(F().PgConf->V[1]->Line(1), std::string("      0102"));
+        QVERIFY(F().PgConf->V[1]->BevelVisible());
+        QVERIFY(!F().PgConf->V[0]->BevelVisible());
         // The tick shows the selected display's addresses in the combos.
-        QCOMPARE(F().CBLinea[1]->currentText(), QString("40"));
+        QCOMPARE(F().PgConf->CBLinea[1]->currentText(), QString("40"));
 
         // Double height: only the left quarter is line 1.
         F().LineAddresses.HeightMode[1][0] = 2;
         int opened = 0;
-        F().LineAddressDialog = [&](int&, int (&)[4]) { ++opened; return false; };
+        F().PgConf->LineAddressDialog = [&](int&, int (&)[4]) { ++opened; return false; };
         ClickPreview(1, 0, Qt::LeftButton, QPoint(W / 4 - 1, H / 2));
         QCOMPARE(F().LineAddresses.Address[1][0][0], 2);
         ClickPreview(1, 0, Qt::LeftButton, QPoint(W / 4, H / 2));
@@ -226,10 +227,10 @@ private slots:
         F().resize(1400, 900);
         QTest::qWait(20);
         F().WallTick();
-        const int W = F().PreviewWidth, H = F().PreviewHeight;
+        const int W = F().PgConf->PreviewWidth, H = F().PgConf->PreviewHeight;
         const QPoint between(W / 4, H / 4);
         int opened = 0, seenMode = 0, seen[4] = {};
-        F().LineAddressDialog = [&](int& mode, int (&values)[4]) {
+        F().PgConf->LineAddressDialog = [&](int& mode, int (&values)[4]) {
             ++opened;
             seenMode = mode;
             for (int i = 0; i < 4; ++i) seen[i] = values[i];
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(F().LineAddresses.Address[0][1][1], 13);
 
         // Cancelled: nothing changes in the table, the display stays modified and OFFLINE.
-        F().LineAddressDialog = [&](int& mode, int (&values)[4]) {
+        F().PgConf->LineAddressDialog = [&](int& mode, int (&values)[4]) {
             ++opened;
             mode = 1;
             values[0] = 1;
@@ -277,7 +278,7 @@ private slots:
         F().LineAddresses.Address[0][0][1] = 6;
         F().LineAddresses.Address[0][0][2] = 7;
         F().LineAddresses.Address[0][0][3] = 8;
-        F().V0MouseDown(F().V[0], Qt::LeftButton, 0, 0);  // selects (0, 0) and steps line 1 to 6
+        F().V0MouseDown(F().PgConf->V[0], Qt::LeftButton, 0, 0);  // selects (0, 0) and steps line 1 to 6
         // Script the modal dialog: choose 20 for line 1 and confirm.
         bool sawValues = false;
         QTimer::singleShot(50, [&] {
@@ -290,7 +291,7 @@ private slots:
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, FrmDisplay, &QDialog::reject);
         guard.start(3000);
-        F().CycleLineAddressOnClick(F().PreviewWidth / 4, F().PreviewHeight / 4);
+        F().PgConf->CycleLineAddressOnClick(F().PgConf->PreviewWidth / 4, F().PgConf->PreviewHeight / 4);
         QVERIFY(sawValues);
         QCOMPARE(F().LineAddresses.Address[0][0][0], 20);
         QCOMPARE(F().LineAddresses.Address[0][0][3], 8);
@@ -302,55 +303,55 @@ private slots:
         F().SelectedX = 1;
         F().SelectedY = 1;
         F().Online = true;
-        F().CBLinea[2]->setCurrentIndex(11);
+        F().PgConf->CBLinea[2]->setCurrentIndex(11);
         QCOMPARE(F().LineAddresses.Address[1][1][2], 12);
         QVERIFY(!F().Online);
         F().WallTick();
-        QVERIFY(F().CBLinea[2]->isEnabled());
-        F().TBx2->click();
+        QVERIFY(F().PgConf->CBLinea[2]->isEnabled());
+        F().PgConf->TBx2->click();
         QCOMPARE(F().LineAddresses.HeightMode[1][1], 2);
         QCOMPARE(F().LineAddresses.HeightMode[0][0], 1);
         F().WallTick();
-        QVERIFY(!F().CBLinea[1]->isEnabled());
-        QVERIFY(F().TBx2->isChecked());
-        F().CHTutti->setChecked(true);
-        F().TBx2->click();
+        QVERIFY(!F().PgConf->CBLinea[1]->isEnabled());
+        QVERIFY(F().PgConf->TBx2->isChecked());
+        F().PgConf->CHTutti->setChecked(true);
+        F().PgConf->TBx2->click();
         for (int x = 0; x < 2; ++x)
             for (int y = 0; y < 2; ++y) QCOMPARE(F().LineAddresses.HeightMode[x][y], 2);
-        F().TBx1->click();
+        F().PgConf->TBx1->click();
         QCOMPARE(F().LineAddresses.HeightMode[0][1], 1);
         // A 0 left by the combo shows and stays as 1; -1 shows empty.
-        F().CHTutti->setChecked(false);
+        F().PgConf->CHTutti->setChecked(false);
         F().LineAddresses.Address[1][1][0] = 0;
         F().LineAddresses.Address[1][1][1] = -1;
         F().WallTick();
         QCOMPARE(F().LineAddresses.Address[1][1][0], 1);
-        QCOMPARE(F().CBLinea[0]->currentText(), QString("1"));
-        QCOMPARE(F().CBLinea[1]->currentText(), QString());
+        QCOMPARE(F().PgConf->CBLinea[0]->currentText(), QString("1"));
+        QCOMPARE(F().PgConf->CBLinea[1]->currentText(), QString());
         QCOMPARE(F().LineAddresses.Address[1][1][1], -1);  // showing it changed nothing
         F().LineAddresses.Address[1][1][2] = 45;  // numbered beyond the list
         F().WallTick();
-        QCOMPARE(F().CBLinea[2]->currentText(), QString("45"));
+        QCOMPARE(F().PgConf->CBLinea[2]->currentText(), QString("45"));
         QCOMPARE(F().LineAddresses.Address[1][1][2], 45);
     }
 
     void spinnersKeepTheWallAtTen() {
         SetWall(2, 4);
-        F().CSHor->setValue(3);  // across 3 while down is 4: down falls to 3
-        QCOMPARE(F().CSVert->value(), 3);
-        F().CSVert->setValue(5);  // down 5 while across is 3: across falls to 2
-        QCOMPARE(F().CSHor->value(), 2);
-        QCOMPARE(F().CSVert->value(), 5);
+        F().PgConf->CSHor->setValue(3);  // across 3 while down is 4: down falls to 3
+        QCOMPARE(F().PgConf->CSVert->value(), 3);
+        F().PgConf->CSVert->setValue(5);  // down 5 while across is 3: across falls to 2
+        QCOMPARE(F().PgConf->CSHor->value(), 2);
+        QCOMPARE(F().PgConf->CSVert->value(), 5);
         F().WallTick();
         QCOMPARE(ShownPreviews(), 10);
-        F().CSHor->setValue(3);
-        QCOMPARE(F().CSVert->value(), 3);
+        F().PgConf->CSHor->setValue(3);
+        QCOMPARE(F().PgConf->CSVert->value(), 3);
         F().WallTick();
         QCOMPARE(ShownPreviews(), 9);
         // A size change resets the grid and the texts.
         F().LineAddresses.Address[0][0][0] = 4;
         Ed(0)->setText("X");
-        F().CSVert->setValue(2);
+        F().PgConf->CSVert->setValue(2);
         QCOMPARE(F().LineAddresses.Address[0][0][0], -1);
         QCOMPARE(Ed(0)->text(), QString());
         QVERIFY(F().ConfigModified);
@@ -359,9 +360,9 @@ private slots:
 
     void dotGeometryFollowsTheWall() {
         SetWall(1, 1);
-        QCOMPARE(F().PreviewWidth, 733);
-        QCOMPARE(F().PreviewHeight, 125);
-        QCOMPARE(F().V[0]->MatrixSize(), QSize(733, 125));
+        QCOMPARE(F().PgConf->PreviewWidth, 733);
+        QCOMPARE(F().PgConf->PreviewHeight, 125);
+        QCOMPARE(F().PgConf->V[0]->MatrixSize(), QSize(733, 125));
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();
         QCOMPARE(Ed(0)->size(), QSize(252, 73));
@@ -370,23 +371,23 @@ private slots:
 
         // The grid stands centred in the group, 6 pixels between previews.
         SetWall(2, 2);
-        const int gw = F().GBPreview->width(), gh = F().GBPreview->height();
-        const int pw = F().PreviewWidth, ph = F().PreviewHeight;
-        QCOMPARE(F().V[0]->MatrixPos(), QPoint((gw - 2 * pw) / 2, (gh - 2 * ph) / 2));
-        QCOMPARE(F().V[11]->MatrixPos(), QPoint((pw + 6) + (gw - 2 * pw) / 2, (ph + 6) + (gh - 2 * ph) / 2));
+        const int gw = F().PgConf->GBPreview->width(), gh = F().PgConf->GBPreview->height();
+        const int pw = F().PgConf->PreviewWidth, ph = F().PgConf->PreviewHeight;
+        QCOMPARE(F().PgConf->V[0]->MatrixPos(), QPoint((gw - 2 * pw) / 2, (gh - 2 * ph) / 2));
+        QCOMPARE(F().PgConf->V[11]->MatrixPos(), QPoint((pw + 6) + (gw - 2 * pw) / 2, (ph + 6) + (gh - 2 * ph) / 2));
         // A double-height display: 8 columns, 1 row, doubled dots; its editor spans the display.
         F().LineAddresses.HeightMode[1][1] = 2;
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();
-        QCOMPARE(F().V[11]->Geometry(), wall::Doubled(wall::PreviewDotGeometry(2, 2)));
-        QCOMPARE(F().V[11]->Columns(), 8);
+        QCOMPARE(F().PgConf->V[11]->Geometry(), wall::Doubled(wall::PreviewDotGeometry(2, 2)));
+        QCOMPARE(F().PgConf->V[11]->Columns(), 8);
         QCOMPARE(Ed(22)->size(), QSize(280, 82));
         QCOMPARE(Ed(22)->font().pointSize(), 40);
         QVERIFY(Ed(23)->isHidden() && Ed(32)->isHidden() && Ed(33)->isHidden());
         F().PC->setCurrentWidget(F().TSConf);
 
         SetWall(2, 5);
-        QCOMPARE(F().V[0]->Geometry(), (wall::DotGeometry{2, 1, 1, 1}));
+        QCOMPARE(F().PgConf->V[0]->Geometry(), (wall::DotGeometry{2, 1, 1, 1}));
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();
         QCOMPARE(Ed(0)->size(), QSize(98, 28));
@@ -478,10 +479,10 @@ private slots:
         Ed(0)->setFocus();
         TypeText(Ed(0), QString::fromUtf8("A\u03A9\u20AC\u00E9"));  // Greek Omega has no 1252 byte
         QCOMPARE(Ed(0)->text(), QString::fromUtf8("A\u20AC\u00E9"));
-        QCOMPARE(F().EditorText(0, 0, 0), std::string("A\x80\xE9"));
+        QCOMPARE(F().PgText->EditorText(0, 0, 0), std::string("A\x80\xE9"));
         // A text longer than the editor's limit is kept whole, not cut.
-        F().SetEditorText(0, 0, 1, "0123456789");
-        QCOMPARE(F().EditorText(0, 0, 1), std::string("0123456789"));
+        F().PgText->SetEditorText(0, 0, 1, "0123456789");
+        QCOMPARE(F().PgText->EditorText(0, 0, 1), std::string("0123456789"));
     }
 
     void fieldsRenderAndDelete() {
@@ -495,7 +496,7 @@ private slots:
         Ed(0)->setFocus();
         F().WallTick();
         QCOMPARE(Ed(1)->text(), QString("14:05:09"));
-        QCOMPARE(F().EditorText(0, 0, 2), std::string(" +24\xB0" "C"));
+        QCOMPARE(F().PgText->EditorText(0, 0, 2), std::string(" +24\xB0" "C"));
         QCOMPARE(Ed(11)->text(), QString("07/03/26"));
         QVERIFY(Ed(1)->font().underline());
         // A focused hour cell keeps what the operator typed until a forced refresh.
@@ -529,7 +530,7 @@ private slots:
         F().BlinkPhase = 8;
         F().RenderLineTexts(false);
         QCOMPARE(Ed(10)->palette().color(QPalette::Text), QColor(0, 0x80, 0));
-        if (F().TBBlink) QVERIFY(F().TBBlink->isChecked());
+        if (F().PgText->TBBlink) QVERIFY(F().PgText->TBBlink->isChecked());
         Ed(11)->setFocus();
         F().RenderLineTexts(false);
         QCOMPARE(Ed(10)->palette().color(QPalette::Text), QColor(0, 0, 0));  // blinking, not focused
@@ -544,7 +545,7 @@ private slots:
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();
         int type = 0;
-        F().FieldDialogHook = [&](int t) { type = t; };
+        F().PgText->FieldDialogHook = [&](int t) { type = t; };
         F().LineFields.Cells[0][0][3].type = FieldType::CountDown;
         Ed(11)->setFocus();
         QTest::mouseDClick(Ed(11), Qt::LeftButton);
@@ -558,80 +559,80 @@ private slots:
     void typingShowsOnTheVerticalPreview() {
         SetWall(2, 1);
         F().PC->setCurrentWidget(F().TSTesto);
-        F().CHVerticale->setChecked(true);
+        F().PgConf->CHVerticale->setChecked(true);
         F().WallTick();
-        QVERIFY(!F().PVertical->isHidden());
+        QVERIFY(!F().PgText->PVertical->isHidden());
         QVERIFY(Ed(1)->isHidden());  // double height: slot 0 only
         Ed(2)->setFocus();
         QTest::keyClicks(Ed(2), "HI5");
         F().WallTick();
-        TLedMatrix* m = F().MemoTable[1 * 5 + 0];  // display (1, 0)
+        TLedMatrix* m = F().PgText->MemoTable[1 * 5 + 0];  // display (1, 0)
         QCOMPARE(m->LineCount(), 3);
         QCOMPARE(m->Line(0), std::string("H"));
         QCOMPARE(m->Line(2), std::string("5"));
         QCOMPARE(m->Background(), QColor(0, 0, 0));
-        QCOMPARE(F().MemoTable[2 * 5]->Background(), QColor(128, 128, 128));  // outside the wall
-        QCOMPARE(F().VerticalText("HI5"), std::string("H\r\nI\r\n5\r\n"));
+        QCOMPARE(F().PgText->MemoTable[2 * 5]->Background(), QColor(128, 128, 128));  // outside the wall
+        QCOMPARE(F().PgText->VerticalText("HI5"), std::string("H\r\nI\r\n5\r\n"));
     }
 
     void scrollRowPlacement() {
         SetWall(2, 2);
         F().PC->setCurrentWidget(F().TSTesto);
-        F().CHAbilitaScroll->setChecked(true);
-        F().RadioTable[3]->setChecked(true);
+        F().PgText->CHAbilitaScroll->setChecked(true);
+        F().PgText->RadioTable[3]->setChecked(true);
         F().WallTick();  // shows the row choice; the next tick places the row
         F().WallTick();
-        QCOMPARE(F().ScrollLineCode, 131);
-        QVERIFY(F().ScrollEnabled);
-        QVERIFY(!F().PPreviewScroll->isHidden());
-        QCOMPARE(F().PPreviewScroll->y(), Ed(30)->y());
+        QCOMPARE(F().PgText->ScrollLineCode, 131);
+        QVERIFY(F().PgText->ScrollEnabled);
+        QVERIFY(!F().PgText->PPreviewScroll->isHidden());
+        QCOMPARE(F().PgText->PPreviewScroll->y(), Ed(30)->y());
         const int W = Ed(30)->width(), H = Ed(30)->height();
-        QCOMPARE(F().PPreviewScroll->x(), (2 - 1) * 6 / 2 + Ed(30)->x());
-        QCOMPARE(F().PPreviewScroll->size(), QSize(2 * 2 * W, H));
-        QCOMPARE(F().RadioTable[3]->pos(), QPoint(Ed(20)->x() - 25, Ed(20)->y() + H + 1));
+        QCOMPARE(F().PgText->PPreviewScroll->x(), (2 - 1) * 6 / 2 + Ed(30)->x());
+        QCOMPARE(F().PgText->PPreviewScroll->size(), QSize(2 * 2 * W, H));
+        QCOMPARE(F().PgText->RadioTable[3]->pos(), QPoint(Ed(20)->x() - 25, Ed(20)->y() + H + 1));
         // Double height: the lower row's choice moves to the upper row.
-        F().GBH2->setChecked(true);
+        F().PgText->GBH2->setChecked(true);
         F().WallTick();
-        QVERIFY(F().RadioTable[2]->isChecked());
-        QCOMPARE(F().ScrollLineCode, 130);
-        QCOMPARE(F().ScrollHeight, 2);
-        QVERIFY(F().RadioTable[3]->isHidden());
-        QVERIFY(!F().RadioTable[2]->isHidden());
-        QVERIFY(F().RadioTable[4]->isHidden());  // row 2 is outside the wall
-        QCOMPARE(F().PPreviewScroll->height(), 2 * H);
+        QVERIFY(F().PgText->RadioTable[2]->isChecked());
+        QCOMPARE(F().PgText->ScrollLineCode, 130);
+        QCOMPARE(F().PgText->ScrollHeight, 2);
+        QVERIFY(F().PgText->RadioTable[3]->isHidden());
+        QVERIFY(!F().PgText->RadioTable[2]->isHidden());
+        QVERIFY(F().PgText->RadioTable[4]->isHidden());  // row 2 is outside the wall
+        QCOMPARE(F().PgText->PPreviewScroll->height(), 2 * H);
         // A row taken by CP540 data offers no choice.
         F().Cp540RowFlags[0][0] = true;
         F().WallTick();
-        QVERIFY(F().RadioTable[0]->isHidden());
+        QVERIFY(F().PgText->RadioTable[0]->isHidden());
     }
 
     void verticalPreviewBlinksOffFromFive() {
         SetWall(1, 1);
         F().PC->setCurrentWidget(F().TSTesto);
-        F().CHVerticale->setChecked(true);
+        F().PgConf->CHVerticale->setChecked(true);
         F().WallTick();
-        F().SetEditorText(0, 0, 0, "AB");
+        F().PgText->SetEditorText(0, 0, 0, "AB");
         F().LineFields.Cells[0][0][0].blink = true;
         // The counter runs 0..10: the text is off for 6 of every 11 steps, then back.
         int off = 0;
         for (int i = 0; i < 22; ++i) {
-            F().RenderVerticalPreview();
-            const bool isOff = F().MemoTable[0]->LineCount() == 0;
-            if (!isOff) QCOMPARE(F().MemoTable[0]->Line(1), std::string("B"));
+            F().PgText->RenderVerticalPreview();
+            const bool isOff = F().PgText->MemoTable[0]->LineCount() == 0;
+            if (!isOff) QCOMPARE(F().PgText->MemoTable[0]->Line(1), std::string("B"));
             off += isOff;
         }
         QCOMPARE(off, 12);
         F().LineFields.Cells[0][0][0].blink = false;
         for (int i = 0; i < 11; ++i) {
-            F().RenderVerticalPreview();
-            QCOMPARE(F().MemoTable[0]->LineCount(), 2);
+            F().PgText->RenderVerticalPreview();
+            QCOMPARE(F().PgText->MemoTable[0]->LineCount(), 2);
         }
     }
 
     void typedAddressInTheComboIsStored() {
         SetWall(1, 1);
         F().Online = true;
-        QComboBox* cb = F().CBLinea[1];
+        QComboBox* cb = F().PgConf->CBLinea[1];
         cb->setFocus();
         cb->lineEdit()->selectAll();
         QTest::keyClicks(cb->lineEdit(), "23");
@@ -648,14 +649,14 @@ private slots:
         QApplication::processEvents();
         F().grab();
         int before = 0;
-        for (auto* v : F().V) before += v->RenderCount();
+        for (auto* v : F().PgConf->V) before += v->RenderCount();
         for (int i = 0; i < 30; ++i) {
             F().WallTick();
             QApplication::processEvents();
         }
         F().grab();
         int after = 0;
-        for (auto* v : F().V) after += v->RenderCount();
+        for (auto* v : F().PgConf->V) after += v->RenderCount();
         QCOMPARE(after, before);
     }
 
@@ -712,7 +713,7 @@ private slots:
         int w = 0;
         for (int y = 0; y < down; ++y)
             for (int x = 0; x < across; ++x)
-                for (int s = 0; s < 4; ++s) F().SetEditorText(x, y, s, words[w++ % 8]);
+                for (int s = 0; s < 4; ++s) F().PgText->SetEditorText(x, y, s, words[w++ % 8]);
         F().WallTick();
         const QString name = QString("%1/wall_%2x%3").arg(Artifacts()).arg(across).arg(down);
         QVERIFY(F().grab().save(name + "_lineconf.png"));
@@ -722,15 +723,15 @@ private slots:
         QVERIFY(ShownPreviews() == across * down);
         if (across == 2 && down == 2) {
             // The scrolling row on the lower text row of display row 0, then vertical mode.
-            F().CHAbilitaScroll->setChecked(true);
-            F().RadioTable[1]->setChecked(true);
+            F().PgText->CHAbilitaScroll->setChecked(true);
+            F().PgText->RadioTable[1]->setChecked(true);
             F().WallTick();
             F().WallTick();
-            F().GLPreviewScroll->SetLine(0, "   NEWS: GATE 4 OPEN");
-            QVERIFY(!F().PPreviewScroll->isHidden());
+            F().PgText->GLPreviewScroll->SetLine(0, "   NEWS: GATE 4 OPEN");
+            QVERIFY(!F().PgText->PPreviewScroll->isHidden());
             QVERIFY(F().grab().save(name + "_scroll.png"));
-            F().CHAbilitaScroll->setChecked(false);
-            F().CHVerticale->setChecked(true);
+            F().PgText->CHAbilitaScroll->setChecked(false);
+            F().PgConf->CHVerticale->setChecked(true);
             F().WallTick();
             F().WallTick();
             QVERIFY(F().grab().save(name + "_vertical.png"));

@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "IniFile.h"
 #include "Platform.h"
+#include "PgConf.h"
 #include "Unit1.h"
 #include "Unitlux.h"
 
@@ -22,7 +23,7 @@ struct TBusyCursor {
 };
 }  // namespace
 
-bool TForm1::SaveConfigFile(const std::string& path) {
+bool TPgConf::SaveConfigFile(const std::string& path) {
     TIniFile ini(path);
     ini.EraseSection("Display");
     const int down = CSVert->value(), across = CSHor->value();
@@ -37,24 +38,24 @@ bool TForm1::SaveConfigFile(const std::string& path) {
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
             for (int n = 0; n < 4; ++n)
-                ini.WriteInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), LineAddresses.Address[x][y][n]);
-            ini.WriteInteger("Display", "Dim_" + Cell(y, x), LineAddresses.HeightMode[x][y]);
+                ini.WriteInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), F.LineAddresses.Address[x][y][n]);
+            ini.WriteInteger("Display", "Dim_" + Cell(y, x), F.LineAddresses.HeightMode[x][y]);
         }
     ini.EraseSection("Crono");
-    ini.WriteInteger("Crono", "CronoMode", Cp540Unit);
-    ini.WriteInteger("Crono", "Height", Cp540Height);
+    ini.WriteInteger("Crono", "CronoMode", F.Cp540Unit);
+    ini.WriteInteger("Crono", "Height", F.Cp540Height);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 5; ++y)
             for (int j = 0; j < 4; ++j)
-                if (Cp540DisplayTable[x][y][j] > 0)
-                    ini.WriteInteger("Crono", "Crono_" + Cell(y, x), Cp540DisplayTable[x][y][j]);
+                if (F.Cp540DisplayTable[x][y][j] > 0)
+                    ini.WriteInteger("Crono", "Crono_" + Cell(y, x), F.Cp540DisplayTable[x][y][j]);
     if (ini.UpdateFile()) return true;
     // The configuration is still only in the window: say so, and keep it marked modified.
     MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
     return false;
 }
 
-void TForm1::LoadConfigFile(const std::string& path) {
+void TPgConf::LoadConfigFile(const std::string& path) {
     const TIniFile ini(path);
     CSVert->setValue(ini.ReadInteger("Display", "X", 1));
     CSHor->setValue(ini.ReadInteger("Display", "Y", 1));
@@ -68,53 +69,53 @@ void TForm1::LoadConfigFile(const std::string& path) {
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
             for (int n = 0; n < 4; ++n)
-                LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), n + 1);
-            LineAddresses.HeightMode[x][y] = ini.ReadInteger("Display", "Dim_" + Cell(y, x), 1);
+                F.LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), n + 1);
+            F.LineAddresses.HeightMode[x][y] = ini.ReadInteger("Display", "Dim_" + Cell(y, x), 1);
         }
-    Cp540Unit = ini.ReadInteger("Crono", "CronoMode", 0);
-    Cp540Height = ini.ReadInteger("Crono", "Height", 1);
+    F.Cp540Unit = ini.ReadInteger("Crono", "CronoMode", 0);
+    F.Cp540Height = ini.ReadInteger("Crono", "Height", 1);
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 5; ++y) {
             const int v = ini.ReadInteger("Crono", "Crono_" + Cell(y, x), 0);
-            for (int j = 0; j < 4; ++j) Cp540DisplayTable[x][y][j] = v;
+            for (int j = 0; j < 4; ++j) F.Cp540DisplayTable[x][y][j] = v;
         }
-    ConfigModified = false;
-    Online = false;
+    F.ConfigModified = false;
+    F.Online = false;
 }
 
-std::string TForm1::ConfigDialogFolder() const {
-    const std::string name = ExtractFileName(LastConfigFile);
-    return LastConfigFile.substr(0, LastConfigFile.size() - name.size());
+std::string TPgConf::ConfigDialogFolder() const {
+    const std::string name = ExtractFileName(F.LastConfigFile);
+    return F.LastConfigFile.substr(0, F.LastConfigFile.size() - name.size());
 }
 
-void TForm1::ApriExecute() {
+void TPgConf::ApriExecute() {
     std::string path;
     if (!Prompter().OpenFileName("Open", ConfigFilter, ConfigDialogFolder(), path)) return;
     TBusyCursor cursor;
     LoadConfigFile(path);
-    ConfigFileName = path;
-    ConfigModified = false;
-    Online = false;
+    F.ConfigFileName = path;
+    F.ConfigModified = false;
+    F.Online = false;
 }
 
-void TForm1::SalvaExecute() {
-    if (HasRepeatedLineAddresses(LineAddresses, CSHor->value(), CSVert->value()) &&
+void TPgConf::SalvaExecute() {
+    if (HasRepeatedLineAddresses(F.LineAddresses, CSHor->value(), CSVert->value()) &&
         MessageBox("Save configuration?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
         return;
-    if (!ConfigFileName.empty()) {
+    if (!F.ConfigFileName.empty()) {
         TBusyCursor cursor;
-        if (SaveConfigFile(ConfigFileName)) ConfigModified = false;
+        if (SaveConfigFile(F.ConfigFileName)) F.ConfigModified = false;
     } else {
         SalvaConNomeExecute();  // clears the mark only when it saved
     }
 }
 
-bool TForm1::SalvaConNomeExecute() {
+bool TPgConf::SalvaConNomeExecute() {
     std::string path;
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
     TBusyCursor cursor;
     if (!SaveConfigFile(path)) return false;
-    ConfigFileName = path;
-    ConfigModified = false;
+    F.ConfigFileName = path;
+    F.ConfigModified = false;
     return true;
 }

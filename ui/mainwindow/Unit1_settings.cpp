@@ -1,4 +1,4 @@
-// Settings file, connection setup, connection errors and the device-action pattern.
+// Settings file, connection setup and connection errors.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +9,9 @@
 #include <QSpinBox>
 
 #include "ClientSocket.h"
+#include "PgConf.h"
+#include "PgDiagnostic.h"
+#include "PgText.h"
 #include "Global.h"
 #include "IniFile.h"
 #include "QtPlatform.h"
@@ -51,13 +54,13 @@ void TForm1::LoadSettings(const std::string& path) {
     }
     CopyLinkToGlmod();
 
-    SetQuietly(TBLum, s.Brightness);
-    SetQuietly(TBScroll, s.ScrollingSpeed);
-    CHAuto->setChecked(s.AutoSend);
-    CSVel->setValue(s.TestInterval);
-    CHMostraRip->setChecked(s.ShowRepetition);
-    CHCP540->setChecked(s.ShowCp540);
-    CHTutti->setChecked(s.ResizeAll);
+    SetQuietly(PgText->TBLum, s.Brightness);
+    SetQuietly(PgText->TBScroll, s.ScrollingSpeed);
+    PgText->CHAuto->setChecked(s.AutoSend);
+    PgDiagnostic->CSVel->setValue(s.TestInterval);
+    PgConf->CHMostraRip->setChecked(s.ShowRepetition);
+    PgConf->CHCP540->setChecked(s.ShowCp540);
+    PgConf->CHTutti->setChecked(s.ResizeAll);
     LoadReverse->setChecked(s.LoadReverse);
 
     TestSwitch = s.Test;
@@ -81,13 +84,13 @@ void TForm1::SaveSettings(const std::string& path) {
         s.IpAddress = SA->IpAddress;
         s.TcpPort = SA->TcpPort;
     }
-    s.Brightness = TBLum->value();
-    s.ScrollingSpeed = TBScroll->value();
-    s.AutoSend = CHAuto->isChecked();
-    s.TestInterval = CSVel->value();
-    s.ShowRepetition = CHMostraRip->isChecked();
-    s.ShowCp540 = CHCP540->isChecked();
-    s.ResizeAll = CHTutti->isChecked();
+    s.Brightness = PgText->TBLum->value();
+    s.ScrollingSpeed = PgText->TBScroll->value();
+    s.AutoSend = PgText->CHAuto->isChecked();
+    s.TestInterval = PgDiagnostic->CSVel->value();
+    s.ShowRepetition = PgConf->CHMostraRip->isChecked();
+    s.ShowCp540 = PgConf->CHCP540->isChecked();
+    s.ResizeAll = PgConf->CHTutti->isChecked();
     s.LoadReverse = LoadReverse->isChecked();
 
     TIniFile ini(SettingsFilePath(path));
@@ -146,59 +149,3 @@ void TForm1::ShowConnectionError(bool connected) {
 }
 
 void TForm1::CSocketError(int& errorCode) { errorCode = 0; }
-
-// ---- The device-action pattern ----
-
-TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase) : form_(form) {
-    Start([address, tries, timeoutBase]() {
-        if (!SA) return false;
-        if (!SA->Connect()) return false;
-        SA->TargetAddress = address;
-        SA->Tries = tries;
-        SA->ReplyTimeout = LinkTimeout(timeoutBase);
-        return true;
-    });
-    disconnect_ = [&form] {
-        if (SA && !form.ContinuousClockReading) SA->Disconnect();
-    };
-}
-
-TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect)
-    : form_(form) {
-    Start(connect);
-    disconnect_ = [&form, disconnect = std::move(disconnect)] {
-        if (disconnect && !form.ContinuousClockReading) disconnect();
-    };
-}
-
-void TDeviceAction::Start(const std::function<bool()>& connect) {
-    if (form_.Busy || form_.deviceConnecting_) return;  // one device operation at a time
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursor_ = true;
-    form_.deviceConnecting_ = true;
-    bool connected = false;
-    try {
-        connected = connect();
-    } catch (...) {
-        // The destructor of a half-built action does not run: undo here.
-        form_.deviceConnecting_ = false;
-        QApplication::restoreOverrideCursor();
-        cursor_ = false;
-        throw;
-    }
-    form_.deviceConnecting_ = false;
-    if (!connected) {
-        form_.ShowConnectionError(false);
-        return;
-    }
-    form_.Busy = true;
-    started_ = true;
-}
-
-TDeviceAction::~TDeviceAction() {
-    if (started_) {
-        if (disconnect_) disconnect_();
-        form_.Busy = false;
-    }
-    if (cursor_) QApplication::restoreOverrideCursor();
-}

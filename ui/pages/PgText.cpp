@@ -1,35 +1,35 @@
-// Wall preview, line-address grid and line editors of the main window.
-#include <QAbstractItemView>
+// "Text" page: line editors, vertical previews and the scrolling row.
+#include "PgText.h"
+
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QGroupBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSlider>
-#include <QBoxLayout>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QValidator>
 
-#include <cstdlib>
-
+#include "ClientSocket.h"
 #include "Codec1252.h"
-#include "Files.h"
+#include "Controls.h"
+#include "ImageGroupBox.h"
 #include "LedMatrix.h"
+#include "PgConf.h"
 #include "Platform.h"
 #include "QtPlatform.h"
 #include "Radar.h"
 #include "Unit1.h"
-#include "Unitdisp.h"
-#include "Unitgraphic.h"
+#include "Unitsrv.h"
 #include "Utils.h"
 #include "WallLayout.h"
+#include "WidgetState.h"
 
 namespace {
 
@@ -50,9 +50,6 @@ public:
     }
 };
 
-std::string ToBytes(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
-QString FromBytes(const std::string& s) { return QString::fromStdU16String(Cp1252ToUtf16(s)); }
-
 wall::NavKey NavKeyOf(int key) {
     switch (key) {
         case Qt::Key_Up: return wall::NavKey::Up;
@@ -67,15 +64,6 @@ wall::NavKey NavKeyOf(int key) {
         default: return wall::NavKey::Other;
     }
 }
-
-// Set a widget's geometry, visibility and font size only when they change (the tick runs 10 times a second).
-void SetGeometryIfChanged(QWidget* w, const QRect& r) {
-    if (w->geometry() != r) w->setGeometry(r);
-}
-void SetShown(QWidget* w, bool shown) {
-    if (w->isHidden() == shown) w->setVisible(shown);
-}
-bool Shown(const QWidget* w) { return w && !w->isHidden(); }
 
 void SetEditorLook(QLineEdit* ed, QColor text, QColor base, bool underline, bool italic) {
     QPalette pal = ed->palette();
@@ -110,35 +98,81 @@ int VerticalCounter = 0;
 
 }  // namespace
 
+// The editors' and the scrolling text's keys and clicks.
+class TEditorEvents final : public QObject {
+public:
+    explicit TEditorEvents(TPgText& page) : QObject(page.Tab), page_(page) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return page_.FilterEditorEvent(watched, event); }
+
+private:
+    TPgText& page_;
+};
+
 // ---------------------------------------------------------------- building
 
-void TForm1::BuildWallControls() {
-    // Panel font beside the program (where the renderer reads it); PW_FONT_FILE names it in test builds.
-    if (!TLedMatrix::HasPanelFont()) {
-        const char* env = std::getenv("PW_FONT_FILE");
-        if (!(env && TLedMatrix::LoadPanelFont(env)))
-            TLedMatrix::LoadPanelFont(ProgramFolder() + NativePath("Font\\Internaz.tft"));
-        static const std::array<int, 256> charMap = BuildCharMap();
-        TLedMatrix::SetCharMap(charMap.data());
-    }
-    if (!GBPreview) GBPreview = new QGroupBox(this);
-    if (!GBEditing) GBEditing = new QGroupBox(this);
+TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
+    auto* layout = new QVBoxLayout(tab);
+    GBEditing = new TImageGroupBox({}, tab);
+    GBEditing->setObjectName("GBEditing");
+    GBEditing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(GBEditing, 1);
 
-    for (int n = 0; n < 100; ++n) {
-        auto* v = new TLedMatrix(GBPreview);
-        v->setObjectName(QString("V%1").arg(n));
-        v->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Black));
-        v->SetBevel(QColor(0, 255, 0), 2);  // lime
-        v->hide();
-        connect(v, &TLedMatrix::mousePressed, this,
-                [this](TLedMatrix* s, Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) {
-                    V0MouseDown(s, b, pos.x(), pos.y());
-                });
-        V[size_t(n)] = v;
+    auto* bottom = new QHBoxLayout;
+    GBTesto = new TImageGroupBox("Text", tab);
+    GBTesto->setObjectName("GBTesto");
+    auto* t = new QGridLayout(GBTesto);
+    GBInviaTuttiTesti = MakeButton(GBTesto, "GBInviaTuttiTesti", "Send", "Send not empty lines");
+    GBInviaTutti = MakeButton(GBTesto, "GBInviaTutti", "All", "Send all lines");
+    CHAuto = MakeCheck(GBTesto, "CHAuto", "Send  on changing text");
+    TBLum = new QSlider(Qt::Horizontal, GBTesto);
+    TBLum->setObjectName("TBLum");
+    TBLum->setRange(1, 3);
+    TBLum->setValue(3);
+    TBLum->setPageStep(1);
+    t->addWidget(GBInviaTuttiTesti, 0, 0);
+    t->addWidget(GBInviaTutti, 0, 1);
+    t->addWidget(CHAuto, 1, 0, 1, 2);
+    t->addWidget(new QLabel("Brightness", GBTesto), 2, 0);
+    t->addWidget(TBLum, 2, 1);
+    CPSendText = new QProgressBar(GBTesto);
+    CPSendText->setObjectName("CPSendText");
+    static_cast<QProgressBar*>(CPSendText)->setRange(0, 0);
+    CPSendText->hide();
+    CPSendText->setEnabled(false);
+    t->addWidget(CPSendText, 3, 0, 1, 2);
+    bottom->addWidget(GBTesto);
+
+    GBCounter = new TImageGroupBox("Counter", tab);
+    GBCounter->setObjectName("GBCounter");
+    auto* c = new QHBoxLayout(GBCounter);
+    GBResetCount = MakeButton(GBCounter, "GBResetCount", "Reset");
+    GBCountMeno = MakeButton(GBCounter, "GBCountMeno", "-");
+    GBStartCount = MakeButton(GBCounter, "GBStartCount", "Start");
+    GBStopCount = MakeButton(GBCounter, "GBStopCount", "Stop");
+    GBCountPiu = MakeButton(GBCounter, "GBCountPiu", "+");
+    for (auto* b : {GBResetCount, GBCountMeno, GBStartCount, GBStopCount, GBCountPiu}) {
+        c->addWidget(b);
+        b->hide();  // the counter panel shows them for a counter cell
     }
+    bottom->addWidget(GBCounter);
+
+    GBScrolling = new TImageGroupBox("Scrolling", tab);
+    GBScrolling->setObjectName("GBScrolling");
+    auto* s = new QHBoxLayout(GBScrolling);
+    TBScroll = new QSlider(Qt::Horizontal, GBScrolling);
+    TBScroll->setObjectName("TBScroll");
+    TBScroll->setRange(1, 9);
+    TBScroll->setValue(1);
+    TBScroll->setPageStep(1);
+    s->addWidget(new QLabel("Speed", GBScrolling));
+    s->addWidget(TBScroll);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+    layout->addWidget(GBScrolling);
 
     // Line editors: ED<10 r + c>, tab orders 1..60 after RB0.
-    auto* validator = new TCp1252Validator(this);
+    auto* events = new TEditorEvents(*this);
+    auto* validator = new TCp1252Validator(tab);
     QFont edFont("Courier New");
     edFont.setStyleHint(QFont::TypeWriter);
     edFont.setBold(true);
@@ -153,7 +187,7 @@ void TForm1::BuildWallControls() {
             ed->setValidator(validator);
             ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
             SetEditorLook(ed, ColorFromWin(Red), ColorFromWin(Black), false, false);
-            ed->installEventFilter(this);
+            ed->installEventFilter(events);
             ed->hide();
             ED[size_t(n)] = ed;
         }
@@ -164,7 +198,7 @@ void TForm1::BuildWallControls() {
         rb->setObjectName(QString("RB%1").arg(i));
         rb->setFixedSize(20, 20);
         rb->hide();
-        connect(rb, &QRadioButton::clicked, this, [this] { RB0Click(); });
+        QObject::connect(rb, &QRadioButton::clicked, tab, [this] { F.RB0Click(); });
         RadioTable[size_t(i)] = rb;
     }
     RadioTable[0]->setChecked(true);
@@ -172,7 +206,7 @@ void TForm1::BuildWallControls() {
     for (int t = 1; t <= wall::LineEditorCount; ++t)
         for (QLineEdit* ed : ED)
             if (ed && ed->property("tabOrder").toInt() == t) {
-                setTabOrder(prev, ed);
+                QWidget::setTabOrder(prev, ed);
                 prev = ed;
             }
 
@@ -187,13 +221,13 @@ void TForm1::BuildWallControls() {
         mm->SetColumns(1);
         mm->SetRows(8);
         mm->SetBevel(QColor(), 0);  // no frame: the widget is the matrix
-        mm->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Grey));
+        mm->SetColours(ColorFromWin(F.LitColour), ColorFromWin(Black), ColorFromWin(Grey));
         MemoTable[size_t(m)] = mm;
     }
-    MOriz = new QLabel(tr("Horizontal"), GBEditing);
+    MOriz = new QLabel("Horizontal", GBEditing);
     MOriz->setObjectName("MOriz");
     MOriz->hide();
-    MVert = new QLabel(tr("Vertical"), GBEditing);
+    MVert = new QLabel("Vertical", GBEditing);
     MVert->setObjectName("MVert");
     MVert->hide();
 
@@ -211,16 +245,16 @@ void TForm1::BuildWallControls() {
     GLPreviewScroll->setObjectName("GLPreviewScroll");
     GLPreviewScroll->SetRows(1);
     GLPreviewScroll->SetBevel(QColor(), 0);
-    GLPreviewScroll->SetColours(ColorFromWin(LitColour), ColorFromWin(Black), ColorFromWin(Black));
+    GLPreviewScroll->SetColours(ColorFromWin(F.LitColour), ColorFromWin(Black), ColorFromWin(Black));
 
-    QWidget* scrollHost = GBScrolling ? static_cast<QWidget*>(GBScrolling) : static_cast<QWidget*>(GBEditing);
-    CHAbilitaScroll = new QCheckBox(tr("Enable scrolling row"), scrollHost);
+    QWidget* scrollHost = GBScrolling;
+    CHAbilitaScroll = new QCheckBox("Enable scrolling row", scrollHost);
     CHAbilitaScroll->setObjectName("CHAbilitaScroll");
     EdtScroll = new QLineEdit(scrollHost);
     EdtScroll->setObjectName("EdtScroll");
     EdtScroll->setMaxLength(200);
     EdtScroll->setValidator(validator);
-    EdtScroll->installEventFilter(this);
+    EdtScroll->installEventFilter(events);
     GBH1 = new QToolButton(scrollHost);
     GBH1->setObjectName("GBH1");
     GBH1->setText("x1");
@@ -232,10 +266,10 @@ void TForm1::BuildWallControls() {
     GBH2->setText("x2");
     GBH2->setCheckable(true);
     GBH2->setAutoExclusive(true);
-    GBInviaScrollText = new QPushButton(tr("Send"), scrollHost);
+    GBInviaScrollText = new QPushButton("Send", scrollHost);
     GBInviaScrollText->setObjectName("GBInviaScrollText");
     GBInviaScrollText->setToolTip("Send scrolling row to the graphic display");
-    GBStopScrollText = new QPushButton(tr("Stop"), scrollHost);
+    GBStopScrollText = new QPushButton("Stop", scrollHost);
     GBStopScrollText->setObjectName("GBStopScrollText");
     GBStopScrollText->setToolTip("Stop scrolling row");
     IScroll = new QLabel(scrollHost);
@@ -244,288 +278,97 @@ void TForm1::BuildWallControls() {
     {
         const std::initializer_list<QWidget*> row{CHAbilitaScroll, EdtScroll, GBH1, GBH2, GBInviaScrollText,
                                                   GBStopScrollText, IScroll};
-        if (auto* box = GBScrolling ? qobject_cast<QBoxLayout*>(GBScrolling->layout()) : nullptr) {
-            int i = 0;
-            for (QWidget* w : row) box->insertWidget(i++, w);
-        } else {
-            int x = 4;
-            for (QWidget* w : row) {
-                w->adjustSize();
-                w->move(x, 4);
-                x += w->width() + 6;
-            }
-        }
+        auto* box = static_cast<QBoxLayout*>(GBScrolling->layout());
+        int i = 0;
+        for (QWidget* w : row) box->insertWidget(i++, w);
     }
-    connect(CHAbilitaScroll, &QCheckBox::clicked, this, [this] { RB0Click(); });
-    connect(GBH1, &QToolButton::clicked, this, [this] { RB0Click(); });
-    connect(GBH2, &QToolButton::clicked, this, [this] { RB0Click(); });
+    QObject::connect(CHAbilitaScroll, &QCheckBox::clicked, tab, [this] { F.RB0Click(); });
+    QObject::connect(GBH1, &QToolButton::clicked, tab, [this] { F.RB0Click(); });
+    QObject::connect(GBH2, &QToolButton::clicked, tab, [this] { F.RB0Click(); });
 
-    // Controls of the line-address page created with the page.
-    for (int i = 0; i < 4; ++i) {
-        QComboBox* cb = CBLinea[size_t(i)];
-        if (!cb) continue;
-        if (cb->count() == 0)
-            for (int a = wall::FirstLineAddress; a <= wall::LastLineAddress; ++a) cb->addItem(QString::number(a));
-        connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { CBLineaChange(i + 1); });
-    }
-    if (TBx1) connect(TBx1, &QToolButton::clicked, this, [this] { TBx1Click(); });
-    if (TBx2) connect(TBx2, &QToolButton::clicked, this, [this] { TBx2Click(); });
-    if (CHVerticale) connect(CHVerticale, &QCheckBox::clicked, this, [this] { CHVerticaleClick(); });
-    if (CSHor) connect(CSHor, &QSpinBox::valueChanged, this, [this] { CSHorChange(); });
-    if (CSVert) connect(CSVert, &QSpinBox::valueChanged, this, [this] { CSVertChange(); });
-
-    LineAddressDialog = [](int& mode, int (&values)[4]) {
-        if (!FrmDisplay) return false;
-        FrmDisplay->Mode = mode;
-        FrmDisplay->Value1 = values[0];
-        FrmDisplay->Value2 = values[1];
-        FrmDisplay->Value3 = values[2];
-        FrmDisplay->Value4 = values[3];
-        FrmDisplay->Confirmed = false;
-        ShowModal(FrmDisplay);
-        if (!FrmDisplay->Confirmed) return false;
-        mode = FrmDisplay->Mode;
-        values[0] = FrmDisplay->Value1;
-        values[1] = FrmDisplay->Value2;
-        values[2] = FrmDisplay->Value3;
-        values[3] = FrmDisplay->Value4;
-        return true;
-    };
-    BuildWallTables();
+    BuildTables();
 }
 
-void TForm1::BuildWallTables() {
-    for (int n = 0; n < 100; ++n) {
-        TLedMatrix* v = V[size_t(n)];
-        if (!v) continue;
-        PreviewTable[size_t(n % 10)][size_t(n / 10)] = v;
-        v->SetTag(n);
-        v->SetBevel(V[0]->BevelColour(), V[0]->BevelWidth());
-    }
+void TPgText::BuildTables() {
     for (int n = 0; n < 100; ++n) {
         if (n % 10 >= 6 || !ED[size_t(n)]) continue;
         const wall::EditorCell c = wall::EditorCellOf(n);
         EditorTable[c.x][c.y][c.slot] = ED[size_t(n)];
     }
-    for (int x = 0; x < MaxAcross; ++x)
-        for (int y = 0; y < MaxDown; ++y)
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y)
             for (int s = 0; s < 4; ++s)
                 if (EditorTable[x][y][s]) EditorTable[x][y][s]->clear();
-    SelectedX = SelectedY = 0;
-    PreviousX = PreviousY = 0;
-    LineAddresses.Reset();
 }
+
 
 // ---------------------------------------------------------------- main tick
 
-void TForm1::WallTick() {
-    // The tick itself enables the height buttons by the vertical mode.
-    const int mode = LineAddresses.HeightMode[SelectedX][SelectedY];
-    for (int i = 1; i < 4; ++i)
-        if (CBLinea[size_t(i)]) CBLinea[size_t(i)]->setEnabled(mode == 1);
-    if (!Busy) {
-        LayoutPreview();
-        LayoutScrollPreview();
-    }
-    RenderLineTexts(false);
-    for (int i = 0; i < 4; ++i) {
-        QComboBox* cb = CBLinea[size_t(i)];
-        if (!cb || cb->view()->isVisible()) continue;
-        int& a = LineAddresses.Address[SelectedX][SelectedY][i];
-        if (a == 0) a = 1;
-        const int index = a >= 1 && a <= cb->count() ? a - 1 : -1;
-        // An address beyond the list (automatic numbering of a large wall) still shows its number.
-        const QString beyond = index < 0 && a > 0 ? QString::number(a) : QString();
-        if (cb->currentIndex() != index || (!beyond.isEmpty() && cb->currentText() != beyond)) {
-            const QSignalBlocker block(cb);
-            cb->setCurrentIndex(index);
-            if (!beyond.isEmpty() && cb->isEditable()) cb->setEditText(beyond);
-        }
-    }
-    const bool twoHigh = LineAddresses.HeightMode[SelectedX][SelectedY] == 2;
-    if (TBx2 && TBx2->isCheckable() && TBx2->isChecked() != twoHigh) TBx2->setChecked(twoHigh);
-    if (TBx1 && TBx1->isCheckable() && TBx1->isChecked() == twoHigh) TBx1->setChecked(!twoHigh);
+void TPgText::TickLayout() {
+    if (!F.Busy) LayoutScrollPreview();
 }
 
-// ---------------------------------------------------------------- wall preview
-
-void TForm1::LayoutPreview() {
-    const int across = CSHor ? CSHor->value() : 2;
-    const int down = CSVert ? CSVert->value() : 2;
-    const wall::DotGeometry g = wall::PreviewDotGeometry(across, down);
-    const wall::Size size = wall::PreviewSize(g);
-    PreviewWidth = size.width;
-    PreviewHeight = size.height;
-    const bool vertical = CHVerticale && CHVerticale->isChecked();
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) {
-            TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
-            if (!v) continue;
-            if (x < across && y < down) {
-                RenderAddressPreview(x, y);
-                if (vertical) LineAddresses.HeightMode[x][y] = 2;
-                if (LineAddresses.HeightMode[x][y] == 1) {
-                    if (v->Columns() != 16) v->hide();
-                    v->SetGeometry(g);
-                    v->SetColumns(16);
-                    v->SetRows(2);
-                } else {
-                    if (v->Columns() != 8) v->hide();
-                    v->SetColumns(8);
-                    v->SetRows(1);
-                    v->SetGeometry(wall::Doubled(g));
-                }
-                SetShown(v, true);
-            } else {
-                SetShown(v, false);
-            }
-        }
-    const int gw = GBPreview ? GBPreview->width() : 0, gh = GBPreview ? GBPreview->height() : 0;
-    for (int y = 0; y < down; ++y)
-        for (int x = 0; x < across; ++x) {
-            TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
-            if (!v) continue;
-            const wall::Point p = wall::PreviewPosition(x, y, across, down, size, gw, gh);
-            v->MoveMatrix({p.x, p.y});
-            v->SetColours(ColorFromWin(Red), ColorFromWin(Black), ColorFromWin(Black));
-            v->SetBevelVisible(x == SelectedX && y == SelectedY);
-        }
-}
-
-void TForm1::RenderAddressPreview(int x, int y) {
-    if (x < 0 || y < 0 || x >= 10 || y >= 10) return;
-    TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
-    if (!v) return;
-    ShowRepetition = CHMostraRip && CHMostraRip->isChecked();
-    const int across = CSHor ? CSHor->value() : 2;
-    const int down = CSVert ? CSVert->value() : 2;
-    int addresses[4];
-    bool off[4];
-    for (int s = 0; s < 4; ++s) {
-        addresses[s] = LineAddresses.Address[x][y][s];
-        off[s] = ShowRepetition && CountLineAddressUse(LineAddresses, across, down, addresses[s]) > 1 &&
-                 BlinkPhase > BlinkHalfPeriod;
-    }
-    const bool star = CHCP540 && CHCP540->isChecked() && x < 3 && y < 5 && Cp540DisplayTable[x][y][0] != 0;
-    const std::vector<std::string> rows = wall::AddressPreviewRows(LineAddresses.HeightMode[x][y], addresses, off, star);
-    for (size_t r = 0; r < rows.size(); ++r) v->SetLine(int(r), rows[r]);
-}
-
-void TForm1::ClampGridSize(bool acrossChanged) {
-    if (!CSHor || !CSVert) return;
-    const wall::GridSize g = wall::ClampGridSize({CSHor->value(), CSVert->value()}, acrossChanged, CSHor->maximum(),
-                                                 CSVert->maximum(), MaxDisplays);
-    // The caller goes on with the rest of the change; the other spinner's handler must not run again.
-    if (g.down != CSVert->value()) {
-        const QSignalBlocker block(CSVert);
-        CSVert->setValue(g.down);
-    }
-    if (g.across != CSHor->value()) {
-        const QSignalBlocker block(CSHor);
-        CSHor->setValue(g.across);
+void TPgText::TickPage() {
+    if (F.PC->currentWidget() == F.TSTesto) {
+        GBTesto->SetImage(F.Online ? 60 : -1);
+        GBCounter->SetImage(F.Online ? 60 : -1);
+        GBScrolling->SetImage(F.Online && CHAbilitaScroll->isChecked() ? 60 : -1);
+        const bool autoSend = F.Online && CHAuto->isChecked();
+        GBEditing->SetImage(autoSend ? 60 : 0);
+        SetShown(CPSendText, autoSend);
+        SetEnabled(CPSendText, autoSend);
+    } else {
+        SetShown(CPSendText, false);
+        SetEnabled(CPSendText, false);
     }
 }
 
-bool TForm1::AnyCp540Display() {
-    const int across = CSHor ? CSHor->value() : 0, down = CSVert ? CSVert->value() : 0;
-    for (int x = 0; x < across && x < 3; ++x)
-        for (int y = 0; y < down && y < 5; ++y)
-            if (Cp540DisplayTable[x][y][0] != 0) return true;
+void TPgText::TickCounterScan() {
+    CounterFieldPresent = AnyCounterField();
+    CounterRunning = AnyCounterRunning();
+    // A running counter keeps the link open; never inside another device action (its
+    // wait pumps this tick) and, on LAN, by the socket's state.
+    if (!CounterRunning || !SA || F.DeviceActionRunning()) return;
+    const bool open = SA->LanFlag ? SA->Socket && SA->Socket->Active() : SA->Comm.Enabled();
+    if (open) return;
+    SA->TargetAddress = ControllerAddress;
+    SA->Connect();
+}
+
+void TPgText::TickCounting() {
+    // Whole seconds since the last count (hours dropped).
+    const TDateParts t = LocalNow();
+    const int now = t.hour * 3600 + t.minute * 60 + t.second;
+    int elapsed = now - static_cast<int>(LastCountTime);
+    if (elapsed < 0) elapsed += 24 * 3600;
+    const int seconds = (elapsed % 3600 / 60) * 60 + elapsed % 60;
+    if (seconds >= 1) LastCountTime = now;
+}
+
+bool TPgText::AnyCounterField() const {
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y)
+            for (int n = 0; n < 4; ++n)
+                if (IsCounterType(F.LineFields.Cells[x][y][n].type)) return true;
     return false;
 }
 
-void TForm1::CSHorChange() {
-    ClampGridSize(true);
-    CSVertChange();
-}
-
-void TForm1::CSVertChange() {
-    if (Starting) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ClampGridSize(false);
-    if (GBPreview) GBPreview->hide();
-    BuildControlTables();
-    LayoutPreview();
-    LayoutScrollPreview();
-    ConfigModified = true;
-    Online = false;
-    ProgramListsLoaded = false;
-    repaint();
-    if (GBPreview) GBPreview->show();
-    SelectedX = SelectedY = 0;
-    QApplication::restoreOverrideCursor();
-}
-
-// ---------------------------------------------------------------- line-address grid
-
-void TForm1::V0MouseDown(TLedMatrix* sender, Qt::MouseButton button, int X, int Y) {
-    ClickIncrement = button == Qt::LeftButton;
-    if (sender) {
-        BlinkPhase = 0;
-        SelectedY = sender->Tag() / 10;
-        SelectedX = sender->Tag() % 10;
-    }
-    CycleLineAddressOnClick(X, Y);
-    ConfigModified = true;
-    Online = false;
-    PreviousX = SelectedX;
-    PreviousY = SelectedY;
-}
-
-void TForm1::CycleLineAddressOnClick(int X, int Y) {
-    if (SelectedX != PreviousX || SelectedY != PreviousY) return;
-    const int x = SelectedX, y = SelectedY;
-    const int slot = wall::HitLine(LineAddresses.HeightMode[x][y], X, Y, PreviewWidth, PreviewHeight);
-    if (slot >= 0) {
-        int& a = LineAddresses.Address[x][y][slot];
-        a = wall::CycleLineAddress(a, ClickIncrement);
-        return;
-    }
-    int mode = LineAddresses.HeightMode[x][y];
-    int values[4] = {LineAddresses.Address[x][y][0], LineAddresses.Address[x][y][1], LineAddresses.Address[x][y][2],
-                     LineAddresses.Address[x][y][3]};
-    if (LineAddressDialog && LineAddressDialog(mode, values)) {
-        LineAddresses.HeightMode[x][y] = mode;
-        for (int s = 0; s < 4; ++s) LineAddresses.Address[x][y][s] = values[s];
-    }
-}
-
-void TForm1::CBLineaChange(int line) {
-    QComboBox* cb = CBLinea[size_t(line - 1)];
-    if (!cb) return;
-    LineAddresses.Address[SelectedX][SelectedY][line - 1] = cb->currentIndex() + 1;
-    ConfigModified = true;
-    Online = false;
-}
-
-// The height buttons: every display of the grid with "Apply to all", else the selected one.
-static void SetHeightMode(TForm1& f, int mode) {
-    if (f.CHTutti && f.CHTutti->isChecked() && f.CSHor && f.CSVert) {
-        for (int x = 0; x < f.CSHor->value(); ++x)
-            for (int y = 0; y < f.CSVert->value(); ++y) f.LineAddresses.HeightMode[x][y] = mode;
-    } else {
-        f.LineAddresses.HeightMode[f.SelectedX][f.SelectedY] = mode;
-    }
-    f.ConfigModified = true;
-    f.Online = false;
-}
-
-void TForm1::TBx1Click() { SetHeightMode(*this, 1); }
-
-void TForm1::TBx2Click() { SetHeightMode(*this, 2); }
-
-void TForm1::CHVerticaleClick() {
-    ConfigModified = true;
-    Online = false;
+bool TPgText::AnyCounterRunning() const {
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y)
+            for (int n = 0; n < 4; ++n) {
+                const auto& c = F.LineFields.Cells[x][y][n];
+                if (IsCounterType(c.type) && c.running) return true;
+            }
+    return false;
 }
 
 // ---------------------------------------------------------------- text page layout
 
-void TForm1::LayoutScrollPreview() {
-    if (!GBEditing) return;
-    const int across = CSHor ? CSHor->value() : 2;
-    const int down = CSVert ? CSVert->value() : 2;
-    const bool vertical = CHVerticale && CHVerticale->isChecked();
+void TPgText::LayoutScrollPreview() {
+    const int across = F.Across();
+    const int down = F.Down();
+    const bool vertical = F.PgConf->CHVerticale->isChecked();
     {
         // Memo dots: the largest that lets three memos stand one under another.
         const int room = GBEditing->height() - 16;
@@ -535,7 +378,7 @@ void TForm1::LayoutScrollPreview() {
         for (int m = 0; m < 15; ++m) {
             TLedMatrix* mm = MemoTable[size_t(m)];
             mm->SetGeometry(g);
-            const int x = m / MaxDown, y = m % MaxDown;
+            const int x = m / F.MaxDown, y = m % F.MaxDown;
             const QPoint at(4 + y * (memo.width + 4), 4 + x * (memo.height + 4));
             if (mm->pos() != at) mm->move(at);
         }
@@ -546,10 +389,10 @@ void TForm1::LayoutScrollPreview() {
         wall::LayoutEditors(across, down, vertical, GBEditing->width(), GBEditing->height(), PVertical->width());
     const int W = l.editor.width, H = l.editor.height;
 
-    for (int y = 0; y < MaxDown; ++y)
-        for (int x = 0; x < MaxAcross; ++x) {
-            const int mode = LineAddresses.HeightMode[x][y];
-            const bool shown = Shown(PreviewTable[size_t(x)][size_t(y)]);
+    for (int y = 0; y < F.MaxDown; ++y)
+        for (int x = 0; x < F.MaxAcross; ++x) {
+            const int mode = F.LineAddresses.HeightMode[x][y];
+            const bool shown = Shown(F.PgConf->PreviewTable[size_t(x)][size_t(y)]);
             const int fs = wall::EditorFontFor(l, mode);
             for (int s = 0; s < 4; ++s) {
                 QLineEdit* ed = EditorTable[x][y][s];
@@ -571,7 +414,7 @@ void TForm1::LayoutScrollPreview() {
             for (int s = 0; s < 4; ++s) {
                 QLineEdit* ed = EditorTable[x][y][s];
                 if (!ed) continue;
-                const bool cp = Cp540DisplayTable[x][y][s] != 0;
+                const bool cp = F.Cp540DisplayTable[x][y][s] != 0;
                 if (ed->property("cp540").toBool() != cp) {
                     ed->setProperty("cp540", cp);
                     ed->setFrame(cp);
@@ -587,7 +430,7 @@ void TForm1::LayoutScrollPreview() {
         if (CHAbilitaScroll->isChecked()) CHAbilitaScroll->setChecked(false);
         SetShown(CHAbilitaScroll, false);
         SetShown(GBInviaScrollText, false);
-        if (TBScroll) SetShown(TBScroll, false);
+        SetShown(TBScroll, false);
         SetShown(IScroll, false);
         SetShown(EdtScroll, false);
     } else {
@@ -595,7 +438,7 @@ void TForm1::LayoutScrollPreview() {
         SetShown(MOriz, false);
         SetShown(MVert, false);
         SetShown(GBInviaScrollText, true);
-        if (TBScroll) SetShown(TBScroll, true);
+        SetShown(TBScroll, true);
         SetShown(IScroll, true);
         SetShown(CHAbilitaScroll, true);
         SetShown(EdtScroll, true);
@@ -614,7 +457,7 @@ void TForm1::LayoutScrollPreview() {
         if (StepScrollPreviewHook) StepScrollPreviewHook(false);
         placed = true;
     };
-    for (int r = 0; r < MaxDown && !placed; ++r) {
+    for (int r = 0; r < F.MaxDown && !placed; ++r) {
         const int top = wall::DisplayTop(l, r);
         QRadioButton* upper = RadioTable[size_t(2 * r)];
         QRadioButton* lower = RadioTable[size_t(2 * r + 1)];
@@ -653,30 +496,30 @@ void TForm1::LayoutScrollPreview() {
     EdtScroll->setEnabled(scrollOn);
     SetShown(GBH1, scrollOn);
     SetShown(GBH2, scrollOn);
-    GBInviaScrollText->setEnabled(scrollOn && Online);
-    if (TBScroll) TBScroll->setEnabled(scrollOn && Online);
+    GBInviaScrollText->setEnabled(scrollOn && F.Online);
+    TBScroll->setEnabled(scrollOn && F.Online);
     GBStopScrollText->setEnabled(true);
 
-    for (int r = 0; r < MaxDown; ++r)
+    for (int r = 0; r < F.MaxDown; ++r)
         for (int k = 0; k < 2; ++k) {
             QRadioButton* rb = RadioTable[size_t(2 * r + k)];
             QLineEdit* first = EditorTable[0][r][0];
-            const bool show = scrollOn && !(k == 1 && h2) && r < down && !Cp540RowFlags[r][k];
+            const bool show = scrollOn && !(k == 1 && h2) && r < down && !F.Cp540RowFlags[r][k];
             const QPoint at((first ? first->x() : 0) - 25, wall::DisplayTop(l, r) + (H + 1) * k);
             if (rb->pos() != at) rb->move(at);
             SetShown(rb, show);
         }
 }
 
-void TForm1::RenderVerticalPreview() {
+void TPgText::RenderVerticalPreview() {
     VerticalCounter = VerticalCounter >= 10 ? 0 : VerticalCounter + 1;
-    for (int x = 0; x < MaxAcross; ++x)
-        for (int y = 0; y < MaxDown; ++y) {
-            TLedMatrix* m = MemoTable[size_t(x * MaxDown + y)];
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y) {
+            TLedMatrix* m = MemoTable[size_t(x * F.MaxDown + y)];
             if (!m) continue;
             if (Shown(EditorTable[x][y][0])) {
                 std::vector<std::string> rows;
-                if (!(LineFields.Cells[x][y][0].blink && VerticalCounter >= 5)) {
+                if (!(F.LineFields.Cells[x][y][0].blink && VerticalCounter >= 5)) {
                     // One character a row: VerticalText gives each character followed by CR LF.
                     const std::string v = VerticalText(EditorText(x, y, 0));
                     for (size_t i = 0; i < v.size(); i += 3) rows.push_back(v.substr(i, 1));
@@ -690,29 +533,29 @@ void TForm1::RenderVerticalPreview() {
         }
 }
 
-std::string TForm1::VerticalText(const std::string& text) { return wall::VerticalText(text); }
+std::string TPgText::VerticalText(const std::string& text) { return wall::VerticalText(text); }
 
 // ---------------------------------------------------------------- line editors
 
-std::string TForm1::EditorText(int x, int y, int n) const {
+std::string TPgText::EditorText(int x, int y, int n) const {
     if (x < 0 || y < 0 || n < 0 || x >= 10 || y >= 10 || n >= 4 || !EditorTable[x][y][n]) return {};
-    return ToBytes(EditorTable[x][y][n]->text());
+    return S(EditorTable[x][y][n]->text());
 }
 
-void TForm1::SetEditorText(int x, int y, int n, const std::string& text) {
+void TPgText::SetEditorText(int x, int y, int n, const std::string& text) {
     if (x < 0 || y < 0 || n < 0 || x >= 10 || y >= 10 || n >= 4 || !EditorTable[x][y][n]) return;
     QLineEdit* ed = EditorTable[x][y][n];
-    const QString s = FromBytes(text);
+    const QString s = Q(text);
     // setText cuts to maxLength: a longer text (from a file) widens the editor's limit instead.
     const int limit = std::max<int>(wall::LineEditorMaxLength, int(s.size()));
     if (ed->maxLength() != limit) ed->setMaxLength(limit);
     if (ed->text() != s) ed->setText(s);
 }
 
-bool TForm1::FindFocusedLineEditor(int& x, int& y, int& n) {
-    QWidget* f = focusWidget();
-    for (int ix = 0; ix < MaxAcross; ++ix)
-        for (int iy = 0; iy < MaxDown; ++iy)
+bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
+    QWidget* f = F.focusWidget();
+    for (int ix = 0; ix < F.MaxAcross; ++ix)
+        for (int iy = 0; iy < F.MaxDown; ++iy)
             for (int in = 0; in < 4; ++in)
                 if (f && EditorTable[ix][iy][in] == f) {
                     x = SelectedCellX = ix;
@@ -725,14 +568,14 @@ bool TForm1::FindFocusedLineEditor(int& x, int& y, int& n) {
     return false;
 }
 
-void TForm1::RenderLineTexts(bool force) {
-    QWidget* focused = focusWidget();
-    for (int x = 0; x < MaxAcross; ++x)
-        for (int y = 0; y < MaxDown; ++y)
+void TPgText::RenderLineTexts(bool force) {
+    QWidget* focused = F.focusWidget();
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y)
             for (int n = 0; n < 4; ++n) {
                 QLineEdit* ed = EditorTable[x][y][n];
                 if (!ed) continue;
-                const LineFieldEntry& e = LineFields.Cells[x][y][n];
+                const LineFieldEntry& e = F.LineFields.Cells[x][y][n];
                 const bool hasFocus = ed == focused;
                 if (!hasFocus || force) {
                     std::string sample;
@@ -743,7 +586,7 @@ void TForm1::RenderLineTexts(bool force) {
                         case FieldType::Temperature: sample = " +24\xB0" "C"; break;
                         case FieldType::Humidity: sample = " RH99%"; break;
                         case FieldType::Radar:
-                            sample = RadarSampleText(BuildLineField(LineFields, x, y, n, EditorText(x, y, n)));
+                            sample = RadarSampleText(BuildLineField(F.LineFields, x, y, n, EditorText(x, y, n)));
                             break;
                         default: replace = false;
                     }
@@ -752,16 +595,16 @@ void TForm1::RenderLineTexts(bool force) {
                 const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? Green : Red;
                 uint32_t colour = Red;
                 if (hasFocus) colour = focusColour;
-                else if (e.blink && BlinkPhase >= BlinkHalfPeriod) colour = Black;
+                else if (e.blink && F.BlinkPhase >= F.BlinkHalfPeriod) colour = Black;
                 const uint32_t base = ed->property("cp540").toBool() ? Navy : Black;
                 SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), e.type >= 0, e.blink);
                 if (hasFocus && TBBlink && TBBlink->isChecked() != e.blink) TBBlink->setChecked(e.blink);
             }
 }
 
-bool TForm1::FocusLineEditorByTabOrder(int caretMode, int tabOrder) {
-    for (int y = 0; y < MaxDown; ++y)
-        for (int x = 0; x < MaxAcross; ++x)
+bool TPgText::FocusLineEditorByTabOrder(int caretMode, int tabOrder) {
+    for (int y = 0; y < F.MaxDown; ++y)
+        for (int x = 0; x < F.MaxAcross; ++x)
             for (int n = 0; n < 4; ++n) {
                 QLineEdit* ed = EditorTable[x][y][n];
                 if (!Shown(ed) || ed->property("tabOrder").toInt() != tabOrder) continue;
@@ -773,7 +616,7 @@ bool TForm1::FocusLineEditorByTabOrder(int caretMode, int tabOrder) {
     return false;
 }
 
-void TForm1::NavigateLineEditors(QLineEdit* editor, int key) {
+void TPgText::NavigateLineEditors(QLineEdit* editor, int key) {
     if (!editor) return;
     int p = editor->property("tabOrder").toInt();
     const wall::NavMove move = wall::NavigateDecision(NavKeyOf(key), editor->cursorPosition(),
@@ -784,10 +627,10 @@ void TForm1::NavigateLineEditors(QLineEdit* editor, int key) {
         if (FocusLineEditorByTabOrder(move.caretMode, p)) return;
 }
 
-bool TForm1::ED0KeyDown(QLineEdit*, int key) {
+bool TPgText::ED0KeyDown(QLineEdit*, int key) {
     int x, y, n;
     if (!FindFocusedLineEditor(x, y, n)) return false;
-    LineFieldEntry& e = LineFields.Cells[x][y][n];
+    LineFieldEntry& e = F.LineFields.Cells[x][y][n];
     if (e.type < 0 || (key != Qt::Key_Delete && key != Qt::Key_Backspace)) return false;
     // Delete or Backspace in a field removes the field.
     e.type = FieldType::Plain;
@@ -795,48 +638,61 @@ bool TForm1::ED0KeyDown(QLineEdit*, int key) {
     return true;
 }
 
-void TForm1::ED10Click() {
+void TPgText::ED10Click() {
     int x, y, n;
     FindFocusedLineEditor(x, y, n);
 }
 
-void TForm1::ED0KeyUp(QLineEdit* editor, int key) {
-    TextModified = true;
-    if (Online && CHAuto && CHAuto->isChecked() && SendFocusedTextHook) SendFocusedTextHook();
+void TPgText::ED0KeyUp(QLineEdit* editor, int key) {
+    F.TextModified = true;
+    if (F.Online && CHAuto->isChecked() && SendFocusedTextHook) SendFocusedTextHook();
     NavigateLineEditors(editor, key);
 }
 
-void TForm1::ED0DblClick() {
+void TPgText::ED0DblClick() {
     int x, y, n;
     if (!FindFocusedLineEditor(x, y, n)) return;
-    const int type = LineFields.Cells[x][y][n].type;
+    const int type = F.LineFields.Cells[x][y][n].type;
     if ((type == 20 || type == 21 || type == 22 || type == 23 || type == 27) && FieldDialogHook) FieldDialogHook(type);
 }
 
-void TForm1::EdtScrollKeyUp() { TextModified = true; }
+void TPgText::EdtScrollKeyUp() { F.TextModified = true; }
 
-void TForm1::RB0Click() { TextModified = true; }
+void TPgText::RB0Click() { F.TextModified = true; }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TPgText::FilterEditorEvent(QObject* watched, QEvent* event) {
     auto* ed = qobject_cast<QLineEdit*>(watched);
     if (ed && ed == EdtScroll) {
-        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) EdtScrollKeyUp();
-        return QMainWindow::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) F.EdtScrollKeyUp();
+        return false;
     }
     if (ed && ed->property("tabOrder").isValid()) {
         switch (event->type()) {
             case QEvent::KeyPress:
-                if (ED0KeyDown(ed, static_cast<QKeyEvent*>(event)->key())) return true;
+                if (F.ED0KeyDown(ed, static_cast<QKeyEvent*>(event)->key())) return true;
                 break;
             case QEvent::KeyRelease: {
                 auto* k = static_cast<QKeyEvent*>(event);
-                if (!k->isAutoRepeat()) ED0KeyUp(ed, k->key());
+                if (!k->isAutoRepeat()) F.ED0KeyUp(ed, k->key());
                 break;
             }
-            case QEvent::MouseButtonRelease: ED10Click(); break;
-            case QEvent::MouseButtonDblClick: ED0DblClick(); break;
+            case QEvent::MouseButtonRelease: F.ED10Click(); break;
+            case QEvent::MouseButtonDblClick: F.ED0DblClick(); break;
             default: break;
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
+
+// ---------------------------------------------------------------- the window's entry points
+
+bool TForm1::ED0KeyDown(QLineEdit* editor, int key) { return PgText->ED0KeyDown(editor, key); }
+void TForm1::ED10Click() { PgText->ED10Click(); }
+void TForm1::ED0KeyUp(QLineEdit* editor, int key) { PgText->ED0KeyUp(editor, key); }
+void TForm1::ED0DblClick() { PgText->ED0DblClick(); }
+void TForm1::EdtScrollKeyUp() { PgText->EdtScrollKeyUp(); }
+void TForm1::RB0Click() { PgText->RB0Click(); }
+void TForm1::LayoutScrollPreview() { PgText->LayoutScrollPreview(); }
+void TForm1::RenderLineTexts(bool force) { PgText->RenderLineTexts(force); }
+bool TForm1::AnyCounterField() { return PgText->AnyCounterField(); }
+bool TForm1::AnyCounterRunning() { return PgText->AnyCounterRunning(); }

@@ -1,0 +1,71 @@
+#include "DeviceAction.h"
+
+#include <QApplication>
+
+#include "Unit1.h"
+#include "Unitsrv.h"
+
+TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase) : form_(form) {
+    Start([address, tries, timeoutBase]() {
+        if (!SA) return false;
+        if (!SA->Connect()) return false;
+        SA->TargetAddress = address;
+        SA->Tries = tries;
+        SA->ReplyTimeout = LinkTimeout(timeoutBase);
+        return true;
+    });
+    disconnect_ = [&form] {
+        if (SA && !form.ContinuousClockReading) SA->Disconnect();
+    };
+}
+
+TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect)
+    : form_(form) {
+    Start(connect);
+    disconnect_ = [&form, disconnect = std::move(disconnect)] {
+        if (disconnect && !form.ContinuousClockReading) disconnect();
+    };
+}
+
+void TDeviceAction::Start(const std::function<bool()>& connect) {
+    if (form_.Busy || form_.deviceConnecting_) return;  // one device operation at a time
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursor_ = true;
+    form_.deviceConnecting_ = true;
+    bool connected = false;
+    try {
+        connected = connect();
+    } catch (...) {
+        // The destructor of a half-built action does not run: undo here.
+        form_.deviceConnecting_ = false;
+        QApplication::restoreOverrideCursor();
+        cursor_ = false;
+        throw;
+    }
+    form_.deviceConnecting_ = false;
+    if (!connected) {
+        form_.ShowConnectionError(false);
+        return;
+    }
+    form_.Busy = true;
+    started_ = true;
+}
+
+bool TDeviceAction::Step(const std::function<bool()>& work) {
+    if (!started_) {
+        failed_ = true;
+        return false;
+    }
+    const bool ok = work && work();
+    form_.Busy = true;  // whatever the step did, the action still holds the link
+    if (!ok) failed_ = true;
+    return ok;
+}
+
+TDeviceAction::~TDeviceAction() {
+    if (started_) {
+        if (disconnect_) disconnect_();
+        form_.Busy = false;
+    }
+    if (cursor_) QApplication::restoreOverrideCursor();
+}

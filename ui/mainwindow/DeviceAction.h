@@ -1,0 +1,44 @@
+#pragma once
+// The pattern of every device action: hourglass, connect (message on failure),
+// Busy on, address / tries / time-out, ... and on leaving the scope: disconnect
+// unless the clock is read continuously, Busy off, normal cursor. Refuses to
+// start while another device action runs or connects (waits pump events, so a
+// second click could otherwise start one inside the first).
+//
+// An action that goes on with another action's work (the bank list after an
+// upload, a read-back after a write) runs it as a Step: inside the Busy it holds,
+// on the link it opened. A step never clears that Busy, and a step that cannot
+// run or fails makes the whole action a failure.
+#include <functional>
+
+class TForm1;
+
+class TDeviceAction {
+public:
+    // Device link SA; timeoutBase goes through LinkTimeout.
+    TDeviceAction(TForm1& form, int address, int tries, int timeoutBase);
+    // Another link: connect returns whether it is usable, disconnect closes it.
+    TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect);
+    ~TDeviceAction();
+    TDeviceAction(const TDeviceAction&) = delete;
+    TDeviceAction& operator=(const TDeviceAction&) = delete;
+
+    explicit operator bool() const { return started_; }
+    bool Started() const { return started_; }
+
+    // Runs work as a step of this action; false when the action did not start or the work failed.
+    bool Step(const std::function<bool()>& work);
+    // Marks the action failed (a command or a step did not succeed).
+    void Fail() { failed_ = true; }
+    // Started and nothing failed.
+    bool Succeeded() const { return started_ && !failed_; }
+
+private:
+    void Start(const std::function<bool()>& connect);
+
+    TForm1& form_;
+    std::function<void()> disconnect_;
+    bool started_ = false;
+    bool failed_ = false;
+    bool cursor_ = false;
+};

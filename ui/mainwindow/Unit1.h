@@ -1,0 +1,220 @@
+#pragma once
+// The main window: the state that several pages share, the frame (page control,
+// menus and actions, status bar, timers), the life cycle, the 100 ms tick and
+// the online modality. Each page keeps its own controls, state and handlers in
+// its class under ui/pages (TPgConf, TPgText, ...); the handler names of the
+// window stay here as entry points into their page.
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "DeviceAction.h"
+#include "LineAddress.h"
+#include "LineFields.h"
+#include "MainLogic.h"
+
+class QAction;
+class QLineEdit;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class TClientSocket;
+class TLedMatrix;
+class TQtProgress;
+class TStatusPanel;
+class TPgConf;
+class TPgText;
+class TPgImage;
+class TPgPrograms;
+class TPgMemory;
+class TPgDiagnostic;
+class TPgCp540;
+class TPgSystem;
+class TPgService;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+    friend class TDeviceAction;
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- State shared by the pages ----
+    bool ServiceMode = false;
+    bool AdvancedServiceMode = false;
+    bool Starting = false;
+    bool Busy = false;
+    bool Online = false;
+    bool ConfigModified = false;
+    bool TextModified = false;
+    bool ProgramsModified = false;
+    bool ImageModified = false;  // the bitmap editor's modified state
+    // The clock is read continuously: device actions leave the link open.
+    bool ContinuousClockReading = false;
+    TColor LitColour = 0x0000FF;
+    TColor UnlitColour = 0x303030;
+    int BlinkHalfPeriod = 5;
+    int MaxAcross = 3;
+    int MaxDown = 5;
+    int MaxDisplays = 10;
+    int MaxPowerUnits = 4;
+    int MaxBoards = 6;
+    int MinLineAddress = 1;
+    int MaxLineAddress = 40;
+    std::string DefaultConfigPath;
+    std::string ConfigFileName, LastConfigFile, LastTextFile, SendFilePath;
+    int IdentificationTimeout = 0;
+    // The selected display of the wall.
+    int SelectedX = 0, SelectedY = 0;
+    // Height mode and line addresses of every display; field attributes of every line.
+    LineAddressTable LineAddresses;
+    LineFieldTable LineFields;
+    // CP540 data of the configuration (unit, height, one value per display line) and
+    // the CP540 row flags (top and bottom line pair of each module row).
+    int Cp540Unit = 0;
+    int Cp540Height = 1;
+    int Cp540DisplayTable[3][5][4] = {};
+    bool Cp540RowFlags[5][2] = {};
+    // Tick state.
+    int BlinkPhase = 0;
+    int LastGoodAcross = 0, LastGoodDown = 0;
+    int PixelWidth = 0, PixelHeight = 0;
+    std::string ApplicationTitle = "Panelwright";
+    // The first command-line argument (tests set it before the window is shown).
+    std::string FirstArgument;
+    // The settings file's keys; those of controls not built yet are kept here so they round-trip.
+    TSettings Settings;
+    bool TestSwitch = false;    // settings "Test"
+    bool OnlineSwitch = false;  // settings "OnLine" (only with "Test")
+
+    // Busy, or a device action is connecting: nothing else may use the link.
+    bool DeviceActionRunning() const { return Busy || deviceConnecting_; }
+    // The wall size the spinners of "Line conf." give.
+    int Across() const;
+    int Down() const;
+
+    // ---- Frame ----
+    QTabWidget* PC = nullptr;
+    QWidget *TSConf = nullptr, *TSTesto = nullptr, *TSImmagine = nullptr, *TSProgrammi = nullptr,
+            *TSMemoria = nullptr, *TSTime = nullptr, *TSCP540 = nullptr, *TSIdentifica = nullptr,
+            *TSVesk = nullptr, *TSCheck = nullptr;
+    QStatusBar* BarraStato = nullptr;
+    std::array<TStatusPanel*, 5> StatusPanels{};
+    QProgressBar* ProgressBar1 = nullptr;
+    std::unique_ptr<TQtProgress> Progress;  // ProgressBar1 as core's progress
+    std::unique_ptr<TClientSocket> CSocket;
+    QTimer *Timer1 = nullptr, *TmUpDs = nullptr, *TmGraphic = nullptr, *TmOra = nullptr, *TmFile = nullptr;
+
+    // Actions (menus and tool buttons).
+    QAction *Action1 = nullptr, *About = nullptr, *LoadReverse = nullptr;
+    QAction *LeggiConfigurazione = nullptr, *InviaConfigurazione = nullptr, *AggiornaOra = nullptr,
+            *IndirizziDisplay = nullptr, *TestLinea = nullptr, *Temperature = nullptr, *Xls = nullptr,
+            *Identifica = nullptr, *AggiornaPower = nullptr, *AggiornaCpu = nullptr, *UpdateScheda = nullptr,
+            *LeggiOra = nullptr, *ImportaImmagine = nullptr, *NuovaImmagine = nullptr, *SalvaImmagine = nullptr,
+            *InviaImmagine = nullptr, *InviaFileBmp = nullptr, *SalvaImmagineCome = nullptr,
+            *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
+
+    std::vector<QWidget*> BusyButtons;
+    std::vector<QAction*> BusyActions;
+
+    // ---- Pages ----
+    std::unique_ptr<TPgConf> PgConf;              // "Line conf."
+    std::unique_ptr<TPgText> PgText;              // "Text"
+    std::unique_ptr<TPgImage> PgImage;            // "Image"
+    std::unique_ptr<TPgPrograms> PgPrograms;      // "Programs"
+    std::unique_ptr<TPgMemory> PgMemory;          // "Memory Manag."
+    std::unique_ptr<TPgDiagnostic> PgDiagnostic;  // "Diagnostic"
+    std::unique_ptr<TPgCp540> PgCp540;            // "CP540 conf."
+    std::unique_ptr<TPgSystem> PgSystem;          // "System check" and "Update System"
+    std::unique_ptr<TPgService> PgService;        // "Vesk"
+
+    // ---- Life cycle ----
+    void FormShow();
+    // Returns false when the window stays open (the close action "none").
+    bool FormClose();
+    void PCChange();
+    // Sees every key press of the window first (key preview); true swallows the key.
+    bool FormKeyDown(int key);
+    void BuildControlTables();
+    void BuildBusyControlList();
+
+    // ---- Tick and modality ----
+    void Timer1Timer();
+    // The wall's steps of the tick (line controls, preview and editor layout, texts,
+    // address combos); also run at show to lay the preview out.
+    void WallTick();
+    void TmUpDsTimer();
+    void TmGraphicTimer();
+    void TmOraTimer();
+    void TmFileTimer();
+    void SetOnlineModality();
+    bool AnyCounterField();
+    bool AnyCounterRunning();
+
+    // ---- Settings and link ----
+    void LoadSettings(const std::string& path);
+    void SaveSettings(const std::string& path);
+    void Action1Execute();  // Setup
+    void AboutExecute();
+    void ShowConnectionError(bool connected);
+    void CSocketError(int& errorCode);
+    // Copies the link settings of SA into GLMOD.
+    void CopyLinkToGlmod();
+
+    // ---- "Line conf." (pages/PgConf.cpp) ----
+    void V0MouseDown(TLedMatrix* sender, Qt::MouseButton button, int X, int Y);
+    void CBLinea1Change();
+    void CBLinea2Change();
+    void CBLinea3Change();
+    void CBLinea4Change();
+    void TBx1Click();
+    void TBx2Click();
+    void CHVerticaleClick();
+    void CSHorChange();
+    void CSVertChange();
+    void LayoutPreview();
+    void LoadConfigFile(const std::string& path);
+    bool SaveConfigFile(const std::string& path);
+    bool SalvaConNomeExecute();
+    void ApriExecute();
+    void SalvaExecute();
+
+    // ---- "Text" (pages/PgText.cpp) ----
+    bool ED0KeyDown(QLineEdit* editor, int key);
+    void ED10Click();
+    void ED0KeyUp(QLineEdit* editor, int key);
+    void ED0DblClick();
+    void EdtScrollKeyUp();
+    void RB0Click();
+    void LayoutScrollPreview();
+    void RenderLineTexts(bool force);
+
+    // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
+    void GBStop1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildPages();
+    void BuildActions();
+    void BuildStatusBar();
+    void BuildTimers();
+    void UpdateStatusBar();
+    void SetTabShown(QWidget* page, bool shown);
+
+    bool shown_ = false;
+    // A device action is connecting (its waits pump events before Busy is set).
+    bool deviceConnecting_ = false;
+};
+
+extern TForm1* Form1;

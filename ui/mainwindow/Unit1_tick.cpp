@@ -1,0 +1,126 @@
+// The 100 ms refresh of the main window and the online modality: the steps of
+// each page, called in their order.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "ClientSocket.h"
+#include "Global.h"
+#include "PgConf.h"
+#include "PgCp540.h"
+#include "PgDiagnostic.h"
+#include "PgMemory.h"
+#include "PgPrograms.h"
+#include "PgService.h"
+#include "PgSystem.h"
+#include "PgText.h"
+#include "QtPlatform.h"
+#include "StatusPanel.h"
+#include "Unit1.h"
+#include "Unitgraphic.h"
+#include "Unitsplash.h"
+#include "Unitsrv.h"
+#include "WidgetState.h"
+
+void TForm1::Timer1Timer() {
+    // The splash goes at the latest now.
+    if (FrmSplash && FrmSplash->isVisible()) FrmSplash->close();
+
+    // The renderer's grid.
+    if (Grafici) Grafici->SetModules(Across(), Down());
+
+    PgConf->TickBrightnessCaption();
+    BlinkPhase = NextBlinkPhase(BlinkPhase, BlinkHalfPeriod);
+    PgConf->TickGridProduct();
+    WallTick();
+    PgConf->TickPixelSize();
+    UpdateStatusBar();
+    PgDiagnostic->TickClockButtons();
+    PgCp540->TickNamesSync();
+    SetOnlineModality();
+    PgDiagnostic->TickTestButtons();
+    PgCp540->TickPage();
+    PgText->TickPage();
+    PgMemory->TickPage();
+
+    // Service tabs, advanced group, preview stop.
+    SetTabShown(TSVesk, ServiceMode);
+    SetTabShown(TSIdentifica, ServiceMode);
+    if (ServiceMode) SetShown(UpdateTutto, false);
+    PgService->TickAdvancedGroup();
+    PgPrograms->TickPreviewStop();
+
+    // Application title.
+    ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
+                                           ProgressBar1->maximum());
+
+    PgText->TickCounterScan();
+    PgText->TickCounting();
+}
+
+void TForm1::WallTick() {
+    PgConf->TickLineControlsEnabled();
+    if (!Busy) PgConf->LayoutPreview();
+    PgText->TickLayout();
+    PgText->RenderLineTexts(false);
+    PgConf->TickLineAddresses();
+}
+
+void TForm1::UpdateStatusBar() {
+    // Modality.
+    StatusPanels[0]->SetImage(Online ? 52 : 53);
+    StatusPanels[0]->SetText(Online ? "ONLINE" : "OFFLINE");
+
+    // File and caption.
+    StatusPanels[2]->SetText(Q(ConfigFileName));
+    const QString caption = Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
+    if (windowTitle() != caption) setWindowTitle(caption);
+
+    // Link.
+    const bool lan = SA && SA->LanFlag;
+    const bool active = lan && CSocket->Active();
+    StatusPanels[1]->SetText(Q(LinkPanelText(lan, active, SA ? SA->ComPort : 1, SA ? SA->IpAddress : "")));
+    StatusPanels[1]->SetImage(LinkPanelImage(lan, active));
+
+    // Size.
+    StatusPanels[3]->SetText(QString("%1 x %2 displays").arg(Across()).arg(Down()));
+    StatusPanels[4]->SetText(QString("%1 x %2 pixels").arg(PixelWidth).arg(PixelHeight));
+}
+
+void TForm1::SetOnlineModality() {
+    PgSystem->TickBusyIndicator();
+
+    // The busy lists.
+    for (QAction* a : BusyActions) {
+        const bool sending = a == InviaImmagine || a == InviaFileBmp;
+        SetEnabled(a, BusyControlEnabled(Online, Busy, sending, a->isEnabled()));
+    }
+    const TPgText& t = *PgText;
+    const TPgMemory& m = *PgMemory;
+    for (QWidget* w : BusyButtons) {
+        const bool sending = w == t.GBInviaTuttiTesti || w == PgPrograms->GBInvia || w == t.GBInviaTutti ||
+                             w == m.GBInviaPrg || w == m.GBCancProg || w == m.GBLeggi;
+        SetEnabled(w, BusyControlEnabled(Online, Busy, sending, w->isEnabled()));
+    }
+
+    // Program sending state and the bank menu.
+    SetShown(m.GLSendProgram, Online && Busy);
+    for (QAction* item : m.PMProgRead->actions()) SetEnabled(item, m.GBCancProg->isEnabled());
+
+    // The preview group, the lamp and the counter buttons.
+    PgConf->TickModality();
+    QWidget* counters[] = {t.GBResetCount, t.GBCountMeno, t.GBStartCount, t.GBStopCount, t.GBCountPiu, t.CHAuto};
+    for (QWidget* w : counters) SetEnabled(w, Online && !Busy);
+}
+
+// The tenths counters, the automatic tests, the continuous clock reading and the
+// program preview step here.
+void TForm1::TmUpDsTimer() {}
+void TForm1::TmGraphicTimer() {}
+void TForm1::TmOraTimer() {}
+void TForm1::TmFileTimer() {}

@@ -1,0 +1,41 @@
+#pragma once
+// Controls made with the object name the window's code and tests find them by.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+
+inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+inline QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+inline QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int value) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+inline QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption = {}) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// A control that exists so every busy list is complete; its page does not show it.
+inline QPushButton* MakePlaceholder(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = MakeButton(parent, name, caption);
+    b->hide();
+    return b;
+}
