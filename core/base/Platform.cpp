@@ -6,18 +6,6 @@
 
 namespace {
 
-class RealClock final : public TClock {
-public:
-    int64_t NowMs() override {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
-    void SleepMs(int ms) override {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    void ProcessMessages() override {}
-};
-
 // Without a UI nothing can be asked: messages are dropped and questions answered No.
 class SilentPrompter final : public TPrompter {
 public:
@@ -27,7 +15,7 @@ public:
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
-RealClock g_realClock;
+TRealClock g_realClock;
 TClock* g_clock = &g_realClock;
 int64_t g_pumps = 0;
 bool g_fixedNow = false;
@@ -36,6 +24,15 @@ SilentPrompter g_silent;
 TPrompter* g_prompter = &g_silent;
 
 }  // namespace
+
+int64_t TRealClock::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TRealClock::SleepMs(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 TClock& Clock() { return *g_clock; }
 

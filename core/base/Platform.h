@@ -14,6 +14,14 @@ public:
     virtual void ProcessMessages() = 0;   // the application's message pump
 };
 
+// Steady milliseconds and real sleeps; pumps nothing (core has no message loop).
+class TRealClock : public TClock {
+public:
+    int64_t NowMs() override;
+    void SleepMs(int ms) override;
+    void ProcessMessages() override {}
+};
+
 // The clock in force; a real one (steady_clock, nanosleep, no pump) unless replaced.
 TClock& Clock();
 // Installs a clock (nullptr restores the real one). Returns the previous one.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "ScriptedPrompter.h"
 
 class TFakeClock : public TClock {
 public:
@@ -27,36 +28,4 @@ public:
 
 private:
     TClock* previous_ = nullptr;
-};
-
-// Scripted answers for message boxes and input boxes; with none left a message
-// box answers as the silent default does (Ok, or No to a question).
-class TScriptedPrompter : public TPrompter {
-public:
-    TScriptedPrompter() { previous_ = SetPrompter(this); }
-    ~TScriptedPrompter() override { SetPrompter(previous_); }
-
-    TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override {
-        messages.push_back(text);
-        captions.push_back(caption);
-        if (answers.empty()) return buttons == TButtons::Ok ? TAnswer::Ok : TAnswer::No;
-        TAnswer a = answers.front();
-        answers.erase(answers.begin());
-        return a;
-    }
-    bool InputQuery(const std::string&, const std::string& prompt, std::string& value) override {
-        prompts.push_back(prompt);
-        proposals.push_back(value);
-        if (inputs.empty()) return false;
-        value = inputs.front();
-        inputs.erase(inputs.begin());
-        return true;
-    }
-
-    std::vector<TAnswer> answers;
-    std::vector<std::string> inputs;  // each one answers an input box with Ok
-    std::vector<std::string> messages, captions, prompts, proposals;
-
-private:
-    TPrompter* previous_ = nullptr;
 };

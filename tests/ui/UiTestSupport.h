@@ -1,6 +1,5 @@
 #pragma once
-// Shared pieces of the window tests: a scripted prompter (message boxes, input
-// boxes, file dialogs), a modal hook that drives dialogs without a modal loop,
+// Shared pieces of the window tests: the scripted prompter, a modal hook that drives dialogs without a modal loop,
 // and a fixture that creates the program's objects in a temporary program folder.
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,50 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "ClientSocket.h"
+#include "FakeClock.h"
 #include "Platform.h"
+#include "PortMap.h"
 #include "QtPlatform.h"
+#include "ScriptedPrompter.h"
 #include "Pages.h"
 #include "Unit1.h"
 #include "Unit1_app.h"
-
-class TUiScriptedPrompter : public TPrompter {
-public:
-    TUiScriptedPrompter() { previous_ = SetPrompter(this); }
-    ~TUiScriptedPrompter() override { SetPrompter(previous_); }
-
-    TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override {
-        messages.push_back(text);
-        captions.push_back(caption);
-        if (answers.empty()) return buttons == TButtons::Ok ? TAnswer::Ok : TAnswer::No;
-        const TAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    bool OpenFileName(const std::string&, const std::string&, const std::string&, std::string& path) override {
-        ++openDialogs;
-        if (openAnswers.empty()) return false;
-        path = openAnswers.front();
-        openAnswers.pop_front();
-        return !path.empty();
-    }
-    bool SaveFileName(const std::string&, const std::string&, const std::string&, const std::string&,
-                      std::string& path) override {
-        ++saveDialogs;
-        if (saveAnswers.empty()) return false;
-        path = saveAnswers.front();
-        saveAnswers.pop_front();
-        return !path.empty();
-    }
-
-    std::deque<TAnswer> answers;
-    std::deque<std::string> openAnswers, saveAnswers;  // "" cancels
-    std::vector<std::string> messages, captions;
-    int openDialogs = 0, saveDialogs = 0;
-
-private:
-    TPrompter* previous_ = nullptr;
-};
+#include "Unitsrv.h"
+#include "sim.h"
 
 // Every modal dialog shown goes to the script (shown non-modally, driven, and
 // closed by the script); without a script it is cancelled.
@@ -112,4 +78,61 @@ public:
     }
 
     QTemporaryDir dir;
+};
+
+enum class TUiTransport { Tcp, Pty };
+
+// The controller simulator wired to the application's links (SA, and GLMOD through
+// the window's copy of the link settings): TCP loopback through the window's socket,
+// or a pseudo-terminal mapped to COM7. Call after the window has been shown.
+class TUiSim {
+public:
+    explicit TUiSim(TUiTransport t) : transport(t) {
+        if (t == TUiTransport::Tcp) {
+            SA->LanFlag = 1;
+            SA->IpAddress = "127.0.0.1";
+            SA->TcpPort = sim.StartTcp();
+        } else {
+            SA->LanFlag = 0;
+            SA->ComPort = 7;
+            map_ = {{sim.StartPty(), "COM7"}};
+            SetPortMapOverride(&map_);
+        }
+        Form1->CopyLinkToGlmod();
+    }
+    ~TUiSim() {
+        if (SA) {
+            SA->Disconnect();
+            SA->Comm.Close();
+        }
+        if (Form1) Form1->CSocket->Close();
+        if (transport == TUiTransport::Pty) SetPortMapOverride(nullptr);
+        sim.Stop();
+    }
+    TUiSim(const TUiSim&) = delete;
+    TUiSim& operator=(const TUiSim&) = delete;
+
+    static const char* Name(TUiTransport t) { return t == TUiTransport::Tcp ? "tcp" : "pty"; }
+
+    TUiTransport transport;
+    TControllerSim sim;
+
+private:
+    std::vector<TPortEntry> map_;
+};
+
+// Virtual time for window tests: sleeps cost nothing and first let the simulator
+// answer what it received; a pump runs the Qt events (and onPump, a "timer" that
+// fires inside the wait).
+class TUiFakeClock : public TFakeClock {
+public:
+    explicit TUiFakeClock(TControllerSim* sim = nullptr) {
+        if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(300); };
+    }
+    void ProcessMessages() override {
+        TFakeClock::ProcessMessages();
+        QCoreApplication::processEvents();
+        if (onPump) onPump();
+    }
+    std::function<void()> onPump;
 };

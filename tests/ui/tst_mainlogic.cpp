@@ -178,7 +178,7 @@ private slots:
     }
 
     void exceptionsStopAtTheEventLoop() {
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         TThrower t;
         QEvent e(QEvent::User);
         QCOMPARE(QCoreApplication::sendEvent(&t, &e), false);

@@ -191,7 +191,7 @@ private slots:
         TAppFixture app;
         TForm1* f = app.Start();
         QVERIFY(f);
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         const std::string conf = app.Path("no-such-folder/wall.vis").toStdString();
         f->ConfigFileName = conf;
         f->ConfigModified = true;
@@ -257,7 +257,7 @@ private slots:
     void lanFailureAtShowIsSilent() {
         TAppFixture app;
         app.WriteSettings(LanSettings(ClosedPort()));
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         TForm1* f = app.Start();
         QVERIFY(f);
         QVERIFY(prompter.messages.empty());
@@ -280,7 +280,7 @@ private slots:
         app.WriteSettings(settings);
         TForm1* f = app.Start();
         QVERIFY(f);
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         {
             TDeviceAction action(*f, 17, 2, 2000);
             QVERIFY(!action);
@@ -303,7 +303,7 @@ private slots:
         app.WriteSettings(LanSettings(port));
         TForm1* f = app.Start();
         QVERIFY(f);
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         {
             TDeviceAction action(*f, 17, 3, 2000);
             QVERIFY(action);
@@ -389,7 +389,7 @@ private slots:
         TAppFixture app;
         TForm1* f = app.Start();
         QVERIFY(f);
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         for (int a : answers) prompter.answers.push_back(TAnswer(a));
         prompter.saveAnswers.push_back(saveAs.isEmpty() ? "" : app.Path(saveAs).toStdString());
         f->ConfigModified = config;
@@ -506,7 +506,7 @@ private slots:
         TAppFixture app;
         TForm1* f = app.Start();
         QVERIFY(f);
-        TUiScriptedPrompter prompter;
+        TScriptedPrompter prompter;
         TModalScript modal;
         QString com = "3", ip = "127.0.0.1", tcp = QString::number(port);
         bool lan = true;

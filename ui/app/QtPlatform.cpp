@@ -30,15 +30,6 @@ std::string S(const QString& text) {
                                         static_cast<size_t>(text.size())));
 }
 
-int64_t TQtClock::NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void TQtClock::SleepMs(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 void TQtClock::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 TAnswer TQtPrompter::Message(const std::string& text, const std::string& caption, TButtons buttons) {

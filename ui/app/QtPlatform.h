@@ -23,11 +23,9 @@ class QWidget;
 QString Q(const std::string& cp1252);
 std::string S(const QString& text);
 
-// Steady clock, real sleeps, and the Qt event loop as the message pump.
-class TQtClock final : public TClock {
+// Core's real clock with the Qt event loop as the message pump.
+class TQtClock final : public TRealClock {
 public:
-    int64_t NowMs() override;
-    void SleepMs(int ms) override;
     void ProcessMessages() override;
 };
 

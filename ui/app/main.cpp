@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     TPwApplication app(argc, argv);
     QApplication::setApplicationName("Panelwright");
     InstallQtPlatform();
+    bool failed = false;
     try {
         CreateApplicationObjects();
         Form1->show();
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
         app.exec();
     } catch (const std::exception& e) {
         ShowExceptionBox(e.what());
+        failed = true;
     } catch (...) {
         ShowExceptionBox("");
+        failed = true;
     }
-    return 0;
+    DestroyApplicationObjects();
+    return failed ? 1 : 0;
 }

@@ -90,7 +90,7 @@ public:
     std::string ApplicationTitle = "Panelwright";
     // The first command-line argument (tests set it before the window is shown).
     std::string FirstArgument;
-    // The settings file's keys; those of controls not built yet are kept here so they round-trip.
+    // The settings file's keys; the keys of controls the window does not have are kept here so they round-trip.
     TSettings Settings;
     bool TestSwitch = false;    // settings "Test"
     bool OnlineSwitch = false;  // settings "OnLine" (only with "Test")

@@ -33,7 +33,7 @@ TPgCp540::TPgCp540(TForm1& form, QWidget* tab) : TPage(form, tab) {
 }
 
 void TPgCp540::TickNamesSync() {
-    // The names dialog brings its Excel file; until then none.
+    // The names dialog's Excel file (the settings' "Xls" key) enables the synchronisation.
     if (CHSincro->isChecked() != NamesSyncFlag) CHSincro->setChecked(NamesSyncFlag);
     if (F.Settings.XlsFile.empty()) {
         SetEnabled(CHSincro, false);

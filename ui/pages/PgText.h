@@ -44,7 +44,7 @@ public:
     QCheckBox* CHAbilitaScroll = nullptr;
     QToolButton *GBH1 = nullptr, *GBH2 = nullptr;
     QPushButton *GBInviaScrollText = nullptr, *GBStopScrollText = nullptr;
-    QToolButton* TBBlink = nullptr;  // the field actions' blink button, when it exists
+    QToolButton* TBBlink = nullptr;  // the blink button of the field actions
 
     // ---- State ----
     int EditorCount = 60;
