@@ -1,5 +1,5 @@
 # Installs the Debian packages the build and the tests need, when missing.
-PW_PACKAGES="cmake ninja-build g++ pkg-config binutils qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libfreexl-dev imagemagick"
+PW_PACKAGES="cmake ninja-build g++ pkg-config binutils qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libfreexl-dev imagemagick python3-xlwt python3-xlrd qt6-image-formats-plugins"
 
 pw_ensure_deps() {
     local missing=()
