@@ -197,6 +197,22 @@ private slots:
         ClickPreview(1, 0, Qt::LeftButton, slot0);
         ClickPreview(1, 0, Qt::LeftButton, slot0);
         QCOMPARE(F().LineAddresses.Address[1][0][0], 1);  // 40 wraps to 1
+        // Quick pairs: Qt turns every second press into a double click; each is a click all the same.
+        {
+            TLedMatrix* v = F().PgConf->PreviewTable[1][0];
+            const QPointF at = QPointF(slot0 + QPoint(v->Frame(), v->Frame()));
+            auto send = [&](QEvent::Type type) {
+                QMouseEvent e(type, at, v->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(v, &e);
+            };
+            for (int pair = 0; pair < 2; ++pair)
+                for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                       QEvent::MouseButtonRelease})
+                    send(t);
+            QCOMPARE(F().LineAddresses.Address[1][0][0], 5);  // four clicks: 1 -> 5
+            F().LineAddresses.Address[1][0][0] = 1;
+        }
         ClickPreview(1, 0, Qt::RightButton, slot1);
         QCOMPARE(F().LineAddresses.Address[1][0][1], 40);  // first right click on no address
         ClickPreview(1, 0, Qt::LeftButton, slot2);
@@ -629,18 +645,42 @@ private slots:
         }
     }
 
+    // What the combo shows after it is left is what is stored: a text that names no item
+    // stores 0, which the tick shows and keeps as 1.
+    void typedAddressInTheComboIsStored_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave");  // Qt::Key_Return, Qt::Key_Tab, or 0: a click on another control
+        QTest::addColumn<int>("stored");
+        QTest::newRow("23 enter") << "23" << int(Qt::Key_Return) << 23;
+        QTest::newRow("23 tab") << "23" << int(Qt::Key_Tab) << 23;
+        QTest::newRow("99 enter") << "99" << int(Qt::Key_Return) << 1;
+        QTest::newRow("99 tab") << "99" << int(Qt::Key_Tab) << 1;
+        QTest::newRow("abc click") << "abc" << 0 << 1;
+        QTest::newRow("0 enter") << "0" << int(Qt::Key_Return) << 1;
+    }
     void typedAddressInTheComboIsStored() {
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QFETCH(int, stored);
         SetWall(1, 1);
+        F().LineAddresses.Address[0][0][1] = 7;
+        F().WallTick();
         F().Online = true;
         QComboBox* cb = F().PgConf->CBLinea[1];
+        F().activateWindow();
         cb->setFocus();
+        QTRY_VERIFY(cb->hasFocus());
         cb->lineEdit()->selectAll();
-        QTest::keyClicks(cb->lineEdit(), "23");
-        QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
-        QCOMPARE(F().LineAddresses.Address[0][0][1], 23);
-        QVERIFY(!F().Online);
+        QTest::keyClicks(cb->lineEdit(), typed);
+        if (leave)
+            QTest::keyClick(cb->lineEdit(), Qt::Key(leave));
+        else
+            F().PgConf->CHMostraRip->setFocus();
+        if (cb->hasFocus()) F().PgConf->CHMostraRip->setFocus();  // Enter keeps the focus: leave now
         F().WallTick();
-        QCOMPARE(cb->currentText(), QString("23"));
+        QCOMPARE(F().LineAddresses.Address[0][0][1], stored);
+        QCOMPARE(cb->currentText(), QString::number(stored));
+        QVERIFY(!F().Online);
     }
 
     void idleTicksRepaintNothing() {

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -193,15 +194,19 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
         V[size_t(n)] = v;
     }
 
-    for (int i = 0; i < 4; ++i)
-        QObject::connect(CBLinea[size_t(i)], &QComboBox::currentIndexChanged, tab, [this, i] {
+    // A choice from the list, and every way of leaving a typed text (Enter, Tab, a click elsewhere).
+    for (int i = 0; i < 4; ++i) {
+        auto change = [this, i] {
             switch (i) {
                 case 0: F.CBLinea1Change(); break;
                 case 1: F.CBLinea2Change(); break;
                 case 2: F.CBLinea3Change(); break;
                 default: F.CBLinea4Change(); break;
             }
-        });
+        };
+        QObject::connect(CBLinea[size_t(i)], &QComboBox::currentIndexChanged, tab, change);
+        QObject::connect(CBLinea[size_t(i)]->lineEdit(), &QLineEdit::editingFinished, tab, change);
+    }
     QObject::connect(TBx1, &QToolButton::clicked, tab, [this] { F.TBx1Click(); });
     QObject::connect(TBx2, &QToolButton::clicked, tab, [this] { F.TBx2Click(); });
     QObject::connect(CHVerticale, &QCheckBox::clicked, tab, [this] { F.CHVerticaleClick(); });
@@ -270,11 +275,13 @@ void TPgConf::TickLineAddresses() {
         if (a == 0) a = 1;
         const int index = a >= 1 && a <= cb->count() ? a - 1 : -1;
         // An address beyond the list (automatic numbering of a large wall) still shows its number.
-        const QString beyond = index < 0 && a > 0 ? QString::number(a) : QString();
-        if (cb->currentIndex() != index || (!beyond.isEmpty() && cb->currentText() != beyond)) {
+        const QString shown = index >= 0 ? cb->itemText(index) : a > 0 ? QString::number(a) : QString();
+        // What the operator is typing stays until the combo is left; then the stored value shows.
+        const bool typing = cb->hasFocus();
+        if (cb->currentIndex() != index || (!typing && cb->currentText() != shown)) {
             const QSignalBlocker block(cb);
             cb->setCurrentIndex(index);
-            if (!beyond.isEmpty() && cb->isEditable()) cb->setEditText(beyond);
+            if (cb->currentText() != shown) cb->setEditText(shown);
         }
     }
     const bool twoHigh = F.LineAddresses.HeightMode[F.SelectedX][F.SelectedY] == 2;
@@ -455,7 +462,8 @@ void TPgConf::CycleLineAddressOnClick(int X, int Y) {
 
 void TPgConf::CBLineaChange(int line) {
     QComboBox* cb = CBLinea[size_t(line - 1)];
-    F.LineAddresses.Address[F.SelectedX][F.SelectedY][line - 1] = cb->currentIndex() + 1;
+    // The item the text names (a typed text that names none stores 0, shown as 1 at the next tick).
+    F.LineAddresses.Address[F.SelectedX][F.SelectedY][line - 1] = cb->findText(cb->currentText(), Qt::MatchExactly) + 1;
     F.ConfigModified = true;
     F.Online = false;
 }

@@ -282,4 +282,8 @@ void TLedMatrix::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
 }
 
-void TLedMatrix::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(this); }
+// The second press of a quick pair arrives as a double click only: it is a press all the same.
+void TLedMatrix::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+    emit doubleClicked(this);
+}
