@@ -24,7 +24,7 @@ using TFolderSnapshot = std::map<std::string, std::string>;  // file name -> byt
 
 class StoreTest : public ::testing::Test {
 protected:
-    void Put(const std::string& name, const std::string& bytes = "") { tmp.Write(name, bytes); }
+    void Put(const std::string& name, const std::string& bytes = "") { TTempDir::WriteBytes(dir + name, bytes); }
     bool Has(const std::string& name) const { return FileExists(dir + name); }
     // The file's bytes, or "<missing>".
     std::string Get(const std::string& name) const {
@@ -46,9 +46,16 @@ protected:
         return names;
     }
 
-    TTempDir tmp{"pw-store"};
-    const std::string dir = tmp.path();
+    // The project folder sits one level down, so "../" names stay inside the scratch folder.
+    TTempDir root{"pw-store"};
+    const std::string dir = MakeFolder(root.path() + "proj/");
     TFileSys fs;
+
+private:
+    static std::string MakeFolder(const std::string& path) {
+        if (!CreateDir(path)) throw std::runtime_error("cannot make " + path);
+        return path;
+    }
 };
 
 // A rename that fails on chosen calls (counted from 0) or for chosen targets,
