@@ -64,13 +64,6 @@ bool TSortedNames::Remove(const std::string& name) {
     return true;
 }
 
-bool LoadLines(const std::string& path, TStringList& lines) {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) return false;
-    lines = SplitLines(bytes);
-    return true;
-}
-
 std::string LinesText(const TStringList& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -79,6 +72,7 @@ std::string LinesText(const TStringList& lines) {
 
 TStoreFileOps TStoreFileOps::System() {
     TStoreFileOps ops;
+    ops.Read = [](const std::string& path, std::string& bytes) { return ReadFileBytes(path, bytes); };
     ops.Rename = [](const std::string& from, const std::string& to) {
         return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
     };

@@ -32,15 +32,14 @@ private:
 };
 bool SameNameNoCase(const std::string& a, const std::string& b);
 
-// A program file's lines (split at CR LF, LF or CR). False when it cannot be read.
-bool LoadLines(const std::string& path, TStringList& lines);
 // Every line followed by CR LF, as the platform's string lists save.
 std::string LinesText(const TStringList& lines);
 
-// What the store changes the folder through. Rename replaces an existing
-// target in one step and fails on a folder; Write replaces a whole file
-// through a temporary file; Append adds to the end, creating the file.
+// What the store reads and changes the folder through. Rename replaces an
+// existing target in one step and fails on a folder; Write replaces a whole
+// file through a temporary file; Append adds to the end, creating the file.
 struct TStoreFileOps {
+    std::function<bool(const std::string& path, std::string& bytes)> Read;
     std::function<bool(const std::string& from, const std::string& to)> Rename;
     std::function<bool(const std::string& path)> Delete;
     std::function<bool(const std::string& path, const std::string& bytes)> Write;

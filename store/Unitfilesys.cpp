@@ -89,8 +89,15 @@ bool TFileSys::OpenWorkingCopy(const std::string& name, const std::string& folde
     if (FileExists(working)) return LoadLines(working, lines);
     const std::string saved = SavedPath(name, folder);
     std::string bytes;
-    if (!FileExists(saved) || !ReadFileBytes(saved, bytes)) return false;
+    if (!FileExists(saved) || !Ops.Read(saved, bytes)) return false;
     if (Taken(working) || !Ops.Write(working, bytes)) return false;
+    lines = SplitLines(bytes);
+    return true;
+}
+
+bool TFileSys::LoadLines(const std::string& path, TStringList& lines) const {
+    std::string bytes;
+    if (!Ops.Read(path, bytes)) return false;
     lines = SplitLines(bytes);
     return true;
 }

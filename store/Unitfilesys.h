@@ -81,7 +81,7 @@ public:
     const TStringList& PendingDeletions() const { return Deleted.Names(); }
     const TStringList& ImageExtensions() const { return ImageExts; }
 
-    // The operations that change the folder (tests replace them).
+    // The operations that read and change the folder (tests replace them).
     TStoreFileOps Ops = TStoreFileOps::System();
 
 private:
@@ -93,6 +93,8 @@ private:
     bool ReadProgram(const std::string& name, const std::string& folder, TStringList& lines) const;
     // Makes the working copy from the saved file when it has none, then reads it.
     bool OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines);
+    // A program file's lines (split at CR LF, LF or CR); false when it cannot be read.
+    bool LoadLines(const std::string& path, TStringList& lines) const;
     bool SaveWorkingCopy(const std::string& name, const std::string& folder, const TStringList& lines);
     bool AppendWithRetries(const std::string& path, const std::string& text);
     // A free page file name for the program (page and temporary copy), "" when all are taken.

@@ -126,10 +126,8 @@ TEST_F(StoreEdit, WritesTryThreeTimes) {
         EXPECT_EQ(fs.NuovoProgramma("Show", dir, false), c.ok) << c.failures;
         fs.Ops.Append = real;
         // A failed creation leaves nothing behind: no program naming a page that is not there.
-        if (c.ok)
-            EXPECT_EQ(Names(), (std::vector<std::string>{"Show.pr1", "Show_1.alf"}));
-        else
-            EXPECT_TRUE(Names().empty()) << c.failures;
+        const std::vector<std::string> made = {"Show.pr1", "Show_1.alf"};
+        EXPECT_EQ(Names(), c.ok ? made : std::vector<std::string>{}) << c.failures;
     }
     // Appending a page whose line cannot be written takes the page back.
     ASSERT_TRUE(fs.NuovoProgramma("Show", dir, false));
