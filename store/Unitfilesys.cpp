@@ -122,7 +122,7 @@ void TFileSys::RestoreProgramValues(TStringList& lines, int S, int O) const {
     if (first >= 0) lines[static_cast<size_t>(first)] = RewriteProgramValues(lines[static_cast<size_t>(first)], S, O);
 }
 
-bool TFileSys::IsStorePage(const std::string& fileName) const { return !StartsWith(fileName, Prefix); }
+bool TFileSys::IsTempCopy(const std::string& fileName) const { return StartsWith(fileName, Prefix); }
 
 // ---- Step lines and reading ----
 
@@ -528,7 +528,6 @@ void TFileSys::EliminaFileTmp(const std::string& folder) {
 
 void TFileSys::Resetta(const std::string& folder) {
     Deleted.Clear();
-    Scratch.clear();
     EliminaFileTmp(folder);
 }
 
@@ -566,13 +565,13 @@ bool TFileSys::EliminaFileSe(bool keepImages, const std::string& folder) {
     }
     const std::string dir = FolderText(folder);
     for (const std::string& n : ListFilesByMask(dir + "*" + TextPageExt, false))
-        if (EndsWith(n, TextPageExt) && IsStorePage(n) && !References1.Contains(n)) Ops.Delete(dir + n);
+        if (EndsWith(n, TextPageExt) && !IsTempCopy(n) && !References1.Contains(n)) Ops.Delete(dir + n);
     if (!keepImages) {
         TStringList images;
         TrovaImmagini(images, folder);
         // Only the store's own image pages; other pictures in the folder are not its to delete.
         for (const std::string& n : images)
-            if (EndsWith(n, ImagePageExt) && IsStorePage(n) && !References1.Contains(n)) Ops.Delete(dir + n);
+            if (EndsWith(n, ImagePageExt) && !IsTempCopy(n) && !References1.Contains(n)) Ops.Delete(dir + n);
     }
     References1.Clear();
     References2.Clear();

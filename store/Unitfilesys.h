@@ -60,6 +60,11 @@ public:
     bool EliminaProgramma(const std::string& name, const std::string& folder);
 
     // ---- Commit, discard and clean-up ----
+    // A commit puts each temporary copy and then each working copy in place by
+    // one rename over the old file; a program waits while a page it names could
+    // not be put in place, and clean-up runs only after a complete commit. Clean-up
+    // deletes only the store's own pages (".alf", ".bmp", no "Tmp_" copy) that no
+    // saved program or working copy names in any line.
     bool IsProjectDifferent(const std::string& folder) const;
     // True when every change was committed; what failed stays for the next commit.
     bool SalvaProgetto(const std::string& folder);
@@ -104,13 +109,12 @@ private:
     TScan ScanReferences(const std::string& file, const std::string& pathMask) const;
     // Renames the temporary copy of every page the lines name onto the page.
     bool CommitPagesOf(const TStringList& lines, const std::string& folder);
-    bool IsStorePage(const std::string& fileName) const;
+    bool IsTempCopy(const std::string& fileName) const;
 
     std::string Prefix;
     std::string WorkExt;
     TSortedNames ProgramNames;
     TSortedNames References1, References2;
-    TStringList Scratch;
     TSortedNames Deleted;
     TStringList ImageExts;
     TStringList StepPaths;

@@ -143,7 +143,7 @@ TEST_F(StoreEdit, WritesTryThreeTimes) {
 
 TEST_F(StoreEdit, ChangingFieldsOfAStepAndTheProgram) {
     SavedShow();
-    // Step 1 in the writer's order: the Part's layout with six fields.
+    // Step 1 in the writer's order comes out with six fields.
     ASSERT_TRUE(fs.ModificaPassoDiProg("Show", 1, "", 2, -1, 7, -1, -1, -1, dir));
     EXPECT_EQ(WorkingLines(), (TStringList{"P1=Show_1.alf/C1/M0/V1/L0/S5/O6", "P1=Show_2.alf/C2/M0/V7/L0//", "",
                                            "P1=Show_3.bmp/C0/M0/V1/L0"}));
