@@ -1,0 +1,83 @@
+#include "StoreFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Files.h"
+
+namespace {
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
+        const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+bool IsBareName(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string FolderText(const std::string& folder) {
+    if (folder.empty() || folder.back() == '/') return folder;
+    return folder + "/";
+}
+
+bool SameNameNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }
+
+size_t TSortedNames::LowerBound(const std::string& name) const {
+    return static_cast<size_t>(std::lower_bound(Items.begin(), Items.end(), name,
+                                                [](const std::string& a, const std::string& b) {
+                                                    return CompareNoCase(a, b) < 0;
+                                                }) -
+                               Items.begin());
+}
+
+bool TSortedNames::Add(const std::string& name) {
+    const size_t at = LowerBound(name);
+    if (at < Items.size() && CompareNoCase(Items[at], name) == 0) return false;
+    Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(at), name);
+    return true;
+}
+
+bool TSortedNames::Contains(const std::string& name) const {
+    const size_t at = LowerBound(name);
+    return at < Items.size() && CompareNoCase(Items[at], name) == 0;
+}
+
+bool TSortedNames::Remove(const std::string& name) {
+    const size_t at = LowerBound(name);
+    if (at >= Items.size() || CompareNoCase(Items[at], name) != 0) return false;
+    Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+std::string LinesText(const TStringList& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TStoreFileOps TStoreFileOps::System() {
+    TStoreFileOps ops;
+    ops.Read = [](const std::string& path, std::string& bytes) { return ReadFileBytes(path, bytes); };
+    ops.Rename = [](const std::string& from, const std::string& to) {
+        return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    ops.Delete = [](const std::string& path) { return DeleteFileAt(path); };
+    ops.Write = [](const std::string& path, const std::string& bytes) { return WriteFileAtomic(path, bytes); };
+    ops.Append = [](const std::string& path, const std::string& text) { return AppendTextToFile(path, text); };
+    return ops;
+}
