@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time (process start to main window shown) and idle CPU of the main
-# window with its timers running, on the offscreen platform.
+# Start-up time (process start to the main window's first paint, with the panel
+# font) and idle CPU of the main window with its timers running, on the offscreen
+# platform. Each figure is printed beside its goal; a miss fails the script.
 #   bench/startup_idle.sh [build-dir] [runs] [idle-seconds] [wall AxD, e.g. 2x5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,10 @@ exe="$build/ui/panelwright"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export QT_QPA_PLATFORM=offscreen PANELWRIGHT_HOME="$home/"
+# The program folder holds the panel font, as an installation does.
+cp -r "$build/ui/Font" "$home/Font"
+startup_goal_ms=500
+idle_goal_percent=1.0
 
 # A wall size other than the default comes from a configuration file that the
 # settings file names, as at a real start.
@@ -27,7 +32,7 @@ fi
 
 # The program prints "shown <ns>" (CLOCK_REALTIME) once the event loop runs
 # with the window shown.
-echo "start-up to main window shown ($runs runs):"
+echo "start-up to the main window's first paint ($runs runs):"
 total=0
 best=
 for i in $(seq "$runs"); do
@@ -39,7 +44,10 @@ for i in $(seq "$runs"); do
     total=$((total + ms))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
 done
-echo "  mean $((total / runs)) ms, best ${best} ms"
+mean=$((total / runs))
+echo "  mean ${mean} ms, best ${best} ms (goal < ${startup_goal_ms} ms)"
+failed=0
+[ "$mean" -lt "$startup_goal_ms" ] || { echo "  MISSED: start-up"; failed=1; }
 
 # Idle: CPU ticks (utime + stime, fields 14 and 15 of /proc/<pid>/stat) over
 # the idle window, after a settling second.
@@ -55,5 +63,7 @@ b=$(ticks)
 t1=$(date +%s%N)
 wait "$pid" || true
 elapsed_ms=$(( (t1 - t0) / 1000000 ))
-awk -v d=$((b - a)) -v hz="$hz" -v ms="$elapsed_ms" \
-    'BEGIN { printf "idle CPU over %.1f s: %d ticks = %.2f %% of one core\n", ms / 1000, d, 100 * d / hz / (ms / 1000) }'
+percent=$(awk -v d=$((b - a)) -v hz="$hz" -v ms="$elapsed_ms" 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
+echo "idle CPU over $((elapsed_ms / 1000)) s: $((b - a)) ticks = ${percent} % of one core (goal < ${idle_goal_percent} %)"
+awk -v p="$percent" -v g="$idle_goal_percent" 'BEGIN { exit !(p < g) }' || { echo "  MISSED: idle CPU"; failed=1; }
+exit $failed

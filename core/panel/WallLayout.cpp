@@ -127,13 +127,19 @@ Size EditorSize(int fontSize) {
     return {static_cast<int>(fontSize * 7.0), static_cast<int>(fontSize * 8.2 * 0.25)};
 }
 
+Size EditorsExtent(const EditorLayout& l, int across, int down, bool vertical, int verticalPanelWidth) {
+    const int W = l.editor.width, H = l.editor.height;
+    return {across * 2 * W + across + (across - 1) * 5 + (vertical ? verticalPanelWidth : 0),
+            down * 2 * H + down + (down - 1) * 5};
+}
+
 EditorLayout LayoutEditors(int across, int down, bool vertical, int groupW, int groupH, int verticalPanelWidth) {
     EditorLayout l;
     l.fontSize = EditorFontSize(across, down, vertical);
     l.editor = EditorSize(l.fontSize);
-    const int W = l.editor.width, H = l.editor.height;
-    l.leftMargin = (groupW - across * 2 * W - across - (across - 1) * 5 - (vertical ? verticalPanelWidth : 0)) / 2;
-    l.topMargin = (groupH - down * 2 * H - down - (down - 1) * 5) / 2;
+    const Size e = EditorsExtent(l, across, down, vertical, verticalPanelWidth);
+    l.leftMargin = (groupW - e.width) / 2;
+    l.topMargin = (groupH - e.height) / 2;
     return l;
 }
 

@@ -106,6 +106,8 @@ struct EditorLayout {
 };
 // verticalPanelWidth is subtracted from the width in vertical mode (0 otherwise).
 EditorLayout LayoutEditors(int across, int down, bool vertical, int groupW, int groupH, int verticalPanelWidth);
+// Width and height the editors of a wall take (without margins).
+Size EditorsExtent(const EditorLayout& l, int across, int down, bool vertical, int verticalPanelWidth);
 int DisplayLeft(const EditorLayout& l, int x);
 int DisplayTop(const EditorLayout& l, int y);
 // Place of the editor of (x, y, slot); a double-height display gives slot 0 the whole

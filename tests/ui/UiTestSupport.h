@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +81,15 @@ public:
 
     QTemporaryDir dir;
 };
+
+// Sets the wall size through the spinners, lower values first so every pair on the way is allowed.
+inline bool SetWallSize(TForm1& f, int across, int down) {
+    f.PgConf->CSVert->setValue(1);
+    f.PgConf->CSHor->setValue(1);
+    f.PgConf->CSHor->setValue(across);
+    f.PgConf->CSVert->setValue(down);
+    return f.Across() == across && f.Down() == down;
+}
 
 enum class TUiTransport { Tcp, Pty };
 

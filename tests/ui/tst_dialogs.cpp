@@ -1,12 +1,16 @@
 // The small dialogs: line addresses, brightness, line creation, setup, about, splash.
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 
+#include "Artifacts.h"
 #include "Global.h"
+#include "LedMatrix.h"
 #include "PortMap.h"
 #include "UiTestSupport.h"
 #include "Unit2.h"
@@ -43,7 +47,12 @@ private slots:
         for (int i = 0; i < 3; ++i) d.Timer1Timer();
         QVERIFY(d.GBOk->isEnabled() && d.GBEsc->isEnabled());
         QCOMPARE(d.CB[2]->currentText(), QString("1"));  // empty and not focused
-        QCOMPARE(d.V[1]->text(), QString("40"));
+        QCOMPARE(d.V[1]->Line(0), std::string("40"));
+        {
+            // The previews are lines as the wall shows them: lit dots where the digits are.
+            SaveArtifact(&d, "dialog-line-addresses");
+            QVERIFY(LitDots(d.V[1]->grab().toImage()) > 10);
+        }
 
         // Typed values are brought into range on the next tick, also while focused.
         d.CB[3]->setEditText("55");
@@ -96,7 +105,7 @@ private slots:
         QVERIFY(d.P2->isVisible() && !d.P1->isVisible());
         d.CB[4]->setCurrentIndex(6);
         d.Timer1Timer();
-        QCOMPARE(d.V[4]->text(), QString("07"));
+        QCOMPARE(d.V[4]->Line(0), std::string("07"));
         d.GBOkClick();
         QCOMPARE(d.Mode, 2);
         QCOMPARE(d.Value1, 7);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "Artifacts.h"
 #include "LedMatrix.h"
 #include "LineAddress.h"
 #include "UiTestSupport.h"
@@ -26,13 +27,7 @@ private:
     TForm1& F() { return *f_; }
 
     void SetWall(int across, int down) {
-        // Lower first so every intermediate pair is allowed.
-        F().PgConf->CSVert->setValue(1);
-        F().PgConf->CSHor->setValue(1);
-        F().PgConf->CSHor->setValue(across);
-        F().PgConf->CSVert->setValue(down);
-        QCOMPARE(F().PgConf->CSHor->value(), across);
-        QCOMPARE(F().PgConf->CSVert->value(), down);
+        QVERIFY(SetWallSize(F(), across, down));
     }
 
     // The part of the group inside its frame line, below its title.
@@ -49,19 +44,13 @@ private:
         return inside;
     }
 
-    static QString Artifacts() {
-        const QString dir = qEnvironmentVariable("PW_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(dir);
-        return dir;
-    }
-
 private slots:
     void initTestCase() {
         f_ = app_.Start();
         QVERIFY(f_);
         F().Timer1->stop();  // the tests drive the tick themselves
         F().PC->setCurrentWidget(F().TSConf);
-        QTest::qWait(20);
+        FlushLayouts();
         QCOMPARE(F().size(), QSize(1024, 734));
     }
 
@@ -95,7 +84,7 @@ private slots:
         F().Timer1Timer();  // a new height mode takes effect on the next layout
         QApplication::processEvents();
         if (!vertical)
-            QVERIFY(F().grab().save(QString("%1/layout_%2x%3_lineconf.png").arg(Artifacts()).arg(across).arg(down)));
+            QVERIFY(F().grab().save(QString("%1/layout_%2x%3_lineconf.png").arg(ArtifactsFolder()).arg(across).arg(down)));
 
         const QRect inside = GroupInside(F().PgConf->GBPreview);
         int shown = 0;
@@ -165,7 +154,7 @@ private slots:
         F().Timer1Timer();
         QApplication::processEvents();
         QVERIFY(F().PgConf->GLOnline->isHidden());
-        QVERIFY(F().grab().save(Artifacts() + "/layout_online_lineconf.png"));
+        QVERIFY(F().grab().save(ArtifactsFolder() + "/layout_online_lineconf.png"));
         QCOMPARE(QRect(F().PgConf->GBPreview->mapTo(page, QPoint(0, 0)), F().PgConf->GBPreview->size()), group);
         F().Online = false;
         F().Timer1Timer();

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Artifacts.h"
 #include "LedMatrix.h"
 #include "WallLayout.h"
 
@@ -10,11 +11,6 @@
 class TestLedMatrix : public QObject {
     Q_OBJECT
 private:
-    static QString Artifacts() {
-        const QString dir = qEnvironmentVariable("PW_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(dir);
-        return dir;
-    }
     // Centre pixel of dot (c, r) of character col in row 0.
     static QPoint DotCentre(const TLedMatrix& m, int col, int c, int r) {
         const wall::DotGeometry g = m.Geometry();
@@ -137,7 +133,7 @@ private slots:
         m.SetRows(2);
         m.SetLine(0, "0123456789_*:-.%");
         m.SetLine(1, "ABCDEFGH abcdefg");
-        m.grab().save(Artifacts() + "/ledmatrix_glyphs.png");
+        m.grab().save(ArtifactsFolder() + "/ledmatrix_glyphs.png");
         TLedMatrix::SetPanelFont({});
     }
 };

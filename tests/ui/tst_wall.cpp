@@ -15,11 +15,13 @@
 #include <ctime>
 #include <memory>
 
+#include "Artifacts.h"
 #include "LedMatrix.h"
 #include "LineAddress.h"
 #include "Platform.h"
 #include "Pages.h"
 #include "Unit1.h"
+#include "UiTestSupport.h"
 #include "Unitdisp.h"
 #include "WallLayout.h"
 
@@ -33,20 +35,8 @@ private:
 
     TForm1& F() { return *form_; }
 
-    static QString Artifacts() {
-        const QString dir = qEnvironmentVariable("PW_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(dir);
-        return dir;
-    }
-
     void SetWall(int across, int down) {
-        // Lower first so every intermediate pair is allowed.
-        F().PgConf->CSVert->setValue(1);
-        F().PgConf->CSHor->setValue(1);
-        F().PgConf->CSHor->setValue(across);
-        F().PgConf->CSVert->setValue(down);
-        QCOMPARE(F().PgConf->CSHor->value(), across);
-        QCOMPARE(F().PgConf->CSVert->value(), down);
+        QVERIFY(SetWallSize(F(), across, down));
         F().WallTick();
     }
 
@@ -175,7 +165,7 @@ private slots:
     void clicksCycleAddressesWithWrap() {
         SetWall(2, 2);
         F().resize(1400, 900);
-        QTest::qWait(20);
+        FlushLayouts();
         F().WallTick();
         const int W = F().PgConf->PreviewWidth, H = F().PgConf->PreviewHeight;
         const QPoint slot0(3, 3), slot1(W / 2 + 3, 3), slot2(3, H - 3), slot3(W / 2 + 3, H - 3);
@@ -241,7 +231,7 @@ private slots:
     void clickBetweenLinesOpensTheDialog() {
         SetWall(2, 2);
         F().resize(1400, 900);
-        QTest::qWait(20);
+        FlushLayouts();
         F().WallTick();
         const int W = F().PgConf->PreviewWidth, H = F().PgConf->PreviewHeight;
         const QPoint between(W / 4, H / 4);
@@ -700,38 +690,6 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    // CPU of the window left alone with its timers running: the tick lays out the
-    // wall and refreshes 60 editors ten times a second.
-    void idleCpuWithTheLargestWalls() {
-        const double seconds = qEnvironmentVariableIntValue("PW_IDLE_SECONDS") > 0
-                                   ? qEnvironmentVariableIntValue("PW_IDLE_SECONDS")
-                                   : 1.0;
-        struct Wall { int across, down; } walls[] = {{2, 5}, {1, 1}};  // most displays, largest dots
-        for (const Wall& w : walls) {
-            SetWall(w.across, w.down);
-            AutoNumberLineAddresses(F().LineAddresses, w.across, w.down, 1);
-            for (int n : {0, 1, 10, 11}) Ed(n)->setText("TEXT");
-            for (auto* page : {F().TSConf, F().TSTesto}) {
-                F().PC->setCurrentWidget(page);
-                F().Timer1->start();
-                QTest::qWait(300);
-                int ticks = 0;
-                const auto counting = connect(F().Timer1, &QTimer::timeout, this, [&] { ++ticks; });
-                timespec a{}, b{};
-                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
-                QTest::qWait(int(seconds * 1000));
-                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-                F().Timer1->stop();
-                disconnect(counting);
-                QVERIFY2(ticks >= int(seconds * 5), "the tick must have run while measured");
-                const double cpu = (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
-                const double percent = 100.0 * cpu / seconds;
-                qInfo("idle CPU %dx%d on %s: %.2f %%", w.across, w.down, qPrintable(page->objectName()), percent);
-                QVERIFY2(percent < 10.0, "the idle window must stay cheap");
-            }
-        }
-    }
-
     void screenshots_data() {
         QTest::addColumn<int>("across");
         QTest::addColumn<int>("down");
@@ -755,7 +713,7 @@ private slots:
             for (int x = 0; x < across; ++x)
                 for (int s = 0; s < 4; ++s) F().PgText->SetEditorText(x, y, s, words[w++ % 8]);
         F().WallTick();
-        const QString name = QString("%1/wall_%2x%3").arg(Artifacts()).arg(across).arg(down);
+        const QString name = QString("%1/wall_%2x%3").arg(ArtifactsFolder()).arg(across).arg(down);
         QVERIFY(F().grab().save(name + "_lineconf.png"));
         F().PC->setCurrentWidget(F().TSTesto);
         F().WallTick();

@@ -198,6 +198,10 @@ void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler) {
     for (QWidget* w : form->findChildren<QWidget*>()) w->installEventFilter(filter);
 }
 
+void UseDialogFrame(QWidget* dialog) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel) {
     InstallKeyPreview(form, [ok = std::move(ok), cancel = std::move(cancel)](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {

@@ -78,6 +78,9 @@ void SetShowModalHook(TShowModalHook hook);
 // Key preview: the handler sees every key press of the form and its children
 // first; returning true swallows the key.
 void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
+// A dialog's frame: a title and a close button, no minimise or maximise buttons
+// (window managers add them to plain top-level windows).
+void UseDialogFrame(QWidget* dialog);
 // The dialogs' keys: Enter acts as Ok and Esc as Cancel, whatever control has the focus.
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel);
 // The row of a dialog's Ok and Cancel buttons, right-aligned, neither a default button.

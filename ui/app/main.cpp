@@ -1,4 +1,6 @@
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,29 @@
 #include "Unit1.h"
 #include "Unit1_app.h"
 
+namespace {
+// Reports the first paint of the main window (after the paint event has been handled).
+class TFirstPaintReport final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (done_ || event->type() != QEvent::Paint || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != Form1)
+            return false;
+        done_ = true;
+        QTimer::singleShot(0, this, [] {
+            timespec ts{};
+            clock_gettime(CLOCK_REALTIME, &ts);
+            std::fprintf(stderr, "shown %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        });
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     TPwApplication app(argc, argv);
     QApplication::setApplicationName("Panelwright");
@@ -18,14 +43,8 @@ int main(int argc, char** argv) {
         CreateApplicationObjects();
         Form1->show();
         // For measurements: PANELWRIGHT_REPORT_SHOWN prints the wall-clock time (ns)
-        // once the event loop runs with the window shown.
-        if (std::getenv("PANELWRIGHT_REPORT_SHOWN")) {
-            QTimer::singleShot(0, &app, [] {
-                timespec ts{};
-                clock_gettime(CLOCK_REALTIME, &ts);
-                std::fprintf(stderr, "shown %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-            });
-        }
+        // once the main window has painted for the first time.
+        if (std::getenv("PANELWRIGHT_REPORT_SHOWN")) app.installEventFilter(new TFirstPaintReport(&app));
         // For measurements: PANELWRIGHT_QUIT_AFTER_MS ends the run after that long.
         if (const char* quit = std::getenv("PANELWRIGHT_QUIT_AFTER_MS")) {
             const int ms = std::atoi(quit);

@@ -23,6 +23,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmAbout");
     setWindowTitle("About");
     setModal(true);
+    UseDialogFrame(this);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));

@@ -15,6 +15,7 @@ TFrmCreaLinee::TFrmCreaLinee(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCreaLinee");
     setWindowTitle("Automatic creation of lines");
     setModal(true);
+    UseDialogFrame(this);
 
     auto* group = new QGroupBox("Select creation modality", this);
     RBDestra = new QRadioButton("Left to right", group);

@@ -11,17 +11,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "LedMatrix.h"
 #include "QtPlatform.h"
 #include "Utils.h"
 
 TFrmDisplay* FrmDisplay = nullptr;
 
 namespace {
-QLabel* MakePreview(QWidget* parent) {
-    auto* v = new QLabel("00", parent);
-    v->setAlignment(Qt::AlignCenter);
-    v->setMinimumSize(64, 22);
-    v->setStyleSheet("background:black; color:red; font-family:monospace; font-weight:bold;");
+// A line as the wall shows it: one row of 8 characters, red on black.
+TLedMatrix* MakePreview(QWidget* parent, bool doubleHeight) {
+    auto* v = new TLedMatrix(parent);
+    v->SetColumns(8);
+    v->SetRows(1);
+    v->SetBevel(QColor(), 0);
+    v->SetColours(ColorFromWin(0x0000FF), ColorFromWin(0x000000), ColorFromWin(0x000000));
+    const wall::DotGeometry g{2, 1, 2, 1};
+    v->SetGeometry(doubleHeight ? wall::Doubled(g) : g);
+    v->SetLine(0, "00");
+    v->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return v;
 }
 
@@ -40,6 +47,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmDisplay");
     setWindowTitle("Display");
     setModal(true);
+    UseDialogFrame(this);
 
     P1 = new QFrame(this);
     P1->setObjectName("P1");
@@ -52,7 +60,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     g1->addWidget(GradientLabel1, 0, 2);
     for (int i = 0; i < 4; ++i) {
         CB[i] = MakeCombo(P1, i + 1);
-        V[i] = MakePreview(P1);
+        V[i] = MakePreview(P1, false);
         V[i]->setObjectName(QString("V%1").arg(i));
         g1->addWidget(CB[i], i + 1, 0);
         g1->addWidget(V[i], i + 1, 1);
@@ -68,9 +76,8 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     STId->setToolTip("Click here to change display height");
     g2->addWidget(STId, 0, 2);
     CB[4] = MakeCombo(P2, 5);
-    V[4] = MakePreview(P2);
+    V[4] = MakePreview(P2, true);
     V[4]->setObjectName("V4");
-    V[4]->setMinimumSize(128, 44);
     g2->addWidget(CB[4], 1, 0);
     g2->addWidget(V[4], 1, 1);
     P2->hide();
@@ -150,8 +157,8 @@ void TFrmDisplay::Timer1Timer() {
     }
 
     auto show = [this](int i, int value) {
-        const QString text = QString::fromStdString(IntToZeroPadded(value, 2));
-        if (V[i]->text() != text) V[i]->setText(text);
+        const std::string text = IntToZeroPadded(value, 2);
+        if (V[i]->Line(0) != text) V[i]->SetLine(0, text);
     };
     if (P1->isVisible()) {
         Mode = 1;

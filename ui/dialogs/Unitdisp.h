@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TClickLabel;
+class TLedMatrix;
 
 class TFrmDisplay : public QDialog {
     Q_OBJECT
@@ -24,7 +25,7 @@ public:
 
     QFrame *P1 = nullptr, *P2 = nullptr;
     std::array<QComboBox*, 5> CB{};  // CB1..CB5
-    std::array<QLabel*, 5> V{};      // V0..V4: the address as two digits
+    std::array<TLedMatrix*, 5> V{};  // V0..V4: one row of 8 LED characters, the address as two digits
     TClickLabel *GradientLabel1 = nullptr, *STId = nullptr;
     QPushButton *GBOk = nullptr, *GBEsc = nullptr;
     QTimer* Timer1 = nullptr;

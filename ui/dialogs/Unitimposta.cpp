@@ -36,6 +36,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmImposta");
     setWindowTitle("Setup");
     setModal(true);
+    UseDialogFrame(this);
 
     auto* group = new QGroupBox("Select communication (Com/Lan)", this);
     RBCom = new QRadioButton("Serial port", group);

@@ -18,6 +18,7 @@ TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmLux");
     setWindowTitle("Brightness");
     setModal(true);
+    UseDialogFrame(this);
 
     auto* group = new QGroupBox("Modify brightness value of each level (5% to 100%)", this);
     auto* grid = new QGridLayout(group);

@@ -62,9 +62,14 @@ private:
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Form1");
     setWindowTitle("Panelwright");
+    // 1024 x 734, centred, and always inside the screen's free area (a small or scaled screen
+    // gets a smaller window: the pages scroll).
     resize(1024, 734);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(size().boundedTo(free.size()));
+        move(free.center() - rect().center());
+    }
 
     DefaultConfigPath = ProgramFolder() + "System.ini";
     const QStringList args = QCoreApplication::arguments();
@@ -228,18 +233,19 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::BuildTimers() {
+    // Timer1 runs from here to the end; the others while they have work (KeepTimersForWork).
     auto make = [this](QTimer*& t, const char* name, int ms, void (TForm1::*handler)()) {
         t = new QTimer(this);
         t->setObjectName(name);
         t->setInterval(ms);
         connect(t, &QTimer::timeout, this, handler);
-        t->start();
     };
     make(Timer1, "Timer1", 100, &TForm1::Timer1Timer);
     make(TmUpDs, "TmUpDs", 20, &TForm1::TmUpDsTimer);
     make(TmGraphic, "TmGraphic", 100, &TForm1::TmGraphicTimer);
     make(TmOra, "TmOra", 1000, &TForm1::TmOraTimer);
     make(TmFile, "TmFile", 1000, &TForm1::TmFileTimer);
+    Timer1->start();
 }
 
 void TForm1::SetTabShown(QWidget* page, bool shown) {
@@ -253,6 +259,17 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    // Now the frame is known: it too stays inside the free area.
+    if (const QScreen* screen = this->screen()) {
+        const QRect free = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (!free.contains(frame)) {
+            const QSize border = frame.size() - size();
+            resize(size().boundedTo(free.size() - border));
+            move(free.topLeft() + QPoint(std::max(0, (free.width() - frameGeometry().width()) / 2),
+                                         std::max(0, (free.height() - frameGeometry().height()) / 2)));
+        }
+    }
     FormShow();
 }
 

@@ -156,6 +156,10 @@ public:
     void TmOraTimer();
     void TmFileTimer();
     void SetOnlineModality();
+    // TmUpDs, TmGraphic, TmOra and TmFile run only while they have work (a running
+    // counter, an automatic test, continuous clock reading, a playing preview), so an
+    // idle window wakes only for Timer1. Called by the tick and by whatever starts such work.
+    void KeepTimersForWork();
     bool AnyCounterField();
     bool AnyCounterRunning();
 

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "ClientSocket.h"
 #include "Global.h"
@@ -61,6 +62,18 @@ void TForm1::Timer1Timer() {
 
     PgText->TickCounterScan();
     PgText->TickCounting();
+    KeepTimersForWork();
+}
+
+void TForm1::KeepTimersForWork() {
+    auto keep = [](QTimer* t, bool work) {
+        if (work && !t->isActive()) t->start();
+        if (!work && t->isActive()) t->stop();
+    };
+    keep(TmUpDs, PgText->CounterRunning);
+    keep(TmGraphic, PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning);
+    keep(TmOra, ContinuousClockReading);
+    keep(TmFile, PgPrograms->PreviewPlaying);
 }
 
 void TForm1::WallTick() {

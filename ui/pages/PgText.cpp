@@ -388,6 +388,12 @@ void TPgText::LayoutScrollPreview() {
     const wall::EditorLayout l =
         wall::LayoutEditors(across, down, vertical, GBEditing->width(), GBEditing->height(), PVertical->width());
     const int W = l.editor.width, H = l.editor.height;
+    {
+        // The group never gets smaller than the editors of the wall: a small window scrolls the page.
+        const wall::Size need = wall::EditorsExtent(l, across, down, vertical, PVertical->width());
+        const QSize minimum(need.width + 16, need.height + 24);
+        if (GBEditing->minimumSize() != minimum) GBEditing->setMinimumSize(minimum);
+    }
 
     for (int y = 0; y < F.MaxDown; ++y)
         for (int x = 0; x < F.MaxAcross; ++x) {
