@@ -113,14 +113,7 @@ int VerticalCounter = 0;
 // ---------------------------------------------------------------- building
 
 void TForm1::BuildWallControls() {
-    // Panel font beside the program (where the renderer reads it); PW_FONT_FILE names it in test builds.
-    if (!TLedMatrix::HasPanelFont()) {
-        const char* env = std::getenv("PW_FONT_FILE");
-        if (!(env && TLedMatrix::LoadPanelFont(env)))
-            TLedMatrix::LoadPanelFont(ProgramFolder() + NativePath("Font\\Internaz.tft"));
-        static const std::array<int, 256> charMap = BuildCharMap();
-        TLedMatrix::SetCharMap(charMap.data());
-    }
+    if (!TLedMatrix::HasPanelFont()) TLedMatrix::LoadInstalledPanelFont();
     if (!GBPreview) GBPreview = new QGroupBox(this);
     if (!GBEditing) GBEditing = new QGroupBox(this);
 

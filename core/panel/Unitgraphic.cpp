@@ -102,22 +102,6 @@ int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, c
     return pos + 1;
 }
 
-std::array<int, 256> BuildCharMap() {
-    std::array<int, 256> m{};
-    for (int i = 0; i < 256; ++i) m[i] = i <= 126 ? i : 32;
-    static const int pairs[][2] = {
-        {128, 238}, {162, 155}, {163, 156}, {165, 157}, {166, 124}, {170, 166}, {171, 174}, {172, 170}, {173, 196},
-        {176, 248}, {177, 241}, {181, 230}, {183, 249}, {186, 167}, {187, 175}, {188, 172}, {189, 171}, {191, 168},
-        {193, 181}, {194, 182}, {196, 142}, {197, 143}, {199, 128}, {201, 144}, {206, 215}, {208, 209}, {209, 165},
-        {211, 224}, {212, 226}, {214, 153}, {218, 233}, {220, 154}, {221, 237}, {223, 225}, {224, 133}, {225, 160},
-        {226, 131}, {228, 132}, {229, 134}, {230, 145}, {231, 135}, {232, 138}, {233, 130}, {234, 136}, {235, 137},
-        {236, 141}, {237, 161}, {238, 140}, {239, 139}, {241, 164}, {242, 149}, {243, 162}, {244, 147}, {246, 148},
-        {247, 246}, {249, 151}, {250, 163}, {251, 150}, {252, 129}, {253, 236}, {255, 152},
-    };
-    for (const auto& p : pairs) m[p[0]] = p[1];
-    return m;
-}
-
 bool IsBareFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
@@ -127,7 +111,7 @@ bool IsBareFileName(const std::string& name) {
 
 TGrafici::TGrafici() {
     ImageBase = ProgramFolder() + "Images";
-    FontFile = ProgramFolder() + NativePath("Font\\Internaz.tft");
+    FontFile = PanelFontFile();
 }
 
 bool TGrafici::Fail(const std::string& why) {
@@ -198,12 +182,6 @@ bool TGrafici::CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y
     return true;
 }
 
-bool TGrafici::LoadFont() {
-    if (!FileExists(FontFile) || !FontData.LoadFromFile(FontFile)) return false;
-    BuildFontCharMap();
-    return true;
-}
-
 void TGrafici::RenderTextFile(TBitmap& bitmap, const std::string& fileName) {
     std::string bytes;
     if (!FileExists(fileName) || !ReadFileBytes(fileName, bytes)) return;
@@ -211,7 +189,7 @@ void TGrafici::RenderTextFile(TBitmap& bitmap, const std::string& fileName) {
     // In the 1-bit page the blink colour shows lit, like the text colour.
     bitmap.SetPixelFormat(TPixelFormat::pf1bit);
     bitmap.Fill(BackgroundColour);
-    if (FontData.Size() == 0) LoadFont();
+    if (Font.Empty()) LoadFont();
     RenderTextLines(bitmap, SplitLines(bytes));
 }
 
@@ -282,15 +260,14 @@ void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int
 
 void TGrafici::DrawGlyph(TBitmap& bitmap, char ch, TColor on, TColor off, int x, int y, int dw, int dh) {
     int code = static_cast<unsigned char>(ch);
-    if (UseCharMap) code = CharMap[code];
-    uint8_t rows[8] = {};
-    const size_t at = static_cast<size_t>(code) * 8;
-    if (code >= 0 && at + 8 <= FontData.Size()) std::copy(FontData.Memory() + at, FontData.Memory() + at + 8, rows);
-    for (int c = 0; c < 6; ++c)
-        for (int r = 0; r < 7; ++r) {
+    if (UseCharMap) code = CharMap[static_cast<size_t>(code)];
+    for (int r = 0; r < TPanelFont::GlyphRows; ++r) {
+        const uint8_t row = Font.CodeRow(code, r);
+        for (int c = 0; c < TPanelFont::GlyphColumns; ++c) {
             const int px = x + c * dw, py = y + r * dh;
-            bitmap.FillRect(px, py, px + dw, py + dh, (rows[r] >> c) & 1 ? on : off);
+            bitmap.FillRect(px, py, px + dw, py + dh, (row >> c) & 1 ? on : off);
         }
+    }
 }
 
 void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& table) const {

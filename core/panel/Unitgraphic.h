@@ -12,6 +12,7 @@
 #include "Bitmap.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
+#include "PanelFont.h"
 #include "TextPage.h"
 
 struct PanelGeometry {
@@ -66,9 +67,6 @@ int BuildLiveStepHeader(uint8_t* header, const ProgramStep& step, uint32_t pixel
 int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, const LineAddressTable& table,
                        std::string* error = nullptr);
 
-// The 256 ANSI codes to font codes.
-std::array<int, 256> BuildCharMap();
-
 // True for a plain file name to be used inside the geometry folder (no folder separator, no "..").
 bool IsBareFileName(const std::string& name);
 
@@ -83,8 +81,7 @@ public:
     TColor BackgroundColour = 0xFFFFFF;
     TColor BlinkColour = 0xFF0000;
     std::string FontFile;   // program folder + "Font\Internaz.tft"
-    TMemoryStream FontData;
-    std::array<int, 256> CharMap{};
+    TPanelFont Font;        // empty until the first page drawn with the file present
     PanelGeometry Geometry;
     int ScrollRow = -1;     // row of the last drawn scrolling line
     std::string LastError;  // why the last compile or save failed
@@ -105,8 +102,7 @@ public:
     bool CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y) const;
 
     // ---- Font and drawing ----
-    bool LoadFont();  // reads FontFile into FontData and builds CharMap
-    void BuildFontCharMap() { CharMap = BuildCharMap(); }
+    bool LoadFont() { return Font.LoadFromFile(FontFile); }
     void RenderTextFile(TBitmap& bitmap, const std::string& fileName);
     void RenderTextLines(TBitmap& bitmap, const std::vector<std::string>& lines);
     // scale 1 or 2: a scrolling line; -1: an 8-character cell.
