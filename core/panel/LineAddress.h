@@ -20,6 +20,8 @@ struct LineAddressTable {
     void Reset();  // all modes 1, all addresses -1
     // Address of a line, -1 for positions outside the table.
     int At(int x, int y, int slot) const;
+
+    bool operator==(const LineAddressTable&) const = default;
 };
 
 // Numbers of used lines (slot 0 of a double-height display, slots 0..3 of any
