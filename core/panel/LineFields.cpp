@@ -86,6 +86,12 @@ bool TextToTime(const std::string& text, TDateTime& t) {
     return true;
 }
 
+bool CheckCounterFormat(const std::string& format, std::string* error) {
+    if (format.find('\xA7') == std::string::npos) return true;
+    if (error) *error = "A counter or lap format cannot contain the character \xA7.";
+    return false;
+}
+
 std::string EncodeLineAttributes(const LineField& f) {
     if (f.type == FieldType::Plain && f.text.empty()) return "";
     std::string s;

@@ -90,6 +90,10 @@ struct LineFieldTable {
 LineField BuildLineField(const LineFieldTable& table, int x, int y, int n, const std::string& editorText);
 // Writes the attributes into the table and sets current to start; running flag untouched.
 void StoreLineField(LineFieldTable& table, int x, int y, int n, const LineField& f);
+// Whether a counter or lap format can be stored: it goes into the page as it stands,
+// so a section sign in it would open a field code and break the page. false, with
+// a message for the operator in error, when it cannot.
+bool CheckCounterFormat(const std::string& format, std::string* error = nullptr);
 // The stored form of a cell (text page records).
 std::string EncodeLineAttributes(const LineField& f);
 // Reads a stored form back. False (f untouched) when a counter time is not a valid time.

@@ -83,6 +83,20 @@ std::string BuildTextPageText(const TextPage& page, int across, int down) {
 }
 
 bool SaveTextPage(const std::string& fileName, const TextPage& page, int across, int down, std::string* error) {
+    across = std::clamp(across, 0, FieldColumns);
+    down = std::clamp(down, 0, FieldRows);
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            for (int n = 0; n < FieldSlots; ++n) {
+                const LineField& f = page.Cells[x][y][n];
+                std::string why;
+                if (IsCounterType(f.type) && !CheckCounterFormat(f.format, &why)) {
+                    if (error)
+                        *error = why + " Line " + std::to_string(x) + "_" + std::to_string(y) + "_" +
+                                 std::to_string(n) + ": " + fileName + " was not written.";
+                    return false;
+                }
+            }
     if (WriteFileAtomic(fileName, BuildTextPageText(page, across, down))) return true;
     if (error) *error = "Cannot write " + fileName;
     return false;

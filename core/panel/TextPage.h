@@ -38,6 +38,8 @@ void ClearAllLines(TextPage& page);
 
 // The file's bytes for a wall of across x down (only its cells are written).
 std::string BuildTextPageText(const TextPage& page, int across, int down);
+// Refuses (error tells why, nothing written) a page whose counter or lap format
+// the file cannot hold (CheckCounterFormat).
 bool SaveTextPage(const std::string& fileName, const TextPage& page, int across, int down,
                   std::string* error = nullptr);
 
