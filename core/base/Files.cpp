@@ -149,6 +149,28 @@ std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withP
     return names;
 }
 
+std::string ResolveFileName(const std::string& folder, const std::string& name, std::string* error) {
+    if (FileExists(folder + name)) return folder + name;
+    const std::string folded = Folded(name);
+    std::vector<std::string> matches;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string entry = e->d_name;
+            if (Folded(entry) == folded && FileExists(folder + entry)) matches.push_back(entry);
+        }
+        ::closedir(dir);
+    }
+    if (matches.size() == 1) return folder + matches[0];
+    if (matches.size() > 1 && error) {
+        std::sort(matches.begin(), matches.end());
+        std::string names;
+        for (const std::string& m : matches) names += (names.empty() ? "" : ", ") + m;
+        *error = "Several files match " + name + " (" + names + ") in " + folder;
+    }
+    return "";
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return StatPath(path, st) && !S_ISDIR(st.st_mode);

@@ -335,14 +335,14 @@ bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const L
     const bool text = ext == ".txt", image = ext == ".bmp";
     if (!text && !image) return true;  // not a page: skipped
     if (!IsBareFileName(step.FileName)) return Fail("Invalid page file name " + step.FileName);
-    const std::string path = GeometryFolder() + step.FileName;
-    step.FileAge = FileAge(path);
-    if (step.FileAge == -1) return Fail("Page file not found: " + step.FileName);
+    std::string why;
+    const std::string path = ResolveFileName(GeometryFolder(), step.FileName, &why);
+    step.FileAge = path.empty() ? -1 : FileAge(path);
+    if (step.FileAge == -1) return Fail(why.empty() ? "Page file not found: " + step.FileName : why);
     if (text) {
         std::string bytes;
         if (!ReadFileBytes(path, bytes)) return Fail("Cannot read " + step.FileName);
         uint8_t buffer[CompilerPageSize];
-        std::string why;
         const int n = TextPageToCommands(buffer, SplitLines(bytes), table, &why);
         if (n < 0) return Fail(step.FileName + ": " + why);
         const PageHeader h = MakePageHeader(false, step, static_cast<uint32_t>(n));
@@ -351,7 +351,6 @@ bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const L
         return true;
     }
     TBitmap bitmap;
-    std::string why;
     if (!bitmap.LoadFromFile(path, &why)) return Fail(step.FileName + ": " + why);
     PrepareBitmapForPanel(bitmap, true);
     const std::vector<uint8_t> file = bitmap.SaveToBytes();
