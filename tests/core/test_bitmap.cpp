@@ -141,6 +141,17 @@ TEST(Bitmap, MonochromeFileIsByteExact) {
     EXPECT_EQ(f[62], 0x00);
     EXPECT_EQ(f[63], 0x40);        // (9, 15): first stored row, bit 9
     EXPECT_EQ(f[62 + 15 * 12], 0x80);  // (0, 0): last stored row, bit 0
+
+    // 33 dots need 5 bytes, padded to a stride of 8.
+    TBitmap odd(33, 2, TPixelFormat::pf1bit, clBlack);
+    odd.SetPixel(32, 0, clWhite);
+    odd.SetPixel(0, 1, clWhite);
+    const std::vector<uint8_t> o = odd.SaveToBytes();
+    ASSERT_EQ(o.size(), 62u + 2 * 8);
+    EXPECT_EQ(o[2], 62 + 16);
+    EXPECT_EQ(o[34], 16);  // image size
+    EXPECT_EQ(std::vector<uint8_t>(o.begin() + 62, o.end()),
+              (std::vector<uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}));
 }
 
 TEST(Bitmap, TrueColourFileIsByteExact) {
@@ -323,6 +334,16 @@ TEST(Bitmap, RunLengthFilesLoad) {
     EXPECT_EQ(b.Pixel(1, 1), R);
     EXPECT_EQ(b.Pixel(3, 1), R);
     EXPECT_EQ(b.Pixel(0, 0), K);
+
+    // A delta moves right and up (rows count from the bottom): one dot at the bottom
+    // left, then 3 columns on and 2 rows up, one more dot; the rest keeps colour 0.
+    ASSERT_TRUE(Load(b, MakeBmp(6, 4, 8, {0x000000, 0xFFFFFF, 0xFF0000}, {1, 1, 0, 2, 3, 2, 1, 2, 0, 1}, 1), &err))
+        << err;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const TColor want = x == 0 && y == 3 ? W : x == 4 && y == 1 ? R : K;
+            EXPECT_EQ(b.Pixel(x, y), want) << x << "," << y;
+        }
 }
 
 TEST(Bitmap, BadFilesFailClearlyAndLeaveTheBitmap) {
