@@ -74,6 +74,16 @@ void TBitmap::FillRect(int x0, int y0, int x1, int y1, TColor c) {
 
 void TBitmap::Fill(TColor c) { std::fill(dots_.begin(), dots_.end(), Store(c)); }
 
+void TBitmap::FlipVertical() {
+    const auto w = static_cast<std::ptrdiff_t>(width_);
+    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(dots_.begin() + top * w, dots_.begin() + (top + 1) * w, dots_.begin() + bottom * w);
+}
+
+void TBitmap::InvertLitDots() {
+    for (TColor& c : dots_) c = IsLitColour(c) ? clWhite : clBlack;
+}
+
 // ---- Windows bitmap file ----
 
 namespace {

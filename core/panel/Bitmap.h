@@ -49,6 +49,10 @@ public:
     void FillRect(int x0, int y0, int x1, int y1, TColor c);
     void Fill(TColor c);
     bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Mirrors the picture top to bottom, in place.
+    void FlipVertical();
+    // Every dot that is exactly black (lit) becomes white, every other dot black.
+    void InvertLitDots();
 
     // Windows bitmap file. Load accepts 1, 4, 8, 16, 24 and 32 bits a dot, bottom-up
     // and top-down, uncompressed, with bit fields for 16 and 32 bits (16 bits without

@@ -165,14 +165,9 @@ std::string TGrafici::AskProgramFileName() {
 
 bool TGrafici::PrepareBitmapForPanel(TBitmap& bitmap, bool invert) const {
     if (Geometry.ModulesAcross * Geometry.ModulesDown == 0) return false;
-    const TBitmap copy = bitmap;
-    const int h = bitmap.Height();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            TColor c = copy.Pixel(x, h - 1 - y);
-            if (invert) c = IsLitColour(c) ? clWhite : clBlack;
-            bitmap.SetPixel(x, y, c);
-        }
+    // Stored bottom-up, the mirrored picture's first row is its top row.
+    bitmap.FlipVertical();
+    if (invert) bitmap.InvertLitDots();
     return true;
 }
 
@@ -310,6 +305,8 @@ ProgramStep TGrafici::ParseProgramLine(const std::string& line) {
 bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const LineAddressTable& table) {
     LastError.clear();
     stream.Clear();
+    // Sized once for a full bank: the pages are appended without reallocating.
+    stream.Reserve(BankCapacityBytes);
     const std::vector<uint8_t> zeros(MinProgramSize, 0);
     stream.Write(zeros.data(), zeros.size());
     stream.SetPosition(0);
