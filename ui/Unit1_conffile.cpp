@@ -60,10 +60,10 @@ void TForm1::LoadConfigFile(const std::string& path) {
         FrmLux->Level2 = cfg.Brightness[1];
         FrmLux->Level3 = cfg.Brightness[2];
     }
-    const int down = std::min(CSVert->value(), FieldRows), across = std::min(CSHor->value(), FieldColumns);
+    const int down = std::min(CSVert->value(), MaxDown), across = std::min(CSHor->value(), MaxAcross);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
-            for (int n = 0; n < FieldSlots; ++n) LineAddresses.Address[x][y][n] = cfg.LineAddresses.Address[x][y][n];
+            for (int n = 0; n < LineSlots; ++n) LineAddresses.Address[x][y][n] = cfg.LineAddresses.Address[x][y][n];
             LineAddresses.HeightMode[x][y] = cfg.LineAddresses.HeightMode[x][y];
         }
     Cp540Unit = cfg.Cp540Unit;

@@ -258,7 +258,7 @@ void TForm1::BuildWallControls() {
         QComboBox* cb = CBLinea[size_t(i)];
         if (!cb) continue;
         if (cb->count() == 0)
-            for (int a = wall::FirstLineAddress; a <= wall::LastLineAddress; ++a) cb->addItem(QString::number(a));
+            for (int a = MinLineAddress; a <= MaxLineAddress; ++a) cb->addItem(QString::number(a));
         connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { CBLineaChange(i + 1); });
     }
     if (TBx1) connect(TBx1, &QToolButton::clicked, this, [this] { TBx1Click(); });

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LineAddress.h"
+
 // Times of day as fractions of a day (0 = midnight).
 using TDateTime = double;
 
@@ -52,10 +54,6 @@ struct LineField {
     bool operator==(const LineField&) const = default;
 };
 
-constexpr int FieldColumns = 3;
-constexpr int FieldRows = 5;
-constexpr int FieldSlots = 4;
-
 struct LineFieldEntry {
     int32_t type = FieldType::Plain;
     int32_t option = 0;
@@ -76,13 +74,13 @@ struct LineFieldEntry {
 
 // Attributes of every cell of the 3 x 5 x 4 grid, plus the step copy of the scrolling line.
 struct LineFieldTable {
-    LineFieldEntry Cells[FieldColumns][FieldRows][FieldSlots];
+    LineFieldEntry Cells[MaxAcross][MaxDown][LineSlots];
     std::string StepScrollText;
     int StepScrollHeight = 1;
     int StepScrollRow = 128;
 
     static bool Valid(int x, int y, int n) {
-        return x >= 0 && y >= 0 && n >= 0 && x < FieldColumns && y < FieldRows && n < FieldSlots;
+        return x >= 0 && y >= 0 && n >= 0 && x < MaxAcross && y < MaxDown && n < LineSlots;
     }
 };
 

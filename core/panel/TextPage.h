@@ -10,7 +10,7 @@
 
 struct TextPage {
     // Every cell of the 3 x 5 x 4 grid; for a plain cell text is the editor text.
-    LineField Cells[FieldColumns][FieldRows][FieldSlots];
+    LineField Cells[MaxAcross][MaxDown][LineSlots];
     bool ScrollEnabled = false;
     int ScrollRowCode = 128;  // 128 + the wall's 8-dot text row
     int ScrollHeight = 1;     // 1 or 2

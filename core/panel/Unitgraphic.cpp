@@ -199,9 +199,7 @@ void TGrafici::RenderTextLines(TBitmap& bitmap, const std::vector<std::string>& 
         }
         const CellKey k = ParseCellLine(line);
         if (!k.ok) continue;
-        const int x = k.column * Geometry.ModuleWidth + (k.slot < 2 ? k.slot : k.slot - 2) * PanelGeometry::CellWidth;
-        const int y = k.row * Geometry.ModuleHeight + (k.slot < 2 ? 0 : PanelGeometry::CellHeight);
-        DrawTextCell(bitmap, TextAfter(line, "="), x, y, -1);
+        DrawTextCell(bitmap, TextAfter(line, "="), Geometry.CellX(k.column, k.slot), Geometry.CellY(k.row, k.slot), -1);
     }
 }
 
@@ -237,7 +235,7 @@ std::string TGrafici::CellSampleText(const std::string& text, bool& blink) const
 }
 
 void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int y, int scale) {
-    const int cw = PanelGeometry::CharWidth;
+    const int cw = TPanelFont::GlyphColumns;
     if (scale == 1 || scale == 2) {
         const size_t count = std::min<size_t>(text.size(), 255);
         for (size_t i = 0; i < count; ++i) {
@@ -281,24 +279,13 @@ void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& tabl
 
 // ---- Compiler ----
 
-namespace {
-
-// All digits and within 32 bits; anything else keeps the default.
-int32_t DigitsOr(const std::string& s, int32_t fallback) {
-    if (!IsDigits(s) || s.size() > 10) return fallback;
-    const long long v = std::stoll(s);
-    return v > INT32_MAX ? fallback : static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 ProgramStep TGrafici::ParseProgramLine(const std::string& line) {
     ProgramStep s;
     s.FileName = FieldByChar(line, 0, '/');
-    s.Time = DigitsOr(FieldByChar(FieldByChar(line, 1, '/'), 1, 'C'), 2);
+    s.Time = DigitsValue(FieldByChar(FieldByChar(line, 1, '/'), 1, 'C'), 2);
     s.ClearPrevious = Trim(TextAfter(FieldByChar(line, 2, '/'), "E")) == "1";
-    s.Effect = DigitsOr(Trim(TextAfter(FieldByChar(line, 3, '/'), "M")), 0);
-    s.Speed = DigitsOr(Trim(TextAfter(FieldByChar(line, 4, '/'), "S")), 3);
+    s.Effect = DigitsValue(Trim(TextAfter(FieldByChar(line, 3, '/'), "M")), 0);
+    s.Speed = DigitsValue(Trim(TextAfter(FieldByChar(line, 4, '/'), "S")), 3);
     return s;
 }
 

@@ -20,15 +20,15 @@ struct PanelGeometry {
     int ModulesDown = 0;    // 1..5
     int ModuleWidth = 96;
     int ModuleHeight = 16;
-    static constexpr int CellWidth = 48;
+    static constexpr int CellWidth = 48;  // 8 characters of TPanelFont::GlyphColumns dots
     static constexpr int CellHeight = 8;
-    static constexpr int CharWidth = 6;
 
     int WallWidth() const { return ModulesAcross * ModuleWidth; }
     int WallHeight() const { return ModulesDown * ModuleHeight; }
     // Top left dot of a text cell: slot 0 top left, 1 top right, 2 bottom left, 3 bottom right.
-    int CellX(int column, int slot) const { return column * ModuleWidth + (slot % 2) * CellWidth; }
-    int CellY(int row, int slot) const { return row * ModuleHeight + (slot >= 2 ? CellHeight : 0); }
+    // Slots from 2 count on from the lower left, so a hand-edited slot above 3 lands beyond the module.
+    int CellX(int column, int slot) const { return column * ModuleWidth + (slot < 2 ? slot : slot - 2) * CellWidth; }
+    int CellY(int row, int slot) const { return row * ModuleHeight + (slot < 2 ? 0 : CellHeight); }
 };
 
 // One parsed line of a program file.

@@ -11,8 +11,6 @@ std::string DimKey(int y, int x) { return "Dim_" + Display(y, x); }
 std::string CronoKey(int y, int x) { return "Crono_" + Display(y, x); }
 std::string LevelKey(int level) { return std::to_string(level + 1); }
 
-const int DefaultBrightness[3] = {40, 70, 100};
-
 }  // namespace
 
 void WallConfigFile::Read(const TIniFile& ini) {
@@ -22,17 +20,17 @@ void WallConfigFile::Read(const TIniFile& ini) {
     for (int i = 0; i < 3; ++i) Brightness[i] = ini.ReadInteger("Brightness", LevelKey(i), DefaultBrightness[i]);
     // The window takes the displays of the wall it ends up with, which its limits may
     // make smaller than the file's: read them all.
-    for (int y = 0; y < FieldRows; ++y)
-        for (int x = 0; x < FieldColumns; ++x) {
-            for (int n = 0; n < FieldSlots; ++n) LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", LineKey(y, x, n), n + 1);
+    for (int y = 0; y < MaxDown; ++y)
+        for (int x = 0; x < MaxAcross; ++x) {
+            for (int n = 0; n < LineSlots; ++n) LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", LineKey(y, x, n), n + 1);
             LineAddresses.HeightMode[x][y] = ini.ReadInteger("Display", DimKey(y, x), 1);
         }
     Cp540Unit = ini.ReadInteger("Crono", "CronoMode", 0);
     Cp540Height = ini.ReadInteger("Crono", "Height", 1);
-    for (int x = 0; x < FieldColumns; ++x)
-        for (int y = 0; y < FieldRows; ++y) {
+    for (int x = 0; x < MaxAcross; ++x)
+        for (int y = 0; y < MaxDown; ++y) {
             const int v = ini.ReadInteger("Crono", CronoKey(y, x), 0);
-            for (int j = 0; j < FieldSlots; ++j) Cp540DisplayTable[x][y][j] = v;
+            for (int j = 0; j < LineSlots; ++j) Cp540DisplayTable[x][y][j] = v;
         }
 }
 
@@ -42,18 +40,18 @@ void WallConfigFile::Write(TIniFile& ini) const {
     ini.WriteInteger("Display", "Y", Across);
     ini.WriteBool("Display", "VerticalMode", VerticalMode);
     for (int i = 0; i < 3; ++i) ini.WriteInteger("Brightness", LevelKey(i), Brightness[i]);
-    const int down = std::clamp(Down, 0, FieldRows), across = std::clamp(Across, 0, FieldColumns);
+    const int down = std::clamp(Down, 0, MaxDown), across = std::clamp(Across, 0, MaxAcross);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
-            for (int n = 0; n < FieldSlots; ++n) ini.WriteInteger("Display", LineKey(y, x, n), LineAddresses.Address[x][y][n]);
+            for (int n = 0; n < LineSlots; ++n) ini.WriteInteger("Display", LineKey(y, x, n), LineAddresses.Address[x][y][n]);
             ini.WriteInteger("Display", DimKey(y, x), LineAddresses.HeightMode[x][y]);
         }
     ini.EraseSection("Crono");
     ini.WriteInteger("Crono", "CronoMode", Cp540Unit);
     ini.WriteInteger("Crono", "Height", Cp540Height);
     // The key has no line: the last line above 0 gives the display's value.
-    for (int x = 0; x < FieldColumns; ++x)
-        for (int y = 0; y < FieldRows; ++y)
-            for (int j = 0; j < FieldSlots; ++j)
+    for (int x = 0; x < MaxAcross; ++x)
+        for (int y = 0; y < MaxDown; ++y)
+            for (int j = 0; j < LineSlots; ++j)
                 if (Cp540DisplayTable[x][y][j] > 0) ini.WriteInteger("Crono", CronoKey(y, x), Cp540DisplayTable[x][y][j]);
 }
