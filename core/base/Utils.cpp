@@ -188,18 +188,6 @@ double TextToFloat(const std::string& text) {
 
 // ---- Fields and tokens ----
 
-std::string FieldByChar(const std::string& text, int n, char delimiter) {
-    if (n < 0) return "";
-    size_t begin = 0;
-    for (int field = 0; field < n; ++field) {
-        const size_t p = text.find(delimiter, begin);
-        if (p == std::string::npos) return "";
-        begin = p + 1;
-    }
-    const size_t end = text.find(delimiter, begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
 std::string FieldByText(const std::string& text, int n, const std::string& delimiter) {
     if (n < 0) return "";
     if (delimiter.empty()) return n == 0 ? text : "";
@@ -211,6 +199,10 @@ std::string FieldByText(const std::string& text, int n, const std::string& delim
     }
     const size_t end = text.find(delimiter, begin);
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::string FieldByChar(const std::string& text, int n, char delimiter) {
+    return FieldByText(text, n, std::string(1, delimiter));
 }
 
 int CountText(const std::string& text, const std::string& s) {
