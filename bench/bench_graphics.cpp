@@ -1,13 +1,16 @@
-// Renderer and compiler timings on the largest wall (3 x 5 modules):
-// compiling a program that fills a bank (65280 bytes of text and image pages)
-// and drawing a full text page.
-#include <benchmark/benchmark.h>
-
+// Renderer and compiler timings on the largest wall (3 x 5 modules), each the
+// median of many runs beside its goal: compiling a program that fills a bank
+// (65280 bytes of text and image pages) into a fresh stream, as the sending
+// action does, and drawing a full text page. Exits 1 when a figure misses its goal.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Unitgraphic.h"
 
@@ -95,34 +98,48 @@ Setup& Shared() {
     return s;
 }
 
-void BM_CompileFullBank(benchmark::State& state) {
-    Setup& s = Shared();
-    TMemoryStream stream;
-    THeaders headers;
-    headers.Name = "Show.prg";
-    for (auto _ : state) {
-        if (!s.g->CompileProgram(stream, headers, s.table)) state.SkipWithError(s.g->LastError.c_str());
-        benchmark::DoNotOptimize(stream.Memory());
+// Median wall time of one call, in milliseconds.
+template <class F>
+double MedianMs(int runs, F call) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["bytes"] = static_cast<double>(stream.Size());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.Size()));
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
-BENCHMARK(BM_CompileFullBank)->Unit(benchmark::kMillisecond);
 
-void BM_RenderFullTextPage(benchmark::State& state) {
-    Setup& s = Shared();
-    const std::string page = s.g->GeometryFolder() + "Full.txt";
-    LineAddressTable modes = s.table;
-    modes.HeightMode[2][4] = 2;
-    TBitmap bitmap;
-    for (auto _ : state) {
-        s.g->RenderTextFile(bitmap, page);
-        s.g->StretchDoubleHeight(bitmap, modes);
-        benchmark::DoNotOptimize(bitmap.Pixel(0, 0));
-    }
+bool Report(const char* what, double ms, double goalMs) {
+    const bool met = ms < goalMs;
+    std::printf("%-40s %8.3f ms   goal < %.1f ms   %s\n", what, ms, goalMs, met ? "ok" : "MISSED");
+    return met;
 }
-BENCHMARK(BM_RenderFullTextPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    try {
+        Setup& s = Shared();
+        size_t bytes = 0;
+        const double compile = MedianMs(200, [&] { bytes = s.Compile(); });
+        if (bytes != static_cast<size_t>(BankCapacityBytes)) throw std::runtime_error("program is not 65280 bytes");
+
+        const std::string page = s.g->GeometryFolder() + "Full.txt";
+        LineAddressTable modes = s.table;
+        modes.HeightMode[2][4] = 2;
+        TBitmap bitmap;
+        const double render = MedianMs(500, [&] {
+            s.g->RenderTextFile(bitmap, page);
+            s.g->StretchDoubleHeight(bitmap, modes);
+        });
+
+        bool ok = Report("compile 65280-byte program, fresh stream", compile, 5.0);
+        ok = Report("render full text page (3 x 5 wall)", render, 1.0) && ok;
+        return ok ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_graphics: %s\n", e.what());
+        return 2;
+    }
+}

@@ -11,15 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Utils.h"
+
 namespace {
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = FoldCase(c);
-    return out;
-}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -141,12 +135,34 @@ std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withP
     ::closedir(dir);
     // readdir order is arbitrary; callers rely on name order ("first listed wins").
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string fa = Folded(a), fb = Folded(b);
+        const std::string fa = FoldCase(a), fb = FoldCase(b);
         return fa != fb ? fa < fb : a < b;
     });
     if (withPath)
         for (std::string& n : names) n = folder + n;
     return names;
+}
+
+std::string ResolveFileName(const std::string& folder, const std::string& name, std::string* error) {
+    if (FileExists(folder + name)) return folder + name;
+    const std::string folded = FoldCase(name);
+    std::vector<std::string> matches;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string entry = e->d_name;
+            if (FoldCase(entry) == folded && FileExists(folder + entry)) matches.push_back(entry);
+        }
+        ::closedir(dir);
+    }
+    if (matches.size() == 1) return folder + matches[0];
+    if (matches.size() > 1 && error) {
+        std::sort(matches.begin(), matches.end());
+        std::string names;
+        for (const std::string& m : matches) names += (names.empty() ? "" : ", ") + m;
+        *error = "Several files match " + name + " (" + names + ") in " + folder;
+    }
+    return "";
 }
 
 bool FileExists(const std::string& path) {

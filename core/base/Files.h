@@ -21,6 +21,12 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // sorted by name; names only, or with the folder in front when withPath.
 std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withPath);
 
+// The path of the file name in folder (which ends with a separator), found the way
+// the system that wrote the name would: the exact name when that file exists, else
+// the one file whose name differs only in letter case. "" when there is none, and
+// when several differ only in case (error, when given, then names them).
+std::string ResolveFileName(const std::string& folder, const std::string& name, std::string* error = nullptr);
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);  // one level; true when it exists afterwards

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Codec1252.h"
 #include "Files.h"
 
 namespace {
@@ -41,7 +42,8 @@ std::string OneLine(const std::string& s) {
     return out;
 }
 
-enum class Kind { Other, Header, Key };
+// Bare: a line in a section with no '=' (a key without a value).
+enum class Kind { Other, Header, Key, Bare };
 
 struct Parsed {
     Kind kind = Kind::Other;
@@ -61,12 +63,55 @@ Parsed Parse(const std::string& line) {
         return p;
     }
     const size_t eq = line.find('=', b);
-    if (eq == npos) return p;
+    if (eq == npos) {
+        p.kind = Kind::Bare;
+        p.name = TrimBlanks(line.substr(b));
+        return p;
+    }
     p.name = TrimBlanks(line.substr(b, eq - b));
     if (p.name.empty()) return p;
     p.kind = Kind::Key;
     p.value = TrimBlanks(line.substr(eq + 1));
     return p;
+}
+
+// As the Windows profile reader: one pair of matching outer quotes (" or ') is dropped.
+std::string Unquoted(const std::string& value) {
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+enum class Utf16 { None, LittleEndian, BigEndian };
+
+Utf16 Utf16Form(const std::string& bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return Utf16::LittleEndian;
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return Utf16::BigEndian;
+    return Utf16::None;
+}
+
+// The text of a UTF-16 file (after its byte-order mark) in Windows-1252; false when
+// the bytes are no whole UTF-16 text or hold a character 1252 has not.
+bool DecodeUtf16(const std::string& bytes, Utf16 form, std::string& text) {
+    if (bytes.size() % 2 != 0) return false;
+    std::u16string units;
+    units.reserve(bytes.size() / 2 - 1);
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<char16_t>(form == Utf16::LittleEndian ? a | (b << 8) : (a << 8) | b);
+    }
+    bool exact = false;
+    text = Utf16ToCp1252(units, &exact);
+    return exact;
+}
+
+std::string EncodeUtf16(const std::string& text, Utf16 form) {
+    std::string bytes = form == Utf16::LittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : Cp1252ToUtf16(text)) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        bytes += form == Utf16::LittleEndian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return bytes;
 }
 
 // Adds the name unless the list already holds it in some letter case.
@@ -116,8 +161,23 @@ bool ParseInt(const std::string& text, int& out) {
 
 TIniFile::TIniFile(const std::string& path) : Path(path) {
     std::string bytes;
-    if (ReadFileBytes(path, bytes)) Lines = SplitLines(bytes);
-    else Unreadable = FileExists(path);
+    if (!ReadFileBytes(path, bytes)) {
+        Unreadable = FileExists(path);
+        return;
+    }
+    const Utf16 form = Utf16Form(bytes);
+    if (form == Utf16::None) {
+        Lines = SplitLines(bytes);
+        return;
+    }
+    std::string text;
+    if (DecodeUtf16(bytes, form, text)) {
+        Lines = SplitLines(text);
+        Wide = true;
+        BigEndian = form == Utf16::BigEndian;
+    } else {
+        Unreadable = true;  // what we cannot read we must not write over
+    }
 }
 
 TIniFile::~TIniFile() {
@@ -138,11 +198,11 @@ size_t TIniFile::SectionEnd(size_t header) const {
     return i;
 }
 
-size_t TIniFile::FindKey(size_t header, const std::string& key) const {
+size_t TIniFile::FindKey(size_t header, const std::string& key, bool bare) const {
     const size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         const Parsed p = Parse(Lines[i]);
-        if (p.kind == Kind::Key && SameName(p.name, key)) return i;
+        if ((p.kind == Kind::Key || (bare && p.kind == Kind::Bare)) && SameName(p.name, key)) return i;
     }
     return npos;
 }
@@ -151,7 +211,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     const size_t h = FindSection(section);
     if (h == npos) return def;
     const size_t k = FindKey(h, key);
-    return k == npos ? def : Parse(Lines[k]).value;
+    return k == npos ? def : Unquoted(Parse(Lines[k]).value);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
@@ -173,7 +233,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         Dirty = true;
         return;
     }
-    const size_t k = FindKey(h, key);
+    const size_t k = FindKey(h, key, true);
     if (k != npos) {
         // Keep the key as the file spells it.
         const std::string line = Parse(Lines[k]).name + "=" + v;
@@ -210,7 +270,7 @@ void TIniFile::EraseSection(const std::string& section) {
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     const size_t h = FindSection(section);
     if (h == npos) return;
-    for (size_t k = FindKey(h, key); k != npos; k = FindKey(h, key)) {
+    for (size_t k = FindKey(h, key, true); k != npos; k = FindKey(h, key, true)) {
         Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(k));
         Dirty = true;
     }
@@ -258,7 +318,8 @@ bool TIniFile::UpdateFile() {
         text += line;
         text += "\r\n";
     }
-    if (!WriteFileAtomic(Path, text)) return false;
+    if (!WriteFileAtomic(Path, Wide ? EncodeUtf16(text, BigEndian ? Utf16::BigEndian : Utf16::LittleEndian) : text))
+        return false;
     Dirty = false;
     return true;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // INI files with the Windows profile rules the system's files were written under:
-// section and key names compared without regard to letter case, values trimmed,
-// sections and keys kept in file order, and every line the program does not
-// change (foreign sections, comments, odd lines) written back as it was.
-// Texts are Windows-1252 byte strings, kept byte for byte.
+// section and key names compared without regard to letter case, values trimmed
+// and read without one pair of matching outer quotes (" or '), sections and keys
+// kept in file order, and every line the program does not change (foreign
+// sections, comments, odd lines) written back as it was. A line without '=' in a
+// section is a key without a value: read, it gives the default; written, it is
+// replaced in place. Texts are Windows-1252 byte strings, kept byte for byte.
 //
 // The file is read once by the constructor (a missing or unreadable file is an
-// empty INI, and an unreadable one is never written over); changes are made in
+// empty INI, and an unreadable one is never written over). A UTF-16 file (byte-
+// order mark FF FE or FE FF) is decoded and written back in its own form; one that
+// holds characters Windows-1252 has not counts as unreadable. Changes are made in
 // memory and reach the disk with UpdateFile(), or at destruction when changes
 // are still pending.
 #include <string>
@@ -21,7 +25,7 @@ public:
 
     const std::string& FileName() const { return Path; }
 
-    // The key's value; the default only when the key is missing (an empty value is "").
+    // The key's value; the default only when the key is missing or has no '=' (an empty value is "").
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal or "0x"/"$" hex with an optional sign; any other text gives the default.
     int ReadInteger(const std::string& section, const std::string& key, int def) const;
@@ -49,10 +53,13 @@ public:
 private:
     size_t FindSection(const std::string& section) const;
     size_t SectionEnd(size_t header) const;
-    size_t FindKey(size_t header, const std::string& key) const;
+    // bare: also a line that names the key without '=' (for writing and deleting).
+    size_t FindKey(size_t header, const std::string& key, bool bare = false) const;
 
     std::string Path;
     std::vector<std::string> Lines;
     bool Dirty = false;
     bool Unreadable = false;
+    bool Wide = false;       // the file is UTF-16
+    bool BigEndian = false;  // and big-endian
 };

@@ -22,6 +22,8 @@ public:
         data_.clear();
         pos_ = 0;
     }
+    // Room for size bytes without reallocating as the stream grows to it.
+    void Reserve(size_t size) { data_.reserve(size); }
 
     // Reads up to count bytes at the position; returns how many were read.
     size_t Read(void* dest, size_t count);

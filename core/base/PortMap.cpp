@@ -15,17 +15,6 @@ namespace {
 
 std::optional<std::vector<TPortEntry>> g_override;
 
-// Decimal digits only, 1..9999; 0 otherwise.
-int SmallNumber(const std::string& digits) {
-    if (digits.empty() || digits.size() > 4) return 0;
-    int n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
 // "COM3", "com3", "\\.\COM3" -> 3; 0 when the text is no port name.
 int ComNumber(const std::string& portName) {
     std::string s = Trim(portName);
@@ -33,7 +22,7 @@ int ComNumber(const std::string& portName) {
     if (s.size() < 4) return 0;
     for (int i = 0; i < 3; ++i)
         if ((s[i] | 0x20) != "com"[i]) return 0;
-    return SmallNumber(s.substr(3));
+    return DigitsValue(s.substr(3), 0, 9999);
 }
 
 void Assign(std::map<int, std::string>& map, int number, const std::string& device) {
@@ -77,7 +66,8 @@ std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::
                 const std::string prefix = Groups[g];
                 if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
                 const std::string digits = name.substr(prefix.size());
-                if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 4) continue;
+                const int number = DigitsValue(digits, -1, 9999);
+                if (number < 0) continue;
                 const std::string path = devDir + "/" + name;
                 struct stat st;
                 if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
@@ -87,7 +77,7 @@ std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::
                     if (ReadFileBytes(sysTtyDir + "/" + name + "/type", type) && Trim(type) == "0")
                         continue;
                 }
-                groups[g].push_back({std::stoi(digits), path});
+                groups[g].push_back({number, path});
             }
         }
         ::closedir(dir);

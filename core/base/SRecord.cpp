@@ -16,14 +16,18 @@ struct Parser {
 
     bool AtEnd() const { return pos >= text.size(); }
 
-    // Two hex digits; false when the text ends or a character is no (upper-case) hex digit.
+    // Two hex digits, either letter case (tools write both); false when the text ends
+    // or a character is no hex digit.
     bool Byte(uint8_t& out) {
         if (pos + 2 > text.size()) return false;
-        const char hi = static_cast<char>(text[pos]);
-        const char lo = static_cast<char>(text[pos + 1]);
-        auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-        if (!isHex(hi) || !isHex(lo)) return false;
-        out = static_cast<uint8_t>(NibbleValue(hi) * 16 + NibbleValue(lo));
+        int value = 0;
+        for (int i = 0; i < 2; ++i) {
+            char c = static_cast<char>(text[pos + i]);
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+            value = value * 16 + NibbleValue(c);
+        }
+        out = static_cast<uint8_t>(value);
         pos += 2;
         return true;
     }

@@ -19,7 +19,7 @@ size_t FindNoCase(const std::string& text, const std::string& key) {
     if (key.size() > text.size()) return std::string::npos;
     for (size_t i = 0; i + key.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < key.size() && AsciiUpper(text[i + k]) == AsciiUpper(key[k])) ++k;
+        while (k < key.size() && FoldCase(text[i + k]) == FoldCase(key[k])) ++k;
         if (k == key.size()) return i;
     }
     return std::string::npos;
@@ -134,6 +134,16 @@ std::string DigitToBase36Text(int value) {
 
 int Base36DigitValue(char c) { return IsDigit(c) ? c - '0' : U(c) - 0x37; }
 
+int32_t DigitsValue(const std::string& text, int32_t fallback, int32_t max) {
+    if (!IsDigits(text)) return fallback;
+    int64_t v = 0;
+    for (char c : text) {
+        v = v * 10 + (c - '0');
+        if (v > max) return fallback;
+    }
+    return static_cast<int32_t>(v);
+}
+
 long long FirstNumberIn(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && !IsDigit(text[i])) ++i;
@@ -178,18 +188,6 @@ double TextToFloat(const std::string& text) {
 
 // ---- Fields and tokens ----
 
-std::string FieldByChar(const std::string& text, int n, char delimiter) {
-    if (n < 0) return "";
-    size_t begin = 0;
-    for (int field = 0; field < n; ++field) {
-        const size_t p = text.find(delimiter, begin);
-        if (p == std::string::npos) return "";
-        begin = p + 1;
-    }
-    const size_t end = text.find(delimiter, begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
 std::string FieldByText(const std::string& text, int n, const std::string& delimiter) {
     if (n < 0) return "";
     if (delimiter.empty()) return n == 0 ? text : "";
@@ -201,6 +199,10 @@ std::string FieldByText(const std::string& text, int n, const std::string& delim
     }
     const size_t end = text.find(delimiter, begin);
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+std::string FieldByChar(const std::string& text, int n, char delimiter) {
+    return FieldByText(text, n, std::string(1, delimiter));
 }
 
 int CountText(const std::string& text, const std::string& s) {
@@ -310,5 +312,13 @@ std::string Trim(const std::string& text) {
 std::string UpperCase(const std::string& text) {
     std::string out = text;
     for (char& c : out) c = AsciiUpper(c);
+    return out;
+}
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldCase(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = FoldCase(c);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The utility library: check bytes, byte packing, loader digits, fixed-width
 // texts, numeric checks and token search. Texts are Windows-1252 byte strings.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,8 @@ std::string IntToZeroPadded(long long value, int width);
 std::string DigitToBase36Text(int value);
 int Base36DigitValue(char c);
 long long FirstNumberIn(const std::string& text);
+// The value of a text that is all decimal digits (IsDigits) and at most max; fallback otherwise.
+int32_t DigitsValue(const std::string& text, int32_t fallback, int32_t max = INT32_MAX);
 double TextToFloat(const std::string& text);
 
 // ---- Fields and tokens (positions from 0) ----
@@ -55,3 +58,7 @@ std::string NextFreeFileName(const std::string& path, int firstNumber, const std
 
 std::string Trim(const std::string& text);
 std::string UpperCase(const std::string& text);
+// ASCII letters to lower case: the one rule by which names, masks and keys compare
+// without regard to letter case.
+char FoldCase(char c);
+std::string FoldCase(const std::string& text);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "TextLine.h"
-#include "Unitgraphic.h"
+#include "PanelFont.h"
 #include "LinkIO.h"
 #include "Utils.h"
 
@@ -28,9 +28,8 @@ TSA::TSA() {
 }
 
 void TSA::BuildCharTables() {
-    const std::array<int, 256> map = BuildCharMap();
     for (int i = 0; i < 256; ++i) {
-        CharTable[i] = static_cast<uint8_t>(i == 0xA7 ? 0xA7 : map[i] & 0xFF);
+        CharTable[i] = static_cast<uint8_t>(i == 0xA7 ? 0xA7 : CharMap[static_cast<size_t>(i)] & 0xFF);
         CharTableInverse[i] = static_cast<uint8_t>(i);
     }
     for (int i = 255; i >= 0; --i) CharTableInverse[CharTable[i]] = static_cast<uint8_t>(i);

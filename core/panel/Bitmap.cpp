@@ -1,6 +1,7 @@
 #include "Bitmap.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "Files.h"
 #include "MemoryStream.h"
@@ -73,6 +74,16 @@ void TBitmap::FillRect(int x0, int y0, int x1, int y1, TColor c) {
 
 void TBitmap::Fill(TColor c) { std::fill(dots_.begin(), dots_.end(), Store(c)); }
 
+void TBitmap::FlipVertical() {
+    const auto w = static_cast<std::ptrdiff_t>(width_);
+    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(dots_.begin() + top * w, dots_.begin() + (top + 1) * w, dots_.begin() + bottom * w);
+}
+
+void TBitmap::InvertLitDots() {
+    for (TColor& c : dots_) c = IsLitColour(c) ? clWhite : clBlack;
+}
+
 // ---- Windows bitmap file ----
 
 namespace {
@@ -96,17 +107,21 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-// Value of a bit-field mask scaled to 8 bits.
+// Value of a bit-field mask scaled to 8 bits: a wide channel keeps its top 8 bits, a
+// narrow one has its bits repeated from the top (5 bits: 16 -> 132, 31 -> 255).
+// Masks may be up to 32 bits wide, so the widths are counted, never shifted by 32.
 uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
     if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    uint32_t m = mask >> shift;
-    uint32_t v = (pixel >> shift) & m;
-    int bits = 0;
-    while ((m >> bits) & 1) ++bits;
-    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
-    return static_cast<uint8_t>(m ? v * 255 / m : 0);
+    const int shift = std::countr_zero(mask);
+    const int bits = std::countr_one(mask >> shift);  // the lowest run of the mask
+    const uint64_t v = (uint64_t(pixel) >> shift) & ((uint64_t(1) << bits) - 1);
+    uint64_t out = v;
+    int have = bits;
+    while (have < 8) {
+        out = (out << bits) | v;
+        have += bits;
+    }
+    return static_cast<uint8_t>(out >> (have - 8));
 }
 
 // Uncompressed rows, padded to 4 bytes, bottom-up unless topDown.
@@ -133,7 +148,7 @@ bool DecodeRows(const uint8_t* d, size_t n, int bits, bool topDown, int w, int h
                 const uint8_t* p = src + x * 3;
                 dst[x] = RgbToColor(p[2], p[1], p[0]);
             } else {
-                const uint32_t v = U32(src + x * 4);
+                const uint32_t v = bits == 16 ? U16(src + x * 2) : U32(src + x * 4);
                 dst[x] = RgbToColor(MaskedChannel(v, masks[0]), MaskedChannel(v, masks[1]), MaskedChannel(v, masks[2]));
             }
         }
@@ -216,11 +231,16 @@ bool TBitmap::LoadFromBytes(const uint8_t* data, size_t size, std::string* error
     if (topDown) h = -h;
     if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > MaxDots)
         return Fail(error, "Bad bitmap size");
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Fail(error, "Unsupported bitmap depth " + std::to_string(bits));
     uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    if (bits == 16) {  // without bit fields 16 bits are 5-5-5
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    }
     if (compression == 3 || compression == 6) {  // bit fields
-        if (bits != 32) return Fail(error, "Unsupported bitmap compression");
+        if (bits != 16 && bits != 32) return Fail(error, "Unsupported bitmap compression");
         if (infoSize >= 52) {
             masks[0] = U32(ih + 40);
             masks[1] = U32(ih + 44);

@@ -49,10 +49,15 @@ public:
     void FillRect(int x0, int y0, int x1, int y1, TColor c);
     void Fill(TColor c);
     bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Mirrors the picture top to bottom, in place.
+    void FlipVertical();
+    // Every dot that is exactly black (lit) becomes white, every other dot black.
+    void InvertLitDots();
 
-    // Windows bitmap file. Load accepts 1, 4, 8, 24 and 32 bits a dot, bottom-up
-    // and top-down, uncompressed (and bit fields for 32 bits); a 1-bit file whose
-    // two colours are black and white loads as 1 bit, anything else as 24 bits.
+    // Windows bitmap file. Load accepts 1, 4, 8, 16, 24 and 32 bits a dot, bottom-up
+    // and top-down, uncompressed, with bit fields for 16 and 32 bits (16 bits without
+    // them are 5-5-5) and run-length for 4 and 8; a 1-bit file whose two colours are
+    // black and white loads as 1 bit, anything else as 24 bits.
     // On failure the bitmap is unchanged and error (when given) tells why.
     bool LoadFromBytes(const uint8_t* data, size_t size, std::string* error = nullptr);
     bool LoadFromFile(const std::string& path, std::string* error = nullptr);

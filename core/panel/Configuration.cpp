@@ -24,7 +24,6 @@ int EncodeConfiguration(const DisplayConfiguration& c, uint8_t* block) {
 }
 
 DisplayConfiguration DecodeConfiguration(const uint8_t* block) {
-    static const int defaults[3] = {40, 70, 100};
     DisplayConfiguration c;
     c.Across = block[0] & 0x7F;
     c.Down = block[1] & 0x7F;
@@ -32,7 +31,7 @@ DisplayConfiguration DecodeConfiguration(const uint8_t* block) {
     c.Cp540Unit = 0;
     for (int j = 0; j < 3; ++j) {
         const int v = block[4 + j];
-        c.Brightness[j] = (v >= 133 && v <= 228) ? v - 128 : defaults[j];
+        c.Brightness[j] = (v >= 133 && v <= 228) ? v - 128 : DefaultBrightness[j];
     }
     const int used = c.Across * c.Down;
     for (int k = 0; k < MaxConfiguredDisplays; ++k) {

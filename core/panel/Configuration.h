@@ -9,6 +9,8 @@
 
 constexpr int ConfigurationBlockSize = 272;
 constexpr int MaxConfiguredDisplays = 16;
+// Brightness levels 1..3 in percent when nothing else is known.
+constexpr int32_t DefaultBrightness[3] = {40, 70, 100};
 
 // 107 signed 32-bit words, in this order; passed by value.
 struct DisplayConfiguration {
@@ -20,7 +22,7 @@ struct DisplayConfiguration {
     int32_t Cp540Unit = 0;                       // 0 time, 1 km/h, 2 MPH, 3 m/s
     int32_t Cp540Height[MaxConfiguredDisplays];  // 1..2
     uint8_t ShowsCp540[MaxConfiguredDisplays];   // 0 or 1
-    int32_t Brightness[3] = {40, 70, 100};       // percent, 5..100
+    int32_t Brightness[3] = {DefaultBrightness[0], DefaultBrightness[1], DefaultBrightness[2]};  // percent, 5..100
 
     DisplayConfiguration() {
         for (int k = 0; k < MaxConfiguredDisplays; ++k) {

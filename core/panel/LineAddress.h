@@ -4,11 +4,15 @@
 // saved or sent. Only x < across and y < down describe the wall.
 #include <cstdint>
 
+// The largest wall: modules across and down, and displays in all.
+constexpr int MaxAcross = 3;
+constexpr int MaxDown = 5;
+constexpr int MaxDisplays = 10;
+constexpr int LineSlots = 4;  // text lines of a module: 0 top left, 1 top right, 2 bottom left, 3 bottom right
 constexpr int MinLineAddress = 1;
 constexpr int MaxLineAddress = 40;
-constexpr int LineAddressColumns = 10;  // table size; the wall uses at most 3 x 5
+constexpr int LineAddressColumns = 10;  // table size; the wall uses at most MaxAcross x MaxDown
 constexpr int LineAddressRows = 10;
-constexpr int LineSlots = 4;
 
 struct LineAddressTable {
     // 1: four lines; 2: one double-height line (slot 0).
@@ -20,6 +24,8 @@ struct LineAddressTable {
     void Reset();  // all modes 1, all addresses -1
     // Address of a line, -1 for positions outside the table.
     int At(int x, int y, int slot) const;
+
+    bool operator==(const LineAddressTable&) const = default;
 };
 
 // Numbers of used lines (slot 0 of a double-height display, slots 0..3 of any

@@ -86,6 +86,12 @@ bool TextToTime(const std::string& text, TDateTime& t) {
     return true;
 }
 
+bool CheckCounterFormat(const std::string& format, std::string* error) {
+    if (format.find('\xA7') == std::string::npos) return true;
+    if (error) *error = "A counter or lap format cannot contain the character \xA7.";
+    return false;
+}
+
 std::string EncodeLineAttributes(const LineField& f) {
     if (f.type == FieldType::Plain && f.text.empty()) return "";
     std::string s;
@@ -109,11 +115,11 @@ bool DecodeCounterAttributes(const std::string& s, LineField& f) {
     LineField r = f;
     r.format = Trim(TextAfterToken(s, 8, PW_SECT "F"));
     const std::string a = TextAfterToken(s, 2, PW_SECT "A");
-    r.option = IsDigits(a) ? std::stoi(a) : 0;
+    r.option = DigitsValue(a, 0);
     const std::string st = TextAfterToken(s, 8, PW_SECT "S");
     if (!st.empty()) {
         if (r.type == FieldType::Lap) {
-            r.start = IsDigits(st) ? std::stod(st) : 0;
+            r.start = DigitsValue(st, 0);
         } else if (!TextToTime(st, r.start)) {
             return false;
         }

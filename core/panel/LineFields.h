@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "LineAddress.h"
+
 // Times of day as fractions of a day (0 = midnight).
 using TDateTime = double;
 
@@ -52,10 +54,6 @@ struct LineField {
     bool operator==(const LineField&) const = default;
 };
 
-constexpr int FieldColumns = 3;
-constexpr int FieldRows = 5;
-constexpr int FieldSlots = 4;
-
 struct LineFieldEntry {
     int32_t type = FieldType::Plain;
     int32_t option = 0;
@@ -76,13 +74,13 @@ struct LineFieldEntry {
 
 // Attributes of every cell of the 3 x 5 x 4 grid, plus the step copy of the scrolling line.
 struct LineFieldTable {
-    LineFieldEntry Cells[FieldColumns][FieldRows][FieldSlots];
+    LineFieldEntry Cells[MaxAcross][MaxDown][LineSlots];
     std::string StepScrollText;
     int StepScrollHeight = 1;
     int StepScrollRow = 128;
 
     static bool Valid(int x, int y, int n) {
-        return x >= 0 && y >= 0 && n >= 0 && x < FieldColumns && y < FieldRows && n < FieldSlots;
+        return x >= 0 && y >= 0 && n >= 0 && x < MaxAcross && y < MaxDown && n < LineSlots;
     }
 };
 
@@ -90,6 +88,10 @@ struct LineFieldTable {
 LineField BuildLineField(const LineFieldTable& table, int x, int y, int n, const std::string& editorText);
 // Writes the attributes into the table and sets current to start; running flag untouched.
 void StoreLineField(LineFieldTable& table, int x, int y, int n, const LineField& f);
+// Whether a counter or lap format can be stored: it goes into the page as it stands,
+// so a section sign in it would open a field code and break the page. false, with
+// a message for the operator in error, when it cannot.
+bool CheckCounterFormat(const std::string& format, std::string* error = nullptr);
 // The stored form of a cell (text page records).
 std::string EncodeLineAttributes(const LineField& f);
 // Reads a stored form back. False (f untouched) when a counter time is not a valid time.

@@ -12,10 +12,7 @@ const std::string RowHead = PW_SECT "S";
 const std::string OffHead = PW_SECT "T";
 
 // A run of digits as a number; -1 when empty, not digits or too large to be a position.
-int SmallNumber(const std::string& s) {
-    if (!IsDigits(s) || s.size() > 6) return -1;
-    return std::stoi(s);
-}
+int SmallNumber(const std::string& s) { return DigitsValue(s, -1, 999999); }
 
 }  // namespace
 
@@ -63,12 +60,12 @@ void ClearAllLines(TextPage& page) {
 }
 
 std::string BuildTextPageText(const TextPage& page, int across, int down) {
-    across = std::clamp(across, 0, FieldColumns);
-    down = std::clamp(down, 0, FieldRows);
+    across = std::clamp(across, 0, MaxAcross);
+    down = std::clamp(down, 0, MaxDown);
     std::string out;
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x)
-            for (int n = 0; n < FieldSlots; ++n) {
+            for (int n = 0; n < LineSlots; ++n) {
                 const std::string coded = EncodeLineAttributes(page.Cells[x][y][n]);
                 if (coded.empty()) continue;
                 out += CellHead + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(n) + "=" +
@@ -83,6 +80,20 @@ std::string BuildTextPageText(const TextPage& page, int across, int down) {
 }
 
 bool SaveTextPage(const std::string& fileName, const TextPage& page, int across, int down, std::string* error) {
+    across = std::clamp(across, 0, MaxAcross);
+    down = std::clamp(down, 0, MaxDown);
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            for (int n = 0; n < LineSlots; ++n) {
+                const LineField& f = page.Cells[x][y][n];
+                std::string why;
+                if (IsCounterType(f.type) && !CheckCounterFormat(f.format, &why)) {
+                    if (error)
+                        *error = why + " Line " + std::to_string(x) + "_" + std::to_string(y) + "_" +
+                                 std::to_string(n) + ": " + fileName + " was not written.";
+                    return false;
+                }
+            }
     if (WriteFileAtomic(fileName, BuildTextPageText(page, across, down))) return true;
     if (error) *error = "Cannot write " + fileName;
     return false;

@@ -10,7 +10,7 @@
 
 struct TextPage {
     // Every cell of the 3 x 5 x 4 grid; for a plain cell text is the editor text.
-    LineField Cells[FieldColumns][FieldRows][FieldSlots];
+    LineField Cells[MaxAcross][MaxDown][LineSlots];
     bool ScrollEnabled = false;
     int ScrollRowCode = 128;  // 128 + the wall's 8-dot text row
     int ScrollHeight = 1;     // 1 or 2
@@ -38,6 +38,8 @@ void ClearAllLines(TextPage& page);
 
 // The file's bytes for a wall of across x down (only its cells are written).
 std::string BuildTextPageText(const TextPage& page, int across, int down);
+// Refuses (error tells why, nothing written) a page whose counter or lap format
+// the file cannot hold (CheckCounterFormat).
 bool SaveTextPage(const std::string& fileName, const TextPage& page, int across, int down,
                   std::string* error = nullptr);
 

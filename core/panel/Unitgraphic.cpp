@@ -102,22 +102,6 @@ int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, c
     return pos + 1;
 }
 
-std::array<int, 256> BuildCharMap() {
-    std::array<int, 256> m{};
-    for (int i = 0; i < 256; ++i) m[i] = i <= 126 ? i : 32;
-    static const int pairs[][2] = {
-        {128, 238}, {162, 155}, {163, 156}, {165, 157}, {166, 124}, {170, 166}, {171, 174}, {172, 170}, {173, 196},
-        {176, 248}, {177, 241}, {181, 230}, {183, 249}, {186, 167}, {187, 175}, {188, 172}, {189, 171}, {191, 168},
-        {193, 181}, {194, 182}, {196, 142}, {197, 143}, {199, 128}, {201, 144}, {206, 215}, {208, 209}, {209, 165},
-        {211, 224}, {212, 226}, {214, 153}, {218, 233}, {220, 154}, {221, 237}, {223, 225}, {224, 133}, {225, 160},
-        {226, 131}, {228, 132}, {229, 134}, {230, 145}, {231, 135}, {232, 138}, {233, 130}, {234, 136}, {235, 137},
-        {236, 141}, {237, 161}, {238, 140}, {239, 139}, {241, 164}, {242, 149}, {243, 162}, {244, 147}, {246, 148},
-        {247, 246}, {249, 151}, {250, 163}, {251, 150}, {252, 129}, {253, 236}, {255, 152},
-    };
-    for (const auto& p : pairs) m[p[0]] = p[1];
-    return m;
-}
-
 bool IsBareFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
@@ -127,7 +111,7 @@ bool IsBareFileName(const std::string& name) {
 
 TGrafici::TGrafici() {
     ImageBase = ProgramFolder() + "Images";
-    FontFile = ProgramFolder() + NativePath("Font\\Internaz.tft");
+    FontFile = PanelFontFile();
 }
 
 bool TGrafici::Fail(const std::string& why) {
@@ -181,26 +165,15 @@ std::string TGrafici::AskProgramFileName() {
 
 bool TGrafici::PrepareBitmapForPanel(TBitmap& bitmap, bool invert) const {
     if (Geometry.ModulesAcross * Geometry.ModulesDown == 0) return false;
-    const TBitmap copy = bitmap;
-    const int h = bitmap.Height();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            TColor c = copy.Pixel(x, h - 1 - y);
-            if (invert) c = IsLitColour(c) ? clWhite : clBlack;
-            bitmap.SetPixel(x, y, c);
-        }
+    // Stored bottom-up, the mirrored picture's first row is its top row.
+    bitmap.FlipVertical();
+    if (invert) bitmap.InvertLitDots();
     return true;
 }
 
 bool TGrafici::CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y) const {
     for (int sy = 0; sy < source.Height(); ++sy)
         for (int sx = 0; sx < source.Width(); ++sx) target.SetPixel(x + sx, y + sy, source.Pixel(sx, sy));
-    return true;
-}
-
-bool TGrafici::LoadFont() {
-    if (!FileExists(FontFile) || !FontData.LoadFromFile(FontFile)) return false;
-    BuildFontCharMap();
     return true;
 }
 
@@ -211,7 +184,7 @@ void TGrafici::RenderTextFile(TBitmap& bitmap, const std::string& fileName) {
     // In the 1-bit page the blink colour shows lit, like the text colour.
     bitmap.SetPixelFormat(TPixelFormat::pf1bit);
     bitmap.Fill(BackgroundColour);
-    if (FontData.Size() == 0) LoadFont();
+    if (Font.Empty()) LoadFont();
     RenderTextLines(bitmap, SplitLines(bytes));
 }
 
@@ -226,9 +199,7 @@ void TGrafici::RenderTextLines(TBitmap& bitmap, const std::vector<std::string>& 
         }
         const CellKey k = ParseCellLine(line);
         if (!k.ok) continue;
-        const int x = k.column * Geometry.ModuleWidth + (k.slot < 2 ? k.slot : k.slot - 2) * PanelGeometry::CellWidth;
-        const int y = k.row * Geometry.ModuleHeight + (k.slot < 2 ? 0 : PanelGeometry::CellHeight);
-        DrawTextCell(bitmap, TextAfter(line, "="), x, y, -1);
+        DrawTextCell(bitmap, TextAfter(line, "="), Geometry.CellX(k.column, k.slot), Geometry.CellY(k.row, k.slot), -1);
     }
 }
 
@@ -264,7 +235,7 @@ std::string TGrafici::CellSampleText(const std::string& text, bool& blink) const
 }
 
 void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int y, int scale) {
-    const int cw = PanelGeometry::CharWidth;
+    const int cw = TPanelFont::GlyphColumns;
     if (scale == 1 || scale == 2) {
         const size_t count = std::min<size_t>(text.size(), 255);
         for (size_t i = 0; i < count; ++i) {
@@ -282,15 +253,14 @@ void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int
 
 void TGrafici::DrawGlyph(TBitmap& bitmap, char ch, TColor on, TColor off, int x, int y, int dw, int dh) {
     int code = static_cast<unsigned char>(ch);
-    if (UseCharMap) code = CharMap[code];
-    uint8_t rows[8] = {};
-    const size_t at = static_cast<size_t>(code) * 8;
-    if (code >= 0 && at + 8 <= FontData.Size()) std::copy(FontData.Memory() + at, FontData.Memory() + at + 8, rows);
-    for (int c = 0; c < 6; ++c)
-        for (int r = 0; r < 7; ++r) {
+    if (UseCharMap) code = CharMap[static_cast<size_t>(code)];
+    for (int r = 0; r < TPanelFont::GlyphRows; ++r) {
+        const uint8_t row = Font.CodeRow(code, r);
+        for (int c = 0; c < TPanelFont::GlyphColumns; ++c) {
             const int px = x + c * dw, py = y + r * dh;
-            bitmap.FillRect(px, py, px + dw, py + dh, (rows[r] >> c) & 1 ? on : off);
+            bitmap.FillRect(px, py, px + dw, py + dh, (row >> c) & 1 ? on : off);
         }
+    }
 }
 
 void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& table) const {
@@ -309,30 +279,21 @@ void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& tabl
 
 // ---- Compiler ----
 
-namespace {
-
-// All digits and within 32 bits; anything else keeps the default.
-int32_t DigitsOr(const std::string& s, int32_t fallback) {
-    if (!IsDigits(s) || s.size() > 10) return fallback;
-    const long long v = std::stoll(s);
-    return v > INT32_MAX ? fallback : static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 ProgramStep TGrafici::ParseProgramLine(const std::string& line) {
     ProgramStep s;
     s.FileName = FieldByChar(line, 0, '/');
-    s.Time = DigitsOr(FieldByChar(FieldByChar(line, 1, '/'), 1, 'C'), 2);
+    s.Time = DigitsValue(FieldByChar(FieldByChar(line, 1, '/'), 1, 'C'), 2);
     s.ClearPrevious = Trim(TextAfter(FieldByChar(line, 2, '/'), "E")) == "1";
-    s.Effect = DigitsOr(Trim(TextAfter(FieldByChar(line, 3, '/'), "M")), 0);
-    s.Speed = DigitsOr(Trim(TextAfter(FieldByChar(line, 4, '/'), "S")), 3);
+    s.Effect = DigitsValue(Trim(TextAfter(FieldByChar(line, 3, '/'), "M")), 0);
+    s.Speed = DigitsValue(Trim(TextAfter(FieldByChar(line, 4, '/'), "S")), 3);
     return s;
 }
 
 bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const LineAddressTable& table) {
     LastError.clear();
     stream.Clear();
+    // Sized once for a full bank: the pages are appended without reallocating.
+    stream.Reserve(BankCapacityBytes);
     const std::vector<uint8_t> zeros(MinProgramSize, 0);
     stream.Write(zeros.data(), zeros.size());
     stream.SetPosition(0);
@@ -358,14 +319,14 @@ bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const L
     const bool text = ext == ".txt", image = ext == ".bmp";
     if (!text && !image) return true;  // not a page: skipped
     if (!IsBareFileName(step.FileName)) return Fail("Invalid page file name " + step.FileName);
-    const std::string path = GeometryFolder() + step.FileName;
-    step.FileAge = FileAge(path);
-    if (step.FileAge == -1) return Fail("Page file not found: " + step.FileName);
+    std::string why;
+    const std::string path = ResolveFileName(GeometryFolder(), step.FileName, &why);
+    step.FileAge = path.empty() ? -1 : FileAge(path);
+    if (step.FileAge == -1) return Fail(why.empty() ? "Page file not found: " + step.FileName : why);
     if (text) {
         std::string bytes;
         if (!ReadFileBytes(path, bytes)) return Fail("Cannot read " + step.FileName);
         uint8_t buffer[CompilerPageSize];
-        std::string why;
         const int n = TextPageToCommands(buffer, SplitLines(bytes), table, &why);
         if (n < 0) return Fail(step.FileName + ": " + why);
         const PageHeader h = MakePageHeader(false, step, static_cast<uint32_t>(n));
@@ -374,7 +335,6 @@ bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const L
         return true;
     }
     TBitmap bitmap;
-    std::string why;
     if (!bitmap.LoadFromFile(path, &why)) return Fail(step.FileName + ": " + why);
     PrepareBitmapForPanel(bitmap, true);
     const std::vector<uint8_t> file = bitmap.SaveToBytes();

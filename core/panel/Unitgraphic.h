@@ -12,6 +12,7 @@
 #include "Bitmap.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
+#include "PanelFont.h"
 #include "TextPage.h"
 
 struct PanelGeometry {
@@ -19,15 +20,15 @@ struct PanelGeometry {
     int ModulesDown = 0;    // 1..5
     int ModuleWidth = 96;
     int ModuleHeight = 16;
-    static constexpr int CellWidth = 48;
+    static constexpr int CellWidth = 48;  // 8 characters of TPanelFont::GlyphColumns dots
     static constexpr int CellHeight = 8;
-    static constexpr int CharWidth = 6;
 
     int WallWidth() const { return ModulesAcross * ModuleWidth; }
     int WallHeight() const { return ModulesDown * ModuleHeight; }
     // Top left dot of a text cell: slot 0 top left, 1 top right, 2 bottom left, 3 bottom right.
-    int CellX(int column, int slot) const { return column * ModuleWidth + (slot % 2) * CellWidth; }
-    int CellY(int row, int slot) const { return row * ModuleHeight + (slot >= 2 ? CellHeight : 0); }
+    // Slots from 2 count on from the lower left, so a hand-edited slot above 3 lands beyond the module.
+    int CellX(int column, int slot) const { return column * ModuleWidth + (slot < 2 ? slot : slot - 2) * CellWidth; }
+    int CellY(int row, int slot) const { return row * ModuleHeight + (slot < 2 ? 0 : CellHeight); }
 };
 
 // One parsed line of a program file.
@@ -66,9 +67,6 @@ int BuildLiveStepHeader(uint8_t* header, const ProgramStep& step, uint32_t pixel
 int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, const LineAddressTable& table,
                        std::string* error = nullptr);
 
-// The 256 ANSI codes to font codes.
-std::array<int, 256> BuildCharMap();
-
 // True for a plain file name to be used inside the geometry folder (no folder separator, no "..").
 bool IsBareFileName(const std::string& name);
 
@@ -83,8 +81,7 @@ public:
     TColor BackgroundColour = 0xFFFFFF;
     TColor BlinkColour = 0xFF0000;
     std::string FontFile;   // program folder + "Font\Internaz.tft"
-    TMemoryStream FontData;
-    std::array<int, 256> CharMap{};
+    TPanelFont Font;        // empty until the first page drawn with the file present
     PanelGeometry Geometry;
     int ScrollRow = -1;     // row of the last drawn scrolling line
     std::string LastError;  // why the last compile or save failed
@@ -105,8 +102,7 @@ public:
     bool CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y) const;
 
     // ---- Font and drawing ----
-    bool LoadFont();  // reads FontFile into FontData and builds CharMap
-    void BuildFontCharMap() { CharMap = BuildCharMap(); }
+    bool LoadFont() { return Font.LoadFromFile(FontFile); }
     void RenderTextFile(TBitmap& bitmap, const std::string& fileName);
     void RenderTextLines(TBitmap& bitmap, const std::vector<std::string>& lines);
     // scale 1 or 2: a scrolling line; -1: an 8-character cell.

@@ -46,8 +46,8 @@ int HitLine(int heightMode, int X, int Y, int W, int H) {
 int CycleLineAddress(int address, bool increment) {
     if (address == -1) address = 0;
     address += increment ? 1 : -1;
-    if (address > LastLineAddress) address = FirstLineAddress;
-    if (address < FirstLineAddress) address = LastLineAddress;
+    if (address > MaxLineAddress) address = MinLineAddress;
+    if (address < MinLineAddress) address = MaxLineAddress;
     return address;
 }
 

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "LineAddress.h"
+
 namespace wall {
 
-constexpr int MaxModulesAcross = 3;
-constexpr int MaxModulesDown = 5;
-constexpr int MaxModulesShown = 10;
-constexpr int FirstLineAddress = 1;
-constexpr int LastLineAddress = 40;
 constexpr int LineEditorCount = 60;     // tab orders 1..60
 constexpr int LineEditorsPerRow = 6;    // one text row in tab order
 constexpr int LineEditorMaxLength = 8;
@@ -71,8 +68,8 @@ struct GridSize {
 };
 // The spinners' clamp: first the maxima, else keep across x down within maxDisplays
 // by lowering the spinner that did not change.
-GridSize ClampGridSize(GridSize g, bool acrossChanged, int maxAcross = MaxModulesAcross, int maxDown = MaxModulesDown,
-                       int maxDisplays = MaxModulesShown);
+GridSize ClampGridSize(GridSize g, bool acrossChanged, int maxAcross = MaxAcross, int maxDown = MaxDown,
+                       int maxDisplays = MaxDisplays);
 
 // ---- Line editors ----
 struct EditorCell {

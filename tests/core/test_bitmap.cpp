@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Bitmap.h"
+#include "Deadline.h"
 #include "Files.h"
 #include "TempDir.h"
 
@@ -45,6 +50,14 @@ std::vector<uint8_t> MakeBmp(int w, int h, int bits, const std::vector<uint32_t>
     Put32(v, 0);
     for (uint32_t c : palette) Put32(v, c);  // stored B, G, R, 0: 0x00RRGGBB little-endian
     v.insert(v.end(), rows.begin(), rows.end());
+    return v;
+}
+
+// Bit fields: the three masks after a 40-byte header, as Windows writes them.
+std::vector<uint8_t> MakeBitFieldBmp(int w, int h, int bits, const std::vector<uint32_t>& masks,
+                                     const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> v = MakeBmp(w, h, bits, masks, rows, 3);
+    std::fill(v.begin() + 46, v.begin() + 50, 0);  // no colour table
     return v;
 }
 
@@ -128,6 +141,17 @@ TEST(Bitmap, MonochromeFileIsByteExact) {
     EXPECT_EQ(f[62], 0x00);
     EXPECT_EQ(f[63], 0x40);        // (9, 15): first stored row, bit 9
     EXPECT_EQ(f[62 + 15 * 12], 0x80);  // (0, 0): last stored row, bit 0
+
+    // 33 dots need 5 bytes, padded to a stride of 8.
+    TBitmap odd(33, 2, TPixelFormat::pf1bit, clBlack);
+    odd.SetPixel(32, 0, clWhite);
+    odd.SetPixel(0, 1, clWhite);
+    const std::vector<uint8_t> o = odd.SaveToBytes();
+    ASSERT_EQ(o.size(), 62u + 2 * 8);
+    EXPECT_EQ(o[2], 62 + 16);
+    EXPECT_EQ(o[34], 16);  // image size
+    EXPECT_EQ(std::vector<uint8_t>(o.begin() + 62, o.end()),
+              (std::vector<uint8_t>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}));
 }
 
 TEST(Bitmap, TrueColourFileIsByteExact) {
@@ -184,6 +208,93 @@ TEST(Bitmap, LoadsEveryDepthBottomUpAndTopDown) {
     }
 }
 
+TEST(Bitmap, BitFieldMasksOfAnyWidthDecode) {
+    // A 2 x 2 grey picture whose three masks are 0xFFFFFFFF: all 32 bits one channel.
+    std::string fixture;
+    ASSERT_TRUE(ReadFileBytes(PW_TEST_DATA_DIR "bitfields-mask32.bmp", fixture));
+    ASSERT_EQ(fixture.size(), 82u);
+    auto grey = std::make_shared<TBitmap>();
+    auto loaded = std::make_shared<bool>(false);
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), [grey, loaded, fixture] {
+        *loaded = grey->LoadFromBytes(reinterpret_cast<const uint8_t*>(fixture.data()), fixture.size());
+    })) << "the load does not return";
+    ASSERT_TRUE(*loaded);
+    EXPECT_EQ(grey->Pixel(0, 0), RgbToColor(0x80, 0x80, 0x80));  // the top 8 of the 32 bits
+    EXPECT_EQ(grey->Pixel(1, 0), RgbToColor(0x12, 0x12, 0x12));
+    EXPECT_EQ(grey->Pixel(0, 1), clBlack);
+    EXPECT_EQ(grey->Pixel(1, 1), clWhite);
+
+    // Red masks of every width 1..32, at the bottom and at the top of the pixel: a full
+    // channel is 255, an empty one 0, the top bit alone at least half.
+    struct Result {
+        int width, shift;
+        bool ok;
+        TColor full, empty, top;
+    };
+    auto results = std::make_shared<std::vector<Result>>();
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), [results] {
+        for (int w = 1; w <= 32; ++w)
+            for (int shift : {0, 32 - w}) {
+                const uint32_t mask = static_cast<uint32_t>(((uint64_t(1) << w) - 1) << shift);
+                const uint32_t top = uint32_t(1) << (shift + w - 1);
+                std::vector<uint8_t> rows;
+                for (uint32_t px : {mask, 0u, top}) Put32(rows, px);
+                Put32(rows, 0);  // the fourth dot, unused
+                TBitmap b;
+                const bool ok = Load(b, MakeBitFieldBmp(4, 1, 32, {mask, 0, 0}, rows));
+                results->push_back({w, shift, ok, b.Pixel(0, 0), b.Pixel(1, 0), b.Pixel(2, 0)});
+            }
+    })) << "a mask width hangs the decoder";
+    ASSERT_EQ(results->size(), 64u);
+    for (const Result& r : *results) {
+        SCOPED_TRACE("width " + std::to_string(r.width) + " shift " + std::to_string(r.shift));
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.full, RgbToColor(255, 0, 0));
+        EXPECT_EQ(r.empty, clBlack);
+        EXPECT_GE(ColorToRgb(r.top).r, 128);
+        if (r.width >= 8) {
+            EXPECT_EQ(r.top, RgbToColor(128, 0, 0));
+        }
+    }
+}
+
+TEST(Bitmap, SixteenBitFilesLoad) {
+    // Four dots in one row: black, white, then two mixed colours. 5 bits: 16 is 132
+    // (bits repeated from the top), 6 bits: 32 is 130.
+    auto px16 = [](std::initializer_list<uint16_t> v) {
+        std::vector<uint8_t> rows;
+        for (uint16_t p : v) Put16(rows, p);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<TColor> want;
+    };
+    const std::vector<Case> cases = {
+        {"5-5-5 without bit fields", MakeBmp(4, 1, 16, {}, px16({0x0000, 0x7FFF, 0x4010 | 0x0200, 0x001F | 0x8000})),
+         {clBlack, clWhite, RgbToColor(132, 132, 132), RgbToColor(0, 0, 255)}},
+        {"5-5-5 bit fields", MakeBitFieldBmp(4, 1, 16, {0x7C00, 0x03E0, 0x001F}, px16({0x0000, 0x7FFF, 0x4210, 0x7C00})),
+         {clBlack, clWhite, RgbToColor(132, 132, 132), RgbToColor(255, 0, 0)}},
+        {"5-6-5 bit fields", MakeBitFieldBmp(4, 1, 16, {0xF800, 0x07E0, 0x001F}, px16({0x0000, 0xFFFF, 0x8410, 0x07E0})),
+         {clBlack, clWhite, RgbToColor(132, 130, 132), RgbToColor(0, 255, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap b;
+        std::string err;
+        ASSERT_TRUE(Load(b, c.file, &err)) << err;
+        ASSERT_EQ(b.Width(), 4);
+        EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(b.Pixel(x, 0), c.want[x]) << x;
+    }
+    // Rows of an odd width are padded to 4 bytes: 3 dots take 8 bytes a row.
+    TBitmap b;
+    ASSERT_TRUE(Load(b, MakeBmp(3, 2, 16, {}, {0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(b.Pixel(0, 0), clWhite);  // first dot of the second stored row, the top one
+    EXPECT_EQ(b.Pixel(0, 1), clBlack);
+}
+
 TEST(Bitmap, OneBitFileLoadsByColourWhateverThePaletteOrder) {
     // White first in the table: bit 1 is black. The dots keep their colours.
     std::vector<uint8_t> f = MakeBmp(8, 1, 1, {0xFFFFFF, 0x000000}, {0x81, 0, 0, 0});
@@ -223,6 +334,16 @@ TEST(Bitmap, RunLengthFilesLoad) {
     EXPECT_EQ(b.Pixel(1, 1), R);
     EXPECT_EQ(b.Pixel(3, 1), R);
     EXPECT_EQ(b.Pixel(0, 0), K);
+
+    // A delta moves right and up (rows count from the bottom): one dot at the bottom
+    // left, then 3 columns on and 2 rows up, one more dot; the rest keeps colour 0.
+    ASSERT_TRUE(Load(b, MakeBmp(6, 4, 8, {0x000000, 0xFFFFFF, 0xFF0000}, {1, 1, 0, 2, 3, 2, 1, 2, 0, 1}, 1), &err))
+        << err;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const TColor want = x == 0 && y == 3 ? W : x == 4 && y == 1 ? R : K;
+            EXPECT_EQ(b.Pixel(x, y), want) << x << "," << y;
+        }
 }
 
 TEST(Bitmap, BadFilesFailClearlyAndLeaveTheBitmap) {
@@ -242,7 +363,7 @@ TEST(Bitmap, BadFilesFailClearlyAndLeaveTheBitmap) {
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
         {"zero width", with(18, {0, 0, 0, 0})},
         {"huge size", with(18, {0xFF, 0xFF, 0, 0})},
-        {"16 bits", with(28, {16, 0})},
+        {"2 bits", with(28, {2, 0})},
         {"unknown compression", with(30, {4, 0, 0, 0})},
         {"index beyond the table", with(good.size() - 8, {5})},
         {"colour table too long", with(46, {0, 1, 0, 0})},
@@ -318,6 +439,7 @@ TEST(Bitmap, ImageMagickFilesLoadWithTheRightDots) {
         int bits;
         int rows;       // rows converted (the 1-bit case takes the black and white row only)
         bool lossless;  // the file keeps every colour of the source (a palette may merge close ones)
+        bool plainRgb = false;  // made a 16-bit file without bit fields (always 5-5-5) afterwards
     };
     const std::vector<Case> cases = {
         {"1 bit", "-crop " + std::to_string(w) + "x1+0+0 +repage -type bilevel BMP3:", 1, 1, true},
@@ -325,6 +447,9 @@ TEST(Bitmap, ImageMagickFilesLoadWithTheRightDots) {
         {"8 bits", "-type palette -compress none BMP3:", 8, 3, false},
         {"24 bits", "-type truecolor BMP3:", 24, 3, true},
         {"24 bits, version 5 header", "-type truecolor ", 24, 3, true},
+        {"16 bits 5-6-5 bit fields", "-define bmp:subtype=RGB565 ", 16, 3, false},
+        {"16 bits 5-5-5 bit fields", "-define bmp:subtype=RGB555 ", 16, 3, false},
+        {"16 bits 5-5-5", "-define bmp:subtype=RGB555 ", 16, 3, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +459,11 @@ TEST(Bitmap, ImageMagickFilesLoadWithTheRightDots) {
         std::string bytes;
         ASSERT_TRUE(ReadFileBytes(out, bytes));
         ASSERT_GT(bytes.size(), 30u);
+        if (c.plainRgb) {
+            ASSERT_EQ(bytes[30], 3);  // bit fields, masks 5-5-5: dropping them keeps the meaning
+            bytes[30] = 0;
+            ASSERT_TRUE(WriteFileAtomic(out, bytes));
+        }
         EXPECT_EQ(static_cast<uint8_t>(bytes[28]), c.bits);
         TBitmap b;
         std::string err;

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Deadline.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "TextLine.h"
@@ -144,6 +147,44 @@ TEST(Compiler, TextPageFrames) {
     // The header counts the payload: 16 for the blinking cell.
     w.TextPage("\xA7L0_0_0=\xA7" "BHELLO");
     EXPECT_EQ(Slice(w.stream, 6, 2), Hex("00 10"));
+}
+
+TEST(Compiler, FieldCodeAfterTheFirstCharacter) {
+    // The counted-field search steps past a code that is not a counter; one that sits
+    // after the first character must not make it loop.
+    auto payload = std::make_shared<std::vector<uint8_t>>();
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), [payload] {
+        Wall w(1, 1);
+        w.table.Address[0][0][0] = 1;
+        *payload = w.TextPage("\xA7L0_0_0=AB\xA7OE");
+    })) << "the compiler does not return";
+    // The temperature stays for the controller to fill in: one 12-byte frame, 0x0D, 0x00.
+    EXPECT_EQ(*payload, Hex("02 31 30 41 42 A7 4F 45 20 20 20 0A 0D 00"));
+}
+
+TEST(Compiler, StepNamesResolveWithoutRegardToCase) {
+    Wall w(1, 1);
+    w.table.Address[0][0][0] = 1;
+    w.File("Page.txt", "\xA7L0_0_0=PAGE");
+    ASSERT_TRUE(TBitmap(96, 16, TPixelFormat::pf1bit, clWhite).SaveToFile(w.Path("Logo.bmp")));
+    // Written on a system whose names ignore letter case: one match is the file.
+    ASSERT_TRUE(w.Compile("logo.bmp/C10/E0/M2/S5\r\npage.txt/C1")) << w.g.LastError;
+    EXPECT_EQ(Slice(w.stream, 0, 8), Hex("42 00 0A 32 35 FF 00 FE"));
+    EXPECT_EQ(Slice(w.stream, 262, 12), Hex("41 00 01 FF 33 FF 00 0E 02 31 30 50"));
+
+    // Two names that differ only in case: the exact one wins when it is there.
+    w.File("Dup.txt", "\xA7L0_0_0=MIXED");
+    w.File("DUP.txt", "\xA7L0_0_0=UPPER");
+    ASSERT_TRUE(w.Compile("DUP.txt")) << w.g.LastError;
+    EXPECT_EQ(Slice(w.stream, 11, 5), Hex("55 50 50 45 52"));
+    // Otherwise nothing can tell them apart: a clear error naming both.
+    EXPECT_FALSE(w.Compile("dup.txt"));
+    EXPECT_NE(w.g.LastError.find("dup.txt"), std::string::npos) << w.g.LastError;
+    EXPECT_NE(w.g.LastError.find("DUP.txt"), std::string::npos) << w.g.LastError;
+    EXPECT_NE(w.g.LastError.find("Dup.txt"), std::string::npos) << w.g.LastError;
+    // No match at all stays a missing page.
+    EXPECT_FALSE(w.Compile("nothing.txt"));
+    EXPECT_NE(w.g.LastError.find("not found"), std::string::npos) << w.g.LastError;
 }
 
 TEST(Compiler, TextPagesBeyondTheBuffersAreRefused) {

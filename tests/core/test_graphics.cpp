@@ -93,7 +93,7 @@ struct Renderer {
     }
     // Drawn into a 24-bit bitmap so that the colours show.
     TBitmap RenderColour(const std::vector<std::string>& lines) {
-        if (g.FontData.Size() == 0) g.LoadFont();
+        if (g.Font.Empty()) g.LoadFont();
         TBitmap b(g.Geometry.WallWidth(), g.Geometry.WallHeight(), TPixelFormat::pf24bit, clWhite);
         g.RenderTextLines(b, lines);
         return b;
@@ -241,32 +241,6 @@ TEST(Graphics, CopyBitmapAtClips) {
     EXPECT_EQ(target.Pixel(4, 4), 0x0000FFu);
 }
 
-TEST(Graphics, CharMapCases) {
-    const std::array<int, 256> m = BuildCharMap();
-    const std::vector<std::pair<int, int>> cases = {
-        {65, 65}, {0, 0}, {126, 126}, {127, 32}, {128, 238}, {164, 32}, {167, 32}, {176, 248},
-        {199, 128}, {233, 130}, {252, 129}, {255, 152}, {254, 32},
-    };
-    for (const auto& c : cases) EXPECT_EQ(m[c.first], c.second) << c.first;
-    int mapped = 0;
-    for (int i = 127; i < 256; ++i) mapped += m[i] != 32;
-    EXPECT_EQ(mapped, 61);
-    // Every mapped ANSI code above 126 and its font code.
-    const std::vector<std::pair<int, int>> table = {
-        {128, 238}, {162, 155}, {163, 156}, {165, 157}, {166, 124}, {170, 166}, {171, 174}, {172, 170},
-        {173, 196}, {176, 248}, {177, 241}, {181, 230}, {183, 249}, {186, 167}, {187, 175}, {188, 172},
-        {189, 171}, {191, 168}, {193, 181}, {194, 182}, {196, 142}, {197, 143}, {199, 128}, {201, 144},
-        {206, 215}, {208, 209}, {209, 165}, {211, 224}, {212, 226}, {214, 153}, {218, 233}, {220, 154},
-        {221, 237}, {223, 225}, {224, 133}, {225, 160}, {226, 131}, {228, 132}, {229, 134}, {230, 145},
-        {231, 135}, {232, 138}, {233, 130}, {234, 136}, {235, 137}, {236, 141}, {237, 161}, {238, 140},
-        {239, 139}, {241, 164}, {242, 149}, {243, 162}, {244, 147}, {246, 148}, {247, 246}, {249, 151},
-        {250, 163}, {251, 150}, {252, 129}, {253, 236}, {255, 152},
-    };
-    ASSERT_EQ(table.size(), 61u);
-    for (const auto& c : table) EXPECT_EQ(m[c.first], c.second) << c.first;
-    for (int i = 0; i <= 126; ++i) EXPECT_EQ(m[i], i) << i;
-}
-
 TEST(Graphics, CellsDrawAtTheirOrigins) {
     Renderer r(2, 1);
     TBitmap b = r.Render("\xA7L1_0_3=ABCDEFGH");
@@ -397,13 +371,13 @@ TEST(Graphics, MissingFilesAndShortFonts) {
     fs::remove(r.home / "Font/Internaz.tft");
     b = r.Render("\xA7L0_0_0=ABC");
     EXPECT_EQ(CountColour(b, clBlack, 0, 0, 96, 16), 0);
-    EXPECT_EQ(r.g.FontData.Size(), 0u);
+    EXPECT_TRUE(r.g.Font.Empty());
     WriteFile(r.home / "Font/Internaz.tft", FixtureFont());
     b = r.Render("\xA7L0_0_0=ABC");
     EXPECT_EQ(TextAt(b, 0, 0, 3, clBlack), "ABC");
 
     // A font shorter than a code's 8 bytes draws that code blank.
-    r.g.FontData = TMemoryStream(std::vector<uint8_t>(66 * 8, 0x3F));
+    r.g.Font.SetData(std::vector<uint8_t>(66 * 8, 0x3F));
     b = r.Render("\xA7L0_0_0=AB");
     EXPECT_GT(CountColour(b, clBlack, 0, 0, 6, 8), 0);   // 'A' (65) is inside
     EXPECT_EQ(CountColour(b, clBlack, 6, 0, 12, 8), 0);  // 'B' (66) is not
@@ -420,7 +394,7 @@ TEST(Graphics, RealPanelFontDrawsText) {
     WriteFile(g.GeometryFolder() + "p.txt", "\xA7L0_0_0=HELLO\r\n\xA7L0_0_3=\xE9");
     TBitmap b;
     g.RenderTextFile(b, g.GeometryFolder() + "p.txt");
-    ASSERT_GE(g.FontData.Size(), 256u * 8);
+    ASSERT_GE(g.Font.Size(), 256u * 8);
     for (int i = 0; i < 5; ++i) EXPECT_GT(CountColour(b, clBlack, i * 6, 0, i * 6 + 6, 7), 0) << i;
     EXPECT_EQ(CountColour(b, clBlack, 30, 0, 48, 8), 0);  // blanks
     EXPECT_EQ(CountColour(b, clBlack, 0, 7, 48, 8), 0);   // row 7 is never drawn

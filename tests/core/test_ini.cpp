@@ -213,3 +213,80 @@ TEST_F(IniTest, FileThatCannotBeReadIsNeverWrittenOver) {
     ASSERT_EQ(chmod((dir + "locked.vis").c_str(), 0600), 0);
     EXPECT_EQ(Read("locked.vis"), old);
 }
+
+TEST_F(IniTest, OneOuterPairOfQuotesIsDroppedOnReading) {
+    Put("q.ini",
+        "[Q]\r\n"
+        "Path=\"C:\\My Files\\a.vis\"\r\n"
+        "Port=\"10001\"\r\n"
+        "Single='text'\r\n"
+        "Blank = \"  padded  \" \r\n"
+        "Twice=\"\"x\"\"\r\n"
+        "Mixed=\"x'\r\n"
+        "One=\"\r\n"
+        "Empty=\"\"\r\n"
+        "Inner=a \"b\" c\r\n"
+        "On=\"1\"\r\n");
+    TIniFile ini(dir + "q.ini");
+    const struct { const char* key; const char* value; } cases[] = {
+        {"Path", "C:\\My Files\\a.vis"}, {"Port", "10001"}, {"Single", "text"}, {"Blank", "  padded  "},
+        {"Twice", "\"x\""}, {"Mixed", "\"x'"}, {"One", "\""}, {"Empty", ""}, {"Inner", "a \"b\" c"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadString("Q", c.key, "-"), c.value) << c.key;
+    // The number and boolean readers read the same text.
+    EXPECT_EQ(ini.ReadInteger("Q", "Port", 0), 10001);
+    EXPECT_TRUE(ini.ReadBool("Q", "On", false));
+    EXPECT_EQ(ini.ReadSectionValues("Q")[1], "Port=10001");
+}
+
+TEST_F(IniTest, BareKeyLineIsTheKeyWhenWritten) {
+    Put("k.ini", "[S]\r\nAutoStart\r\n  Other  \r\nz=1\r\n[T]\r\nAutoStart\r\n");
+    TIniFile ini(dir + "k.ini");
+    // No value to read: the default, as for a missing key.
+    EXPECT_EQ(ini.ReadString("S", "autostart", "-"), "-");
+    EXPECT_EQ(ini.ReadInteger("S", "AutoStart", 7), 7);
+    ini.WriteInteger("S", "autostart", 1);  // replaced in place, spelled as in the file
+    ini.WriteString("S", "Other", "v");
+    EXPECT_EQ(ini.ReadInteger("S", "AutoStart", 7), 1);
+    ini.DeleteKey("T", "AUTOSTART");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Read("k.ini"), "[S]\r\nAutoStart=1\r\nOther=v\r\nz=1\r\n[T]\r\n");
+}
+
+TEST_F(IniTest, Utf16FilesAreDecodedOrNeverWrittenOver) {
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t c : text) {
+            const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        // Text that Windows-1252 holds: read, and written back in the file's own form.
+        const std::string readable = utf16(u"[File]\r\nFile=C:\\Caf\u00e9.vis\r\n[Communication]\r\nCom=3\r\n", bigEndian);
+        Put("w.ini", readable);
+        {
+            TIniFile ini(dir + "w.ini");
+            EXPECT_EQ(ini.ReadString("File", "File", ""), "C:\\Caf\xE9.vis");
+            EXPECT_EQ(ini.ReadInteger("Communication", "Com", 1), 3);
+            ini.WriteInteger("Communication", "Com", 4);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        EXPECT_EQ(Read("w.ini"), utf16(u"[File]\r\nFile=C:\\Caf\u00e9.vis\r\n[Communication]\r\nCom=4\r\n", bigEndian));
+
+        // Text it cannot hold (a Greek letter, a cut-off last character): left alone.
+        for (const std::string& unreadable :
+             {utf16(u"[File]\r\nFile=\u03a9.vis\r\n", bigEndian), readable.substr(0, readable.size() - 1)}) {
+            Put("u.ini", unreadable);
+            {
+                TIniFile ini(dir + "u.ini");
+                EXPECT_TRUE(ini.ReadSections().empty());
+                ini.WriteInteger("Communication", "Com", 4);
+                EXPECT_FALSE(ini.UpdateFile());
+            }  // nor at destruction
+            EXPECT_EQ(Read("u.ini"), unreadable);
+        }
+    }
+}

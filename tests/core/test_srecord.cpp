@@ -84,6 +84,36 @@ TEST_F(SRecordFiles, BadSumOrTruncatedRecordIsRefusedKeepingEarlierRecords) {
     }
 }
 
+TEST_F(SRecordFiles, LowerCaseDigitsAndAMissingLastLineEndConvert) {
+    const auto bin = RandomBytes(0x400, 11);
+    for (bool s3 : {false, true}) {
+        SCOPED_TRACE(s3 ? "S3" : "S1");
+        const std::string text = Srec(bin, 0xC200, s3);
+        std::string lower = text;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        ASSERT_NE(lower, text);
+        // objcopy reads the lower-case file as the same firmware.
+        const std::string in = dir / "lower.s19", out = dir / "lower.bin";
+        std::ofstream(in, std::ios::binary) << lower;
+        ASSERT_EQ(std::system(("objcopy -I srec -O binary '" + in + "' '" + out + "'").c_str()), 0);
+        std::ifstream f(out, std::ios::binary);
+        ASSERT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), bin);
+
+        std::string cut = text;
+        while (cut.back() == '\n' || cut.back() == '\r') cut.pop_back();
+        for (const std::string* t : {&lower, &cut}) {
+            TMemoryStream a = StreamOf(*t);
+            EXPECT_TRUE(SRecordsToImage(a, 0xC200, 0xF800)) << (t == &cut ? "cut" : "lower");
+            EXPECT_EQ(a.Bytes(), bin);
+            if (s3) continue;
+            TMemoryStream src = StreamOf(*t), dest;
+            EXPECT_TRUE(S1RecordsToImage(src, dest, 0xC200, 0xF800));
+            EXPECT_EQ(dest.Bytes(), bin);
+        }
+    }
+}
+
 TEST_F(SRecordFiles, WindowSkipsRecordsBelowAndStopsAtEnd) {
     const auto bin = RandomBytes(256, 3);  // 0x3000..0x30FF, 16 records of 16 bytes
     const std::string text = Srec(bin, 0x3000, false);

@@ -141,6 +141,67 @@ TEST(TextPage, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(bytes, first);
 }
 
+TEST(TextPage, SavingRefusesWhatThePageCannotHold) {
+    // Formats are stored as they stand: a section sign would open a field code.
+    struct FormatCase {
+        std::string format;
+        bool storable;
+    };
+    const std::vector<FormatCase> formats = {
+        {"hh:mm:ss", true}, {"", true}, {"LAP \xE9", true}, {"mm\xA7Tss", false}, {"\xA7S", false}, {"\xA7", false},
+    };
+    for (const FormatCase& c : formats) {
+        std::string why;
+        EXPECT_EQ(CheckCounterFormat(c.format, &why), c.storable) << c.format;
+        EXPECT_EQ(why.empty(), c.storable) << c.format;
+    }
+
+    TTempDir dir("pw-textpage");
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::string format;
+        int column;  // of the cell on a 1 x 1 wall; 1 is outside it
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"count-up", FieldType::CountUp, "mm\xA7Tss", 0, false},
+        {"count-down", FieldType::CountDown, "\xA7" "E1", 0, false},
+        {"lap", FieldType::Lap, "L\xA7S9", 0, false},
+        {"plain cell keeps no format", FieldType::Plain, "\xA7T", 0, true},
+        {"cell outside the wall is not written", FieldType::CountUp, "\xA7T", 1, true},
+        {"ordinary format", FieldType::CountUp, "hh:mm:ss", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("page.txt", "old page");
+        TextPage p;
+        LineField& f = p.Cells[c.column][0][1];
+        f.type = c.type;
+        f.text = "TEXT";
+        f.format = c.format;
+        std::string err;
+        EXPECT_EQ(SaveTextPage(path, p, 1, 1, &err), c.saved);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(path, bytes));
+        if (c.saved) {
+            EXPECT_TRUE(err.empty()) << err;
+            TextPage back;
+            EXPECT_TRUE(LoadTextPage(path, 1, back));
+        } else {
+            EXPECT_EQ(bytes, "old page");  // the file is not touched
+            EXPECT_NE(err.find("\xA7"), std::string::npos) << err;
+            EXPECT_NE(err.find("0_0_1"), std::string::npos) << err;  // which line
+        }
+    }
+
+    // A folder that does not exist: no file, and a message that names it.
+    std::string err;
+    EXPECT_FALSE(SaveTextPage(dir / "missing/page.txt", RichPage(), 2, 2, &err));
+    EXPECT_NE(err.find(dir / "missing/page.txt"), std::string::npos) << err;
+    EXPECT_FALSE(FileExists(dir / "missing/page.txt"));
+}
+
 TEST(TextPage, ReadingClearsLinesButKeepsSettings) {
     TextPage p = RichPage();
     p.Cells[2][4][3].text = "OLD";

@@ -104,7 +104,7 @@ TEST(WallLayoutGrid, ClampKeepsTenDisplays) {
         for (int d = 1; d <= 5; ++d)
             for (bool ac : {false, true}) {
                 const GridSize g = ClampGridSize({a, d}, ac);
-                EXPECT_LE(g.across * g.down, MaxModulesShown);
+                EXPECT_LE(g.across * g.down, MaxDisplays);
             }
 }
 

@@ -58,9 +58,13 @@ private slots:
         std::vector<uint8_t> font(256 * 8, 0);
         font['A' * 8 + 0] = 0x01 | 0x20;  // column 0 and column 5
         font['A' * 8 + 6] = 0x10;         // column 4
+        font[130 * 8 + 2] = 0x04;         // e acute's font code
         TLedMatrix::SetPanelFont(font);
         QCOMPARE(TLedMatrix::GlyphRow('A', 0), uint8_t(0x01));
         QCOMPARE(TLedMatrix::GlyphRow('A', 6), uint8_t(0x10));
+        // Characters go through the panel's character map, as on the wall.
+        QCOMPARE(TLedMatrix::GlyphRow(0xE9, 2), uint8_t(0x04));
+        QCOMPARE(TLedMatrix::GlyphRow(130, 2), uint8_t(0));
 
         TLedMatrix m;
         m.SetGeometry({6, 3, 3, 3});

@@ -18,6 +18,7 @@
 #include "ClientSocket.h"
 #include "Files.h"
 #include "IniFile.h"
+#include "LedMatrix.h"
 #include "PgConf.h"
 #include "PgCp540.h"
 #include "PgDiagnostic.h"
@@ -173,6 +174,9 @@ void TForm1::BuildPages() {
     PC = new QTabWidget(this);
     PC->setObjectName("PC");
     setCentralWidget(PC);
+    // The LED previews draw with the panel font beside the program.
+    if (!TLedMatrix::HasPanelFont()) TLedMatrix::LoadInstalledPanelFont();
+
     // Each tab scrolls its page when the window is smaller than the page wants.
     auto page = [this](QWidget*& w, const char* name, const QString& caption) {
         auto* scroll = new QScrollArea(PC);

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Files.h"
@@ -11,11 +13,10 @@
 #include "PgConf.h"
 #include "Unit1.h"
 #include "Unitlux.h"
+#include "WallConfigFile.h"
 
 namespace {
 const char* const ConfigFilter = "File conf (*.vis)|*.vis|File xls (*.xls)|*.xls|File txt (*.txt)|*.txt";
-
-std::string Cell(int y, int x) { return std::to_string(y) + "_" + std::to_string(x); }
 
 struct TBusyCursor {
     TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -25,30 +26,23 @@ struct TBusyCursor {
 
 bool TPgConf::SaveConfigFile(const std::string& path) {
     TIniFile ini(path);
-    ini.EraseSection("Display");
-    const int down = CSVert->value(), across = CSHor->value();
-    ini.WriteInteger("Display", "X", down);
-    ini.WriteInteger("Display", "Y", across);
-    ini.WriteBool("Display", "VerticalMode", CHVerticale->isChecked());
+    // Start from the file: what the window does not hold keeps the file's values.
+    WallConfigFile cfg;
+    cfg.Read(ini);
+    cfg.Down = CSVert->value();
+    cfg.Across = CSHor->value();
+    cfg.VerticalMode = CHVerticale->isChecked();
     if (FrmLux) {
-        ini.WriteInteger("Brightness", "1", FrmLux->Level1);
-        ini.WriteInteger("Brightness", "2", FrmLux->Level2);
-        ini.WriteInteger("Brightness", "3", FrmLux->Level3);
+        cfg.Brightness[0] = FrmLux->Level1;
+        cfg.Brightness[1] = FrmLux->Level2;
+        cfg.Brightness[2] = FrmLux->Level3;
     }
-    for (int y = 0; y < down; ++y)
-        for (int x = 0; x < across; ++x) {
-            for (int n = 0; n < 4; ++n)
-                ini.WriteInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), F.LineAddresses.Address[x][y][n]);
-            ini.WriteInteger("Display", "Dim_" + Cell(y, x), F.LineAddresses.HeightMode[x][y]);
-        }
-    ini.EraseSection("Crono");
-    ini.WriteInteger("Crono", "CronoMode", F.Cp540Unit);
-    ini.WriteInteger("Crono", "Height", F.Cp540Height);
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 5; ++y)
-            for (int j = 0; j < 4; ++j)
-                if (F.Cp540DisplayTable[x][y][j] > 0)
-                    ini.WriteInteger("Crono", "Crono_" + Cell(y, x), F.Cp540DisplayTable[x][y][j]);
+    cfg.LineAddresses = F.LineAddresses;
+    cfg.Cp540Unit = F.Cp540Unit;
+    cfg.Cp540Height = F.Cp540Height;
+    static_assert(sizeof cfg.Cp540DisplayTable == sizeof F.Cp540DisplayTable, "one CP540 table shape");
+    std::memcpy(cfg.Cp540DisplayTable, F.Cp540DisplayTable, sizeof cfg.Cp540DisplayTable);
+    cfg.Write(ini);
     if (ini.UpdateFile()) return true;
     // The configuration is still only in the window: say so, and keep it marked modified.
     MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
@@ -56,29 +50,26 @@ bool TPgConf::SaveConfigFile(const std::string& path) {
 }
 
 void TPgConf::LoadConfigFile(const std::string& path) {
-    const TIniFile ini(path);
-    CSVert->setValue(ini.ReadInteger("Display", "X", 1));
-    CSHor->setValue(ini.ReadInteger("Display", "Y", 1));
-    CHVerticale->setChecked(ini.ReadBool("Display", "VerticalMode", false));
+    WallConfigFile cfg;
+    cfg.Read(TIniFile(path));
+    // Through the spin edits, so that their limits and the wall-size change apply.
+    CSVert->setValue(cfg.Down);
+    CSHor->setValue(cfg.Across);
+    CHVerticale->setChecked(cfg.VerticalMode);
     if (FrmLux) {
-        FrmLux->Level1 = ini.ReadInteger("Brightness", "1", 40);
-        FrmLux->Level2 = ini.ReadInteger("Brightness", "2", 70);
-        FrmLux->Level3 = ini.ReadInteger("Brightness", "3", 100);
+        FrmLux->Level1 = cfg.Brightness[0];
+        FrmLux->Level2 = cfg.Brightness[1];
+        FrmLux->Level3 = cfg.Brightness[2];
     }
-    const int down = CSVert->value(), across = CSHor->value();
+    const int down = std::min(CSVert->value(), F.MaxDown), across = std::min(CSHor->value(), F.MaxAcross);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
-            for (int n = 0; n < 4; ++n)
-                F.LineAddresses.Address[x][y][n] = ini.ReadInteger("Display", "Line_" + Cell(y, x) + std::to_string(n), n + 1);
-            F.LineAddresses.HeightMode[x][y] = ini.ReadInteger("Display", "Dim_" + Cell(y, x), 1);
+            for (int n = 0; n < LineSlots; ++n) F.LineAddresses.Address[x][y][n] = cfg.LineAddresses.Address[x][y][n];
+            F.LineAddresses.HeightMode[x][y] = cfg.LineAddresses.HeightMode[x][y];
         }
-    F.Cp540Unit = ini.ReadInteger("Crono", "CronoMode", 0);
-    F.Cp540Height = ini.ReadInteger("Crono", "Height", 1);
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 5; ++y) {
-            const int v = ini.ReadInteger("Crono", "Crono_" + Cell(y, x), 0);
-            for (int j = 0; j < 4; ++j) F.Cp540DisplayTable[x][y][j] = v;
-        }
+    F.Cp540Unit = cfg.Cp540Unit;
+    F.Cp540Height = cfg.Cp540Height;
+    std::memcpy(F.Cp540DisplayTable, cfg.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
     F.ConfigModified = false;
     F.Online = false;
 }

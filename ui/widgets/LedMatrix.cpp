@@ -4,25 +4,16 @@
 #include <QPainter>
 
 #include <array>
-#include <fstream>
-#include <iterator>
+
+#include "PanelFont.h"
 
 QColor ColorFromWin(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 namespace {
 
-std::vector<uint8_t>& FontData() {
-    static std::vector<uint8_t> data;
-    return data;
-}
-
-std::array<int, 256>& CharMap() {
-    static std::array<int, 256> map = [] {
-        std::array<int, 256> m{};
-        for (int i = 0; i < 256; ++i) m[i] = i;
-        return m;
-    }();
-    return map;
+TPanelFont& Font() {
+    static TPanelFont font;
+    return font;
 }
 
 // Built-in 5 x 7 characters for when the panel font is missing.
@@ -95,30 +86,18 @@ const std::array<std::array<uint8_t, 7>, 256>& FallbackTable() {
 
 }  // namespace
 
-bool TLedMatrix::LoadPanelFont(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.empty()) return false;
-    SetPanelFont(data);
-    return true;
-}
+bool TLedMatrix::LoadPanelFont(const std::string& path) { return Font().LoadFromFile(path); }
 
-void TLedMatrix::SetPanelFont(const std::vector<uint8_t>& data) { FontData() = data; }
+bool TLedMatrix::LoadInstalledPanelFont() { return ::LoadInstalledPanelFont(Font()); }
 
-bool TLedMatrix::HasPanelFont() { return !FontData().empty(); }
+void TLedMatrix::SetPanelFont(const std::vector<uint8_t>& data) { Font().SetData(data); }
 
-void TLedMatrix::SetCharMap(const int* map256) {
-    for (int i = 0; i < 256; ++i) CharMap()[i] = map256 ? map256[i] : i;
-}
+bool TLedMatrix::HasPanelFont() { return !Font().Empty(); }
 
 uint8_t TLedMatrix::GlyphRow(uint8_t ch, int row) {
-    if (row < 0 || row > 6) return 0;
-    const auto& font = FontData();
-    if (!font.empty()) {
-        const size_t at = size_t(CharMap()[ch]) * 8 + size_t(row);
-        if (at < font.size()) return font[at] & 0x1F;
-    }
+    if (row < 0 || row >= TPanelFont::GlyphRows) return 0;
+    const TPanelFont& font = Font();
+    if (font.HasCode(CharMap[ch])) return font.CharRow(ch, row) & 0x1F;
     return FallbackTable()[ch][row];
 }
 

@@ -19,15 +19,13 @@ class TLedMatrix : public QWidget {
 public:
     explicit TLedMatrix(QWidget* parent = nullptr);
 
-    // Panel font shared by every matrix: 8 bytes a code, byte r = dot row r,
-    // bit c = dot column c (bit 0 leftmost). Columns 0..4, rows 0..6 are drawn.
-    // Without a font (or a code beyond it) a built-in set draws digits, letters
-    // and a few signs. Returns false when the file cannot be read.
-    static bool LoadPanelFont(const std::string& path);
+    // Panel font shared by every matrix (core's TPanelFont, characters through its
+    // CharMap). Columns 0..4, rows 0..6 are drawn. Without a font (or a code beyond
+    // it) a built-in set draws digits, letters and a few signs.
+    static bool LoadPanelFont(const std::string& path);  // false when the file cannot be read
+    static bool LoadInstalledPanelFont();                // the program's own font file
     static void SetPanelFont(const std::vector<uint8_t>& data);
     static bool HasPanelFont();
-    // Windows-1252 byte -> font code; identity until one is given.
-    static void SetCharMap(const int* map256);
 
     // Texts are Windows-1252 byte strings, one per character row.
     int LineCount() const { return static_cast<int>(lines_.size()); }

@@ -1,0 +1,153 @@
+// The wall configuration file: keys, defaults and what a save keeps of the file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files.h"
+#include "IniFile.h"
+#include "TempDir.h"
+#include "WallConfigFile.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    EXPECT_TRUE(ReadFileBytes(path, s)) << path;
+    return s;
+}
+
+bool Save(const WallConfigFile& cfg, const std::string& path) {
+    TIniFile ini(path);
+    cfg.Write(ini);
+    return ini.UpdateFile();
+}
+
+WallConfigFile Load(const std::string& path) {
+    WallConfigFile cfg;
+    cfg.Read(TIniFile(path));
+    return cfg;
+}
+
+// The lines of one section, header included, as the file has them; blank lines after it left out.
+std::string Section(const std::string& text, const std::string& name) {
+    const size_t at = text.find("[" + name + "]");
+    if (at == std::string::npos) return "";
+    const size_t end = text.find("\r\n[", at);
+    std::string s = text.substr(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+    while (s.size() >= 4 && s.compare(s.size() - 4, 4, "\r\n\r\n") == 0) s.resize(s.size() - 2);
+    return s;
+}
+
+}  // namespace
+
+TEST(WallConfigFile, ThreeByFiveRoundTripKeepsForeignSections) {
+    TTempDir dir("pw-wallconf");
+    // A file saved before for another wall, with sections of other owners around it.
+    const std::string before =
+        "; hand-written note\r\n"
+        "[System]\r\nVelkran_0=V1.02\r\nQWT_0_1=V2.00\r\n\r\n"
+        "[Display]\r\nX=1\r\nY=1\r\nLine_0_00=9\r\nLine_4_23=9\r\nStale=1\r\n\r\n"
+        "[Crono]\r\nCrono_4_2=3\r\nOld=1\r\n\r\n"
+        "[Other]\r\nkeep = this \r\n";
+    const std::string path = dir.Write("wall.vis", before);
+
+    WallConfigFile cfg;
+    cfg.Across = 3;
+    cfg.Down = 5;
+    cfg.VerticalMode = true;
+    cfg.Brightness[0] = 10;
+    cfg.Brightness[1] = 55;
+    cfg.Brightness[2] = 95;
+    int k = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x) {
+            cfg.LineAddresses.HeightMode[x][y] = (x + y) % 2 ? 2 : 1;
+            for (int n = 0; n < 4; ++n, ++k) cfg.LineAddresses.Address[x][y][n] = k % 41 ? k % 41 : -1;  // -1 among them
+        }
+    cfg.Cp540Unit = 2;
+    cfg.Cp540Height = 2;
+    const int fourLines[4] = {1, 2, 2, 2};
+    for (int j = 0; j < 4; ++j) cfg.Cp540DisplayTable[2][4][j] = fourLines[j];
+    cfg.Cp540DisplayTable[0][1][0] = 1;
+    ASSERT_TRUE(Save(cfg, path));
+
+    const std::string text = ReadAll(path);
+    // Foreign sections and the note are kept byte for byte; the old wall's keys are gone.
+    EXPECT_EQ(text.rfind("; hand-written note\r\n[System]\r\nVelkran_0=V1.02\r\nQWT_0_1=V2.00\r\n\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[Other]\r\nkeep = this \r\n"), std::string::npos) << text;
+    for (const char* gone : {"Stale", "Old=", "Line_0_00=9", "Crono_4_2=3"})
+        EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+    // "X" is the number down, "Y" the number across; display (x, y) is written row first.
+    const std::string display = Section(text, "Display");
+    EXPECT_EQ(display.rfind("[Display]\r\nX=5\r\nY=3\r\nVerticalMode=1\r\nLine_0_00=", 0), 0u) << display;
+    EXPECT_NE(display.find("\r\nLine_4_23=" + std::to_string(cfg.LineAddresses.Address[2][4][3]) + "\r\nDim_4_2=1\r\n"),
+              std::string::npos)
+        << display;
+    EXPECT_NE(display.find("\r\nDim_1_0=2\r\n"), std::string::npos) << display;
+    EXPECT_EQ(Section(text, "Brightness"), "[Brightness]\r\n1=10\r\n2=55\r\n3=95\r\n");
+    // One Crono key a display: the last line above 0.
+    EXPECT_EQ(Section(text, "Crono"), "[Crono]\r\nCronoMode=2\r\nHeight=2\r\nCrono_1_0=1\r\nCrono_4_2=2\r\n");
+
+    WallConfigFile back = Load(path);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(back.Cp540DisplayTable[2][4][j], 2) << j;
+        EXPECT_EQ(back.Cp540DisplayTable[0][1][j], 1) << j;
+    }
+    // Apart from the CP540 lines, everything comes back as it was written.
+    for (int j = 0; j < 4; ++j) {
+        back.Cp540DisplayTable[2][4][j] = fourLines[j];
+        back.Cp540DisplayTable[0][1][j] = j == 0;
+    }
+    EXPECT_TRUE(back == cfg);
+
+    // A second save of the same wall gives the same sections (erased and written
+    // again, Display and Crono move to the end of the file).
+    ASSERT_TRUE(Save(Load(path), path));
+    const std::string again = ReadAll(path);
+    for (const char* name : {"System", "Display", "Brightness", "Crono", "Other"})
+        EXPECT_EQ(Section(again, name), Section(text, name)) << name;
+}
+
+TEST(WallConfigFile, SmallWallWritesOnlyItsDisplays) {
+    TTempDir dir("pw-wallconf");
+    WallConfigFile cfg;
+    cfg.Across = 2;
+    cfg.Down = 1;
+    for (int x = 0; x < 2; ++x)
+        for (int n = 0; n < 4; ++n) cfg.LineAddresses.Address[x][0][n] = 4 * x + n + 1;
+    cfg.LineAddresses.Address[0][1][0] = 33;  // a display outside the wall
+    const std::string path = dir / "small.vis";
+    ASSERT_TRUE(Save(cfg, path));
+    EXPECT_EQ(Section(ReadAll(path), "Display"),
+              "[Display]\r\nX=1\r\nY=2\r\nVerticalMode=0\r\n"
+              "Line_0_00=1\r\nLine_0_01=2\r\nLine_0_02=3\r\nLine_0_03=4\r\nDim_0_0=1\r\n"
+              "Line_0_10=5\r\nLine_0_11=6\r\nLine_0_12=7\r\nLine_0_13=8\r\nDim_0_1=1\r\n");
+}
+
+TEST(WallConfigFile, MissingKeysReadAsDefaults) {
+    TTempDir dir("pw-wallconf");
+    for (const std::string& path : {dir / "none.vis", dir.Write("empty.vis", "[System]\r\nx=1\r\n"),
+                                    dir.Write("partial.vis", "[Display]\r\nY=2\r\nLine_0_11=17\r\n[Crono]\r\nCrono_0_1=4\r\n")}) {
+        SCOPED_TRACE(path);
+        const WallConfigFile cfg = Load(path);
+        const bool partial = path == dir / "partial.vis";
+        EXPECT_EQ(cfg.Down, 1);
+        EXPECT_EQ(cfg.Across, partial ? 2 : 1);
+        EXPECT_FALSE(cfg.VerticalMode);
+        EXPECT_EQ(cfg.Brightness[0], 40);
+        EXPECT_EQ(cfg.Brightness[1], 70);
+        EXPECT_EQ(cfg.Brightness[2], 100);
+        EXPECT_EQ(cfg.Cp540Unit, 0);
+        EXPECT_EQ(cfg.Cp540Height, 1);
+        // Every display of the largest wall: addresses 1..4, one four-line mode.
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 5; ++y) {
+                EXPECT_EQ(cfg.LineAddresses.HeightMode[x][y], 1);
+                for (int n = 0; n < 4; ++n) {
+                    const int want = partial && x == 1 && y == 0 && n == 1 ? 17 : n + 1;
+                    EXPECT_EQ(cfg.LineAddresses.Address[x][y][n], want) << x << y << n;
+                    EXPECT_EQ(cfg.Cp540DisplayTable[x][y][n], partial && x == 1 && y == 0 ? 4 : 0);
+                }
+            }
+    }
+}
