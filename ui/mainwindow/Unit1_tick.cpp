@@ -56,9 +56,13 @@ void TForm1::Timer1Timer() {
     PgService->TickAdvancedGroup();
     PgPrograms->TickPreviewStop();
 
-    // Application title.
-    ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
-                                           ProgressBar1->maximum());
+    // The caption, and while a transfer runs the application title with its percentage
+    // (on a Linux desktop the window title is what the task bar shows).
+    const bool transfer = ProgressBar1->isVisibleTo(BarraStato);
+    ApplicationTitle = ApplicationTitleFor(transfer, ProgressBar1->value(), ProgressBar1->maximum());
+    const QString caption =
+        transfer ? Q(ApplicationTitle) : Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
+    if (windowTitle() != caption) setWindowTitle(caption);
 
     PgText->TickCounterScan();
     PgText->TickCounting();
@@ -89,10 +93,8 @@ void TForm1::UpdateStatusBar() {
     StatusPanels[0]->SetImage(Online ? 52 : 53);
     StatusPanels[0]->SetText(Online ? "ONLINE" : "OFFLINE");
 
-    // File and caption.
+    // File.
     StatusPanels[2]->SetText(Q(ConfigFileName));
-    const QString caption = Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
-    if (windowTitle() != caption) setWindowTitle(caption);
 
     // Link.
     const bool lan = SA && SA->LanFlag;
