@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "Configuration.h"
+
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -15,7 +17,7 @@ public:
     explicit TFrmLux(QWidget* parent = nullptr);
 
     int MinLevel = 5;
-    int Level1 = 40, Level2 = 70, Level3 = 100;
+    int Level1 = DefaultBrightness[0], Level2 = DefaultBrightness[1], Level3 = DefaultBrightness[2];
     bool Confirmed = false;
 
     std::array<QSlider*, 3> TB{};  // TB1..TB3
