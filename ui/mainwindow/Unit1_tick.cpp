@@ -59,6 +59,7 @@ void TForm1::Timer1Timer() {
     ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
                                            ProgressBar1->maximum());
 
+    PgText->TickCounterPanel();
     PgText->TickCounterScan();
     PgText->TickCounting();
 }
@@ -120,7 +121,7 @@ void TForm1::SetOnlineModality() {
 
 // The tenths counters, the automatic tests, the continuous clock reading and the
 // program preview step here.
-void TForm1::TmUpDsTimer() {}
+void TForm1::TmUpDsTimer() { PgText->TickTenthCounters(); }
 void TForm1::TmGraphicTimer() {}
 void TForm1::TmOraTimer() {}
 void TForm1::TmFileTimer() {}
