@@ -47,7 +47,8 @@ bool ReadXlsSheet(const std::string& path, XlsSheet& sheet, std::string* error) 
     THandle handle;
     // freexl wants the handle closed even after a failed open.
     const int opened = freexl_open(path.c_str(), &handle.h);
-    if (opened != FREEXL_OK)
+    // freexl can answer OK and still give no handle (a sheet whose string table it refuses).
+    if (opened != FREEXL_OK || !handle.h)
         return fail(opened == FREEXL_FILE_NOT_FOUND ? "The file " + path + " cannot be opened"
                                                     : "The file " + path + " is not an Excel sheet that can be read");
     unsigned int sheets = 0;

@@ -70,3 +70,18 @@ TEST(XlsReader, FilesThatAreNoSheetGiveAMessage) {
         EXPECT_TRUE(s.cells.empty());
     }
 }
+
+// A sheet whose cell was written twice: freexl opens it without a handle; that is
+// a clear failure, not a crash.
+TEST(XlsReader, ASheetFreexlRefusesGivesAMessage) {
+    TTempDir dir;
+    const std::string path = dir / "twice.xls";
+    ASSERT_TRUE(WriteXls(path, "sheet = book.get_sheet(0)\n"
+                               "sheet._cell_overwrite_ok = True\n"
+                               "sheet.write(0, 0, u'A')\n"
+                               "sheet.write(0, 0, 42)\n"));
+    XlsSheet s;
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(path, s, &err));
+    EXPECT_NE(err.find("Excel sheet"), std::string::npos) << err;
+}

@@ -3,7 +3,9 @@
 // and a fixture that creates the program's objects in a temporary program folder.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,3 +138,20 @@ public:
     }
     std::function<void()> onPump;
 };
+
+// The folder tests write their screenshots into.
+inline QString ArtifactsDir() {
+    const QString dir = qEnvironmentVariable("PW_ARTIFACTS", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Sets the wall size through the spinners of "Line conf." (lower first, so every
+// pair on the way is allowed) and lays the window out for it.
+inline void SetWallSize(TForm1& f, int across, int down) {
+    f.PgConf->CSVert->setValue(1);
+    f.PgConf->CSHor->setValue(1);
+    f.PgConf->CSHor->setValue(across);
+    f.PgConf->CSVert->setValue(down);
+    f.WallTick();
+}

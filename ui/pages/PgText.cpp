@@ -121,28 +121,30 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     TBTesto = new QToolBar(tab);
     TBTesto->setObjectName("TBTesto");
     TBTesto->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto tool = [this](QAction* a, const char* hint) {
-        TBTesto->addAction(a);
+    // Short captions on the buttons (the whole row fits a 1024-pixel window), the hints in full.
+    auto tool = [this](QAction* a, const char* caption, const char* hint) {
+        a->setIconText(caption);
         a->setToolTip(hint);
+        TBTesto->addAction(a);
     };
-    tool(F.NuovoFile, "New");
-    tool(F.ApriTesto, "Open");
-    tool(F.SalvaTesto, "Save");
-    tool(F.SalvaTestoConNome, "Save as ...");
-    tool(F.CancellaTesto, "Clear al lines");
+    tool(F.NuovoFile, "New", "New");
+    tool(F.ApriTesto, "Open", "Open");
+    tool(F.SalvaTesto, "Save", "Save");
+    tool(F.SalvaTestoConNome, "Save as", "Save as ...");
+    tool(F.CancellaTesto, "Erase", "Clear al lines");
     TBTesto->addSeparator();
-    tool(F.AllineaSx, "Align to left");
-    tool(F.Giustifica, "Centre text");
-    tool(F.AllineaDx, "Align to right");
+    tool(F.AllineaSx, "Left", "Align to left");
+    tool(F.Giustifica, "Centre", "Centre text");
+    tool(F.AllineaDx, "Right", "Align to right");
     TBTesto->addSeparator();
-    tool(F.InserisciOra, "Insert hour");
-    tool(F.InserisciData, "Insert date");
-    tool(F.InserisciTemperatura, "Insert temperature");
-    tool(F.InserisciUmidita, "Insert humidity");
-    tool(F.InserisciRadar, "Insert radar speed");
-    tool(F.InserisciUp, "Insert count up");
-    tool(F.InserisciDown, "Insert count down");
-    tool(F.LapUp, "Insert lap counter");
+    tool(F.InserisciOra, "Hour", "Insert hour");
+    tool(F.InserisciData, "Date", "Insert date");
+    tool(F.InserisciTemperatura, "Temp.", "Insert temperature");
+    tool(F.InserisciUmidita, "Hum.", "Insert humidity");
+    tool(F.InserisciRadar, "Radar", "Insert radar speed");
+    tool(F.InserisciUp, "Up", "Insert count up");
+    tool(F.InserisciDown, "Down", "Insert count down");
+    tool(F.LapUp, "Lap", "Insert lap counter");
     TBTesto->addSeparator();
     TBBlink = new QToolButton(TBTesto);
     TBBlink->setObjectName("TBBlink");
