@@ -348,6 +348,41 @@ private slots:
         QVERIFY2(frames == std::vector<std::string>{Frame("00:00:08", address, false, 1)}, qPrintable(Hex(frames)));
     }
 
+    // The 20 ms timer counts tenths counters only, in whole tenths of the monotonic
+    // clock; the minus and plus buttons move them by a whole second.
+    void tenthsCounterOnTheTwentyMillisecondTimer() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        LineFieldEntry& t = f->LineFields.Cells[0][0][0];
+        t.type = FieldType::CountUpTenths;
+        t.running = true;
+        LineFieldEntry& s = f->LineFields.Cells[0][0][1];
+        s.type = FieldType::CountUp;
+        s.format = "hh:mm:ss";
+        s.running = true;
+        f->TmUpDsTimer();  // the time base
+        for (int i = 0; i < 75; ++i) {
+            clock.now += 20;
+            f->TmUpDsTimer();
+        }
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01.5 "));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string(""));  // whole seconds are the main tick's
+        T(f).CHTuttiCont->setChecked(true);
+        f->GBCountPiuClick();
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:02.5 "));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:01"));
+        f->GBStopCountClick();
+        QVERIFY(!t.running && !s.running);
+        QVERIFY(!f->Busy);
+        QVERIFY(prompter.messages.empty());
+        // Every value the buttons showed went to the wall.
+        QCOMPARE(Frames(link, 4).size(), size_t(4));
+    }
+
     // Alignment: a row with a field is refused; ONLINE with automatic sending the row
     // goes out through one device action, and a dead link gives one message and no frame.
     void alignment() {
