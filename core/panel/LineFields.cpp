@@ -74,7 +74,8 @@ bool TextToTime(const std::string& text, TDateTime& t) {
     int count = 0;
     size_t begin = 0;
     while (true) {
-        size_t end = s.find(':', begin);
+        // Files written where the time separator is '.' are read as well.
+        size_t end = s.find_first_of(":.", begin);
         std::string p = s.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (count == 3 || p.empty() || p.size() > 2 || !IsDigits(p)) return false;
         parts[count++] = std::stoi(p);

@@ -104,5 +104,6 @@ void ResetStepTexts(LineFieldTable& table);
 
 // "hh:mm:ss" of the time-of-day part; the counters' time texts.
 std::string TimeToText(TDateTime t);
-// Accepts "h:m:s" or "h:m" (blanks around ignored); false when not a valid time.
+// Accepts "h:m:s" or "h:m", with ':' or '.' between the parts (blanks around ignored);
+// false when not a valid time.
 bool TextToTime(const std::string& text, TDateTime& t);

@@ -135,17 +135,37 @@ ScrollFound FindScrollRecord(const std::string& all, int down) {
 // Cell records of the page in file order; false on a record that does not decode.
 template <class F>
 bool ForEachCell(const std::vector<std::string>& lines, std::string* error, F f) {
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const CellKey k = ParseCellLine(line);
         if (!k.ok || !LineFieldTable::Valid(k.column, k.row, k.slot)) continue;
         LineField field;
         if (!DecodeLineAttributes(TextAfterNthChar(line, 1, '='), field)) {
-            if (error) *error = "Invalid time in the line " + line;
+            if (error) *error = "Invalid counter time in line " + std::to_string(i + 1) + ": " + line;
             return false;
         }
         f(k, field);
     }
     return true;
+}
+
+// Every cell record ends with a line end and only the scrolling-line record may
+// stand last without one, whole ("\xA7S" or "\xA7T", digits, "=", "\xA7H1|2", "\xA7T"):
+// anything else at the end is a file cut short.
+bool EndsWhole(const std::string& bytes, const std::vector<std::string>& lines, std::string* error) {
+    if (bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r' || lines.empty()) return true;
+    const std::string& last = lines.back();
+    bool whole = false;
+    if (last.compare(0, RowHead.size(), RowHead) == 0 || last.compare(0, OffHead.size(), OffHead) == 0) {
+        const size_t eq = last.find('=');
+        const std::string code = eq == std::string::npos ? "" : last.substr(2, eq - 2);
+        const std::string rest = eq == std::string::npos ? "" : last.substr(eq + 1);
+        whole = IsDigits(code) && rest.size() >= 5 && (rest.compare(0, 3, PW_SECT "H1") == 0 ||
+                                                       rest.compare(0, 3, PW_SECT "H2") == 0) &&
+                rest.compare(3, 2, OffHead) == 0;
+    }
+    if (!whole && error) *error = "The file ends in the middle of line " + std::to_string(lines.size());
+    return whole;
 }
 
 bool ReadPageFile(const std::string& fileName, std::string& bytes, std::string* error) {
@@ -159,7 +179,9 @@ bool ReadPageFile(const std::string& fileName, std::string& bytes, std::string* 
 bool ParseTextPage(const std::string& bytes, int down, TextPage& page, std::string* error) {
     TextPage p = page;
     ClearAllLines(p);
-    const bool ok = ForEachCell(SplitLines(bytes), error,
+    const std::vector<std::string> lines = SplitLines(bytes);
+    if (!EndsWhole(bytes, lines, error)) return false;
+    const bool ok = ForEachCell(lines, error,
                                 [&](const CellKey& k, const LineField& f) { p.Cells[k.column][k.row][k.slot] = f; });
     if (!ok) return false;
     const ScrollFound s = FindScrollRecord(bytes, down);
@@ -185,7 +207,9 @@ bool LoadTextPage(const std::string& fileName, int down, TextPage& page, std::st
 bool ParseTextPageStep(const std::string& bytes, int down, LineFieldTable& table, std::string* error) {
     LineFieldTable t = table;
     ResetStepTexts(t);
-    const bool ok = ForEachCell(SplitLines(bytes), error, [&](const CellKey& k, const LineField& f) {
+    const std::vector<std::string> lines = SplitLines(bytes);
+    if (!EndsWhole(bytes, lines, error)) return false;
+    const bool ok = ForEachCell(lines, error, [&](const CellKey& k, const LineField& f) {
         LineFieldEntry& e = t.Cells[k.column][k.row][k.slot];
         e.stepText = IsCounterType(f.type) ? f.text : f.prefixText;
         e.stepBlink = f.blink;

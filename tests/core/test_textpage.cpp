@@ -234,7 +234,7 @@ TEST(TextPage, ScrollRecordIsSearchedOnTheWallRowsOnly) {
     EXPECT_EQ(p.ScrollRowCode, 134);
     EXPECT_EQ(p.ScrollText, "FAR");
     // A record followed by another line is cut at its line end.
-    ASSERT_TRUE(ParseTextPage("\xA7S129=\xA7H1\xA7TONE\r\n\xA7L0_0_0=B", 1, p));
+    ASSERT_TRUE(ParseTextPage("\xA7S129=\xA7H1\xA7TONE\r\n\xA7L0_0_0=B\r\n", 1, p));
     EXPECT_EQ(p.ScrollText, "ONE");
     EXPECT_EQ(p.ScrollHeight, 1);
     EXPECT_EQ(p.Cells[0][0][0].text, "B");
@@ -281,4 +281,51 @@ TEST(TextPage, StepModeFillsOnlyTheStepCopy) {
     t.Cells[0][0][0].stepText = "KEEP";
     EXPECT_FALSE(ParseTextPageStep("\xA7L0_0_0=\xA7OL\xA7" "F\xA7" "A00\xA7Sxx:00:00\xA7T\xA7" "E0", 1, t));
     EXPECT_EQ(t.Cells[0][0][0].stepText, "KEEP");
+}
+
+// A page cut short anywhere but after a whole record is refused, and the open page
+// stays; every whole prefix that ends after a record reads.
+TEST(TextPage, ATruncatedFileIsRefused) {
+    const std::string whole = BuildTextPageText(RichPage(), 2, 2);
+    TextPage keep = RichPage();
+    keep.Cells[2][4][3].text = "KEEP";
+    const std::string before = BuildTextPageText(keep, 3, 5);
+    int refused = 0;
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        const std::string part = whole.substr(0, cut);
+        TextPage p = keep;
+        std::string err;
+        const bool endsAtRecord = part.back() == '\n';
+        if (endsAtRecord) {
+            EXPECT_TRUE(ParseTextPage(part, 2, p, &err)) << cut << ": " << err;
+            continue;
+        }
+        // A cut inside the last record's text cannot be told from a shorter text.
+        const size_t lastHead = whole.rfind("\xA7S131=\xA7H2\xA7T");
+        if (cut >= lastHead + 11) continue;
+        if (part.back() == '\r') continue;  // CR is a line end too
+        EXPECT_FALSE(ParseTextPage(part, 2, p, &err)) << cut;
+        EXPECT_NE(err.find("line"), std::string::npos) << err;
+        EXPECT_EQ(BuildTextPageText(p, 3, 5), before) << cut;
+        ++refused;
+    }
+    EXPECT_GT(refused, 50);
+}
+
+// Times are written with ':' always and read with ':' or '.' (a file from a system
+// whose time separator is '.').
+TEST(TextPage, CounterTimesReadWithEitherSeparator) {
+    const std::string dotted = "\xA7L0_0_0=\xA7OK\xA7" "F   mm:ss\xA7" "A01\xA7S00.01.30\xA7T00.05.00\xA7" "E1\r\n";
+    TextPage p;
+    std::string err;
+    ASSERT_TRUE(ParseTextPage(dotted, 1, p, &err)) << err;
+    EXPECT_DOUBLE_EQ(p.Cells[0][0][0].start, Hms(0, 1, 30));
+    EXPECT_DOUBLE_EQ(p.Cells[0][0][0].stop, Hms(0, 5, 0));
+    EXPECT_TRUE(p.Cells[0][0][0].stopEnabled);
+    EXPECT_EQ(BuildTextPageText(p, 1, 1),
+              "\xA7L0_0_0=\xA7OK\xA7" "F   mm:ss\xA7" "A01\xA7S00:01:30\xA7T00:05:00\xA7" "E1\r\n");
+    // A bad time names its line.
+    EXPECT_FALSE(ParseTextPage("\xA7L0_0_0=A\r\n\xA7L0_0_1=\xA7OK\xA7" "F\xA7" "A00\xA7S00:7x:00\xA7T\xA7" "E0\r\n", 1,
+                               p, &err));
+    EXPECT_NE(err.find("line 2"), std::string::npos) << err;
 }

@@ -3,6 +3,7 @@
 // and a fixture that creates the program's objects in a temporary program folder.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "ClientSocket.h"
 #include "FakeClock.h"
 #include "Platform.h"
@@ -82,12 +84,14 @@ public:
     QTemporaryDir dir;
 };
 
-// Sets the wall size through the spinners, lower values first so every pair on the way is allowed.
+// Sets the wall size through the spinners of "Line conf." (lower first, so every pair on
+// the way is allowed) and lays the window out for it; false when the wall is not that size.
 inline bool SetWallSize(TForm1& f, int across, int down) {
     f.PgConf->CSVert->setValue(1);
     f.PgConf->CSHor->setValue(1);
     f.PgConf->CSHor->setValue(across);
     f.PgConf->CSVert->setValue(down);
+    f.WallTick();
     return f.Across() == across && f.Down() == down;
 }
 
@@ -147,3 +151,4 @@ public:
     }
     std::function<void()> onPump;
 };
+

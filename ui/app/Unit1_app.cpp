@@ -3,12 +3,16 @@
 #include "Global.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unitcount.h"
 #include "Unitcreazionelinee.h"
 #include "Unitdisp.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
 #include "Unitimposta.h"
+#include "Unitlap.h"
 #include "Unitlux.h"
+#include "Unitradar.h"
+#include "Unitselect.h"
 #include "Unitsplash.h"
 #include "Unitsrv.h"
 
@@ -24,13 +28,25 @@ void CreateApplicationObjects() {
     FrmDisplay = new TFrmDisplay(Form1);
     Grafici = new TGrafici();
     FrmCreaLinee = new TFrmCreaLinee(Form1);
+    FrmCount = new TFrmCount(Form1);
+    FrmLap = new TFrmLap(Form1);
     GLMOD = new TGLMOD();
+    FrmSelect = new TFrmSelect(Form1);
     FrmLux = new TFrmLux(Form1);
+    FrmRadar = new TFrmRadar(Form1);
 }
 
 void DestroyApplicationObjects() {
+    delete FrmRadar;
+    FrmRadar = nullptr;
     delete FrmLux;
     FrmLux = nullptr;
+    delete FrmSelect;
+    FrmSelect = nullptr;
+    delete FrmLap;
+    FrmLap = nullptr;
+    delete FrmCount;
+    FrmCount = nullptr;
     delete FrmCreaLinee;
     FrmCreaLinee = nullptr;
     delete FrmDisplay;

@@ -122,7 +122,7 @@ void TForm1::BuildActions() {
     make(IndirizziDisplay, "IndirizziDisplay", "Address visualization");
     make(TestLinea, "TestLinea", "Line test");
     make(Temperature, "Temperature", "Temperature");
-    make(Xls, "Xls", "Xls");
+    make(Xls, "Xls", "Read from Xls");
     make(Identifica, "Identifica", "Identify");
     make(AggiornaPower, "AggiornaPower", "Update power board");
     make(AggiornaCpu, "AggiornaCpu", "Update CPU board");
@@ -137,6 +137,26 @@ void TForm1::BuildActions() {
     make(IdentificaSimple, "IdentificaSimple", "Identify");
     make(UpdateTutto, "UpdateTutto", "Restore system");
     make(ControllaSistema, "ControllaSistema", "Check system");
+
+    // "Text": the page's tool buttons and the editors' popup menu.
+    make(NuovoFile, "NuovoFile", "New file");
+    make(ApriTesto, "ApriTesto", "Open");
+    make(SalvaTesto, "SalvaTesto", "Save");
+    make(SalvaTestoConNome, "SalvaTestoConNome", "Save as ...");
+    make(CancellaTesto, "CancellaTesto", "Erase all");
+    make(AllineaSx, "AllineaSx", "Align to left");
+    make(Giustifica, "Giustifica", "Centre the text");
+    make(AllineaDx, "AllineaDx", "Align to right");
+    make(InserisciOra, "InserisciOra", "Hour");
+    make(InserisciData, "InserisciData", "Date");
+    make(InserisciTemperatura, "InserisciTemperatura", "Temperature");
+    make(InserisciUmidita, "InserisciUmidita", "Humidity");
+    make(InserisciRadar, "InserisciRadar", "Radar");
+    make(InserisciUp, "InserisciUp", "Count up");
+    make(InserisciDown, "InserisciDown", "Count down");
+    make(LapUp, "LapUp", "Lap");
+    make(Lampeggio, "Lampeggio", "Blink");
+    make(InviaLinea, "InviaLinea", "Send selected line");
 
     QMenu* configuration = menuBar()->addMenu("Configuration");
     auto* apri = configuration->addAction("Open");

@@ -200,6 +200,46 @@ public:
     void RB0Click();
     void LayoutScrollPreview();
     void RenderLineTexts(bool force);
+    QAction *NuovoFile = nullptr, *ApriTesto = nullptr, *SalvaTesto = nullptr, *SalvaTestoConNome = nullptr,
+            *CancellaTesto = nullptr, *AllineaSx = nullptr, *Giustifica = nullptr, *AllineaDx = nullptr,
+            *InserisciOra = nullptr, *InserisciData = nullptr, *InserisciTemperatura = nullptr,
+            *InserisciUmidita = nullptr, *InserisciRadar = nullptr, *InserisciUp = nullptr,
+            *InserisciDown = nullptr, *LapUp = nullptr, *Lampeggio = nullptr, *InviaLinea = nullptr;
+    void NuovoFileExecute();
+    void ApriTestoExecute();
+    void SalvaTestoExecute();
+    void SalvaTestoConNomeExecute();
+    void CancellaTestoExecute();
+    void AllineaSxExecute();
+    void GiustificaExecute();
+    void AllineaDxExecute();
+    void InserisciOraExecute();
+    void InserisciDataExecute();
+    void InserisciTemperaturaExecute();
+    void InserisciUmiditaExecute();
+    void InserisciRadarExecute();
+    void InserisciUpExecute();
+    void InserisciDownExecute();
+    void LapUpExecute();
+    void LampeggioExecute();
+    void AbilitaBlinkClick();
+    void DisabilitaBlinkClick();
+    void GBResetCountClick();
+    void GBStartCountClick();
+    void GBStopCountClick();
+    void GBCountPiuClick();
+    void GBCountMenoClick();
+    void GBSelTestoClick();
+    void InviaLineaExecute();
+    void GBInviaTuttiTestiClick();
+    void GBInviaTuttiClick();
+    void GBInviaScrollTextClick();
+    void GBStopScrollTextClick();
+    void TBLumChange();
+    void GBUpdateLuxClick();
+    void TBScrollChange();
+    void GBResetClick();
+    void XlsExecute();
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void GBStop1Click();

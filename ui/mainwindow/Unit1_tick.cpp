@@ -64,6 +64,7 @@ void TForm1::Timer1Timer() {
         transfer ? Q(ApplicationTitle) : Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
     if (windowTitle() != caption) setWindowTitle(caption);
 
+    PgText->TickCounterPanel();
     PgText->TickCounterScan();
     PgText->TickCounting();
     KeepTimersForWork();
@@ -135,7 +136,7 @@ void TForm1::SetOnlineModality() {
 
 // The tenths counters, the automatic tests, the continuous clock reading and the
 // program preview step here.
-void TForm1::TmUpDsTimer() {}
+void TForm1::TmUpDsTimer() { PgText->TickTenthCounters(); }
 void TForm1::TmGraphicTimer() {}
 void TForm1::TmOraTimer() {}
 void TForm1::TmFileTimer() {}

@@ -8,16 +8,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QToolButton>
 #include <QValidator>
 
 #include "ClientSocket.h"
+#include "Files.h"
 #include "Codec1252.h"
+#include "Counters.h"
 #include "Controls.h"
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
@@ -112,6 +116,56 @@ private:
 
 TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     auto* layout = new QVBoxLayout(tab);
+
+    // File, alignment, field and blink buttons of the page.
+    TBTesto = new QToolBar(tab);
+    TBTesto->setObjectName("TBTesto");
+    TBTesto->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Short captions on the buttons (the whole row fits a 1024-pixel window), the hints in full.
+    auto tool = [this](QAction* a, const char* caption, const char* hint) {
+        a->setIconText(caption);
+        a->setToolTip(hint);
+        TBTesto->addAction(a);
+    };
+    tool(F.NuovoFile, "New", "New");
+    tool(F.ApriTesto, "Open", "Open");
+    tool(F.SalvaTesto, "Save", "Save");
+    tool(F.SalvaTestoConNome, "Save as", "Save as ...");
+    tool(F.CancellaTesto, "Erase", "Clear al lines");
+    TBTesto->addSeparator();
+    tool(F.AllineaSx, "Left", "Align to left");
+    tool(F.Giustifica, "Centre", "Centre text");
+    tool(F.AllineaDx, "Right", "Align to right");
+    TBTesto->addSeparator();
+    tool(F.InserisciOra, "Hour", "Insert hour");
+    tool(F.InserisciData, "Date", "Insert date");
+    tool(F.InserisciTemperatura, "Temp.", "Insert temperature");
+    tool(F.InserisciUmidita, "Hum.", "Insert humidity");
+    tool(F.InserisciRadar, "Radar", "Insert radar speed");
+    tool(F.InserisciUp, "Up", "Insert count up");
+    tool(F.InserisciDown, "Down", "Insert count down");
+    tool(F.LapUp, "Lap", "Insert lap counter");
+    TBTesto->addSeparator();
+    TBBlink = new QToolButton(TBTesto);
+    TBBlink->setObjectName("TBBlink");
+    TBBlink->setText("Blink");
+    TBBlink->setToolTip("Enable/Disable blink property");
+    TBBlink->setCheckable(true);
+    TBBlink->setPopupMode(QToolButton::MenuButtonPopup);
+    PMBlinkAll = new QMenu(TBBlink);
+    PMBlinkAll->setObjectName("PMBlinkAll");
+    AbilitaBlink = PMBlinkAll->addAction("Enable blink property for all cells");
+    AbilitaBlink->setObjectName("AbilitaBlink");
+    DisabilitaBlink = PMBlinkAll->addAction("Disable blink property for all cells");
+    DisabilitaBlink->setObjectName("DisabilitaBlink");
+    TBBlink->setMenu(PMBlinkAll);
+    TBTesto->addWidget(TBBlink);
+    TBTesto->addSeparator();
+    GBReset = MakeButton(TBTesto, "GBReset", "Clear display");
+    GBReset->setFocusPolicy(Qt::NoFocus);
+    TBTesto->addWidget(GBReset);
+    layout->addWidget(TBTesto);
+
     GBEditing = new TImageGroupBox({}, tab);
     GBEditing->setObjectName("GBEditing");
     GBEditing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -140,11 +194,18 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     CPSendText->hide();
     CPSendText->setEnabled(false);
     t->addWidget(CPSendText, 3, 0, 1, 2);
+    ISend = MakeLabel(GBTesto, "ISend", QString::fromUtf8("\u27a4"));
+    ISend->hide();
+    t->addWidget(ISend, 0, 2);
+    GBSelTesto = MakePlaceholder(GBTesto, "GBSelTesto", "Send selected text");
+    AdvGlowButton11 = MakePlaceholder(GBTesto, "AdvGlowButton11", "Xls");
+    for (QPushButton* b : {GBInviaTuttiTesti, GBInviaTutti}) b->setFocusPolicy(Qt::NoFocus);
     bottom->addWidget(GBTesto);
 
     GBCounter = new TImageGroupBox("Counter", tab);
     GBCounter->setObjectName("GBCounter");
-    auto* c = new QHBoxLayout(GBCounter);
+    auto* cg = new QGridLayout(GBCounter);
+    auto* c = new QHBoxLayout;
     GBResetCount = MakeButton(GBCounter, "GBResetCount", "Reset");
     GBCountMeno = MakeButton(GBCounter, "GBCountMeno", "-");
     GBStartCount = MakeButton(GBCounter, "GBStartCount", "Start");
@@ -152,8 +213,22 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     GBCountPiu = MakeButton(GBCounter, "GBCountPiu", "+");
     for (auto* b : {GBResetCount, GBCountMeno, GBStartCount, GBStopCount, GBCountPiu}) {
         c->addWidget(b);
+        b->setFocusPolicy(Qt::NoFocus);  // they act on the focused counter editor
         b->hide();  // the counter panel shows them for a counter cell
     }
+    GLInfo = MakeLabel(GBCounter, "GLInfo", "Select a counter or a lap field to use it");
+    GLTipoCont = MakeLabel(GBCounter, "GLTipoCont", "Up +");
+    GLStop = MakeLabel(GBCounter, "GLStop", "No stop");
+    GBStato = MakeLabel(GBCounter, "GBStato", "Pause");
+    for (QLabel* l : {GLTipoCont, GLStop, GBStato}) l->hide();
+    CHTuttiCont = MakeCheck(GBCounter, "CHTuttiCont", "Apply to all counters");
+    CHTuttiCont->setFocusPolicy(Qt::NoFocus);
+    cg->addWidget(GLInfo, 0, 0, 1, 3);
+    cg->addWidget(GLTipoCont, 1, 0);
+    cg->addWidget(GLStop, 1, 1);
+    cg->addWidget(GBStato, 1, 2);
+    cg->addLayout(c, 2, 0, 1, 3);
+    cg->addWidget(CHTuttiCont, 3, 0, 1, 3);
     bottom->addWidget(GBCounter);
 
     GBScrolling = new TImageGroupBox("Scrolling", tab);
@@ -188,6 +263,9 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
             ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
             SetEditorLook(ed, ColorFromWin(Red), ColorFromWin(Black), false, false);
             ed->installEventFilter(events);
+            // The popup menu of the editors: send the selected line.
+            ed->setContextMenuPolicy(Qt::ActionsContextMenu);
+            ed->addAction(F.InviaLinea);
             ed->hide();
             ED[size_t(n)] = ed;
         }
@@ -285,6 +363,64 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(CHAbilitaScroll, &QCheckBox::clicked, tab, [this] { F.RB0Click(); });
     QObject::connect(GBH1, &QToolButton::clicked, tab, [this] { F.RB0Click(); });
     QObject::connect(GBH2, &QToolButton::clicked, tab, [this] { F.RB0Click(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{GBH1, GBH2, GBInviaScrollText, GBStopScrollText})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    // Actions and buttons to the window's entry points.
+    auto on = [this](QAction* a, void (TForm1::*handler)()) {
+        QObject::connect(a, &QAction::triggered, Tab, [this, handler] { (F.*handler)(); });
+    };
+    on(F.NuovoFile, &TForm1::NuovoFileExecute);
+    on(F.ApriTesto, &TForm1::ApriTestoExecute);
+    on(F.SalvaTesto, &TForm1::SalvaTestoExecute);
+    on(F.SalvaTestoConNome, &TForm1::SalvaTestoConNomeExecute);
+    on(F.CancellaTesto, &TForm1::CancellaTestoExecute);
+    on(F.AllineaSx, &TForm1::AllineaSxExecute);
+    on(F.Giustifica, &TForm1::GiustificaExecute);
+    on(F.AllineaDx, &TForm1::AllineaDxExecute);
+    on(F.InserisciOra, &TForm1::InserisciOraExecute);
+    on(F.InserisciData, &TForm1::InserisciDataExecute);
+    on(F.InserisciTemperatura, &TForm1::InserisciTemperaturaExecute);
+    on(F.InserisciUmidita, &TForm1::InserisciUmiditaExecute);
+    on(F.InserisciRadar, &TForm1::InserisciRadarExecute);
+    on(F.InserisciUp, &TForm1::InserisciUpExecute);
+    on(F.InserisciDown, &TForm1::InserisciDownExecute);
+    on(F.LapUp, &TForm1::LapUpExecute);
+    on(F.Lampeggio, &TForm1::LampeggioExecute);
+    on(F.InviaLinea, &TForm1::InviaLineaExecute);
+    on(F.Xls, &TForm1::XlsExecute);
+    on(AbilitaBlink, &TForm1::AbilitaBlinkClick);
+    on(DisabilitaBlink, &TForm1::DisabilitaBlinkClick);
+    QObject::connect(TBBlink, &QToolButton::clicked, Tab, [this] {
+        TBBlink->setChecked(!TBBlink->isChecked());  // the editors' refresh shows the cell's state
+        F.Lampeggio->trigger();
+    });
+    auto click = [this](QAbstractButton* b, void (TForm1::*handler)()) {
+        QObject::connect(b, &QAbstractButton::clicked, Tab, [this, handler] { (F.*handler)(); });
+    };
+    click(GBInviaTuttiTesti, &TForm1::GBInviaTuttiTestiClick);
+    click(GBInviaTutti, &TForm1::GBInviaTuttiClick);
+    click(GBSelTesto, &TForm1::GBSelTestoClick);
+    click(AdvGlowButton11, &TForm1::XlsExecute);
+    click(GBInviaScrollText, &TForm1::GBInviaScrollTextClick);
+    click(GBStopScrollText, &TForm1::GBStopScrollTextClick);
+    click(GBReset, &TForm1::GBResetClick);
+    click(GBResetCount, &TForm1::GBResetCountClick);
+    click(GBStartCount, &TForm1::GBStartCountClick);
+    click(GBStopCount, &TForm1::GBStopCountClick);
+    click(GBCountPiu, &TForm1::GBCountPiuClick);
+    click(GBCountMeno, &TForm1::GBCountMenoClick);
+    if (F.PgConf && F.PgConf->GBUpdateLux) click(F.PgConf->GBUpdateLux, &TForm1::GBUpdateLuxClick);
+    QObject::connect(TBLum, &QSlider::valueChanged, Tab, [this] { F.TBLumChange(); });
+    QObject::connect(TBScroll, &QSlider::valueChanged, Tab, [this] { F.TBScrollChange(); });
+    SendFocusedTextHook = [this] { F.GBSelTestoClick(); };
+    StepScrollPreviewHook = [this](bool restart) { StepScrollPreview(restart); };
+    FieldDialogHook = [this](int type) {
+        if (type == FieldType::CountUp || type == FieldType::CountUpTenths) F.InserisciUpExecute();
+        else if (type == FieldType::CountDown) F.InserisciDownExecute();
+        else if (type == FieldType::Lap) F.LapUpExecute();
+        else if (type == FieldType::Radar) F.InserisciRadarExecute();
+    };
 
     BuildTables();
 }
@@ -310,6 +446,13 @@ void TPgText::TickLayout() {
 
 void TPgText::TickPage() {
     if (F.PC->currentWidget() == F.TSTesto) {
+        if (!TextPageLoaded) {
+            TextPageLoaded = true;
+            if (!F.LastTextFile.empty() && FileExists(F.LastTextFile) && LoadTextPage(F.LastTextFile)) {
+                CurrentTextFile = F.LastTextFile;
+                SetCaption(GBEditing, Q(ExtractFileName(CurrentTextFile)));
+            }
+        }
         GBTesto->SetImage(F.Online ? 60 : -1);
         GBCounter->SetImage(F.Online ? 60 : -1);
         GBScrolling->SetImage(F.Online && CHAbilitaScroll->isChecked() ? 60 : -1);
@@ -335,15 +478,6 @@ void TPgText::TickCounterScan() {
     SA->Connect();
 }
 
-void TPgText::TickCounting() {
-    // Whole seconds since the last count (hours dropped).
-    const TDateParts t = LocalNow();
-    const int now = t.hour * 3600 + t.minute * 60 + t.second;
-    int elapsed = now - static_cast<int>(LastCountTime);
-    if (elapsed < 0) elapsed += 24 * 3600;
-    const int seconds = (elapsed % 3600 / 60) * 60 + elapsed % 60;
-    if (seconds >= 1) LastCountTime = now;
-}
 
 bool TPgText::AnyCounterField() const {
     for (int x = 0; x < F.MaxAcross; ++x)

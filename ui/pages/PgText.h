@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Page.h"
+#include "TextPage.h"
+#include "TextRows.h"
 
 class QCheckBox;
 class QEvent;
+class QMenu;
+class QToolBar;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -45,6 +51,15 @@ public:
     QToolButton *GBH1 = nullptr, *GBH2 = nullptr;
     QPushButton *GBInviaScrollText = nullptr, *GBStopScrollText = nullptr;
     QToolButton* TBBlink = nullptr;  // the blink button of the field actions
+    QToolBar* TBTesto = nullptr;      // the page's file, alignment, field and blink buttons
+    QMenu* PMBlinkAll = nullptr;
+    QAction *AbilitaBlink = nullptr, *DisabilitaBlink = nullptr;
+    QPushButton* GBReset = nullptr;  // "Clear display"
+    QPushButton *GBSelTesto = nullptr, *AdvGlowButton11 = nullptr;  // hidden: nothing shows them
+    QLabel* ISend = nullptr;         // the arrow shown while the focused line is sent
+    // Counter panel.
+    QLabel *GLInfo = nullptr, *GLTipoCont = nullptr, *GLStop = nullptr, *GBStato = nullptr;
+    QCheckBox* CHTuttiCont = nullptr;
 
     // ---- State ----
     int EditorCount = 60;
@@ -58,7 +73,12 @@ public:
     int ScrollHeight = 1;
     bool TextPageLoaded = false;
     bool CounterFieldPresent = false, CounterRunning = false;
-    int64_t LastCountTime = 0;  // whole seconds of the day
+    // Monotonic milliseconds of the last whole-second and tenth counting steps.
+    int64_t LastCountTime = 0, LastTenthTime = 0;
+    bool CountBaseSet = false, TenthBaseSet = false;
+    // The text page last opened or saved ("" after New).
+    std::string CurrentTextFile;
+    ScrollPreviewState ScrollPreview;
     // Hooks of the live-sending and field actions (unset: nothing happens).
     std::function<void(bool restart)> StepScrollPreviewHook;
     std::function<void()> SendFocusedTextHook;      // typing with "Send on changing text"
@@ -71,8 +91,10 @@ public:
     // ---- Steps of the main tick ----
     void TickLayout();  // the scrolling-row and editor layout (unless Busy)
     void TickPage();    // the group images and the sending indicator of the page
+    void TickCounterPanel();
     void TickCounterScan();
-    void TickCounting();
+    void TickCounting();        // whole-second counters (Timer1)
+    void TickTenthCounters();   // tenths counters (TmUpDs)
 
     // ---- Layout and rendering ----
     void LayoutScrollPreview();
@@ -95,6 +117,78 @@ public:
     void ED0DblClick();
     void EdtScrollKeyUp();
     void RB0Click();
+
+    // ---- Text page file and actions (PgText_file.cpp) ----
+    TextPage BuildPageModel();
+    void ApplyPageModel(const TextPage& page);
+    bool SaveTextPage(const std::string& fileName);
+    // Loads a page into the editors, all or nothing; false (and a message) when it does not read.
+    bool LoadTextPage(const std::string& fileName);
+    void ClearAllLines();
+    int CheckedScrollLineCode() const;
+    void NuovoFileExecute();
+    void ApriTestoExecute();
+    void SalvaTestoExecute();
+    bool SalvaTestoConNomeExecute();
+    void CancellaTestoExecute();
+    void AlignSelectedLine(int mode);
+    struct TCell {
+        int x, y, n;
+    };
+    // The cells of the text row of module row y whose slots are slot (0/1 or 2/3), left to right.
+    std::vector<TCell> TextRowCells(int slot, int y) const;
+    bool TextRowHasField(int slot, int y) const;
+    void SpreadTextRow(int y, int slot, const std::string& text);
+
+    // ---- Fields, blink and counters (PgText_fields.cpp) ----
+    void SelectedOrFirstCell(int& x, int& y, int& n, bool focusFirstEditor);
+    void FieldActionEnd(bool allLines);
+    void ToggleField(int type);
+    void InserisciOraExecute();
+    void InserisciDataExecute();
+    void InserisciTemperaturaExecute();
+    void InserisciUmiditaExecute();
+    void InserisciRadarExecute();
+    void InserisciUpExecute();
+    void InserisciDownExecute();
+    void InsertCounter(bool down);
+    void LapUpExecute();
+    void LampeggioExecute();
+    void AbilitaBlinkClick();
+    void DisabilitaBlinkClick();
+    void RunCounterCommand(int command, bool all);
+    void GBResetCountClick();
+    void GBStartCountClick();
+    void GBStopCountClick();
+    void GBCountPiuClick();
+    void GBCountMenoClick();
+    // One step of a counter by tenths (the stop test first), then shown and, with send, sent.
+    void TickCounters(int x, int y, int n, int64_t tenths, bool send);
+    void ShowCounterLine(int x, int y, bool send, int n);
+    void StepLapCounter(int x, int y, int n, int delta);
+    bool AnyRunning(int type) const;
+
+    // ---- Live sending (PgText_send.cpp) ----
+    // One text-line frame at the brightness of TBLum and the scrolling height.
+    void SendLine(const std::string& text, int lineCode, bool blink);
+    // Whether the device link is open now (the tick sends counters only then).
+    bool LinkOpen() const;
+    void GBSelTestoClick();
+    void InviaLineaExecute();
+    void GBInviaTuttiTestiClick();
+    void GBInviaTuttiClick();
+    void SendWallLines(bool all);
+    void SendScrollText(const std::string& text, bool start);
+    void GBInviaScrollTextClick();
+    void GBStopScrollTextClick();
+    void TBLumChange();
+    void GBUpdateLuxClick();
+    void TBScrollChange();
+    void GBResetClick();
+    void XlsExecute();
+    // The file "Read from Xls" takes its lines from (the names dialog's Excel file).
+    std::string XlsSourceFile() const;
+    void StepScrollPreview(bool restart);
 
 private:
     bool FilterEditorEvent(QObject* watched, QEvent* event);

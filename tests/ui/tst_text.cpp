@@ -1,0 +1,677 @@
+// The "Text" page against the controller simulator: live sending (byte-exact
+// frames over TCP and a pseudo-terminal), counters on virtual time, one device
+// action at a time, the page file through the file selection dialog, lines
+// from an Excel sheet, and screenshots.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Files.h"
+#include "ImageGroupBox.h"
+#include "LedMatrix.h"
+#include "TextLine.h"
+#include "TextPage.h"
+#include "UiTestSupport.h"
+#include "Unitcount.h"
+#include "Unitgraphic.h"
+#include "Unitlap.h"
+#include "Unitradar.h"
+#include "Unitselect.h"
+
+namespace {
+
+TDateTime Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
+
+// A frame as the Text page sends it: brightness 3 (the slider's default), height 1.
+std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3, int height = 1) {
+    return TextLineFrameBytes(text, blink, brightness, height, code);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    ReadFileBytes(path, s);
+    return s;
+}
+
+// Shows a printable form of frames on failure.
+QString Hex(const std::vector<std::string>& frames) {
+    QStringList out;
+    for (const std::string& f : frames) out << QByteArray::fromStdString(f).toHex(' ');
+    return out.join(" | ");
+}
+
+}  // namespace
+
+class TestText : public QObject {
+    Q_OBJECT
+private:
+    static void AddTransports() {
+        QTest::addColumn<int>("transport");
+        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
+    }
+
+    // ONLINE, counters' and tick's timers stopped (the tests call them), every line numbered.
+    static TForm1* Ready(TAppFixture& app, int across, int down) {
+        TForm1* f = app.Start();
+        if (!f) return nullptr;
+        f->Timer1->stop();
+        f->TmUpDs->stop();
+        SetWallSize(*f, across, down);
+        f->LineAddresses.Reset();
+        int a = 1;
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 5; ++y)
+                for (int n = 0; n < 4; ++n) f->LineAddresses.Address[x][y][n] = a++ % 40 + 1;
+        f->Online = true;
+        f->PC->setCurrentWidget(f->TSTesto);
+        f->WallTick();
+        return f;
+    }
+
+    static std::vector<std::string> Frames(TUiSim& link, size_t n) {
+        link.sim.WaitFrames(n, 3000);
+        link.sim.WaitIdle(500);
+        return link.sim.TextLines();
+    }
+
+    TPgText& T(TForm1* f) { return *f->PgText; }
+
+private slots:
+    // Typing with "Send on changing text" sends the focused line on every key; the
+    // popup's "Send selected line" sends it trimmed, with its blink code and a field.
+    void typeAndSendALine_data() { AddTransports(); }
+    void typeAndSendALine() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        T(f).CHAuto->setChecked(true);
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        ed->setFocus();
+        QTest::keyClicks(ed, QString::fromLatin1("CAF\xC9 \xA7"));
+        const int address = f->LineAddresses.Address[0][0][0];
+        std::vector<std::string> frames = Frames(link, 6);
+        QCOMPARE(frames.size(), size_t(6));
+        QCOMPARE(frames.back(), Frame("CAF\xC9 \xA7", address));
+        QCOMPARE(frames.front(), Frame("C", address));
+        QVERIFY(f->TextModified);
+        QVERIFY(prompter.messages.empty());
+
+        // An hour in slot 1, blinking, sent from the popup menu: "\xA7O4" after "\xA7" "B".
+        link.sim.ClearRecords();
+        T(f).CHAuto->setChecked(false);
+        QLineEdit* ed1 = T(f).EditorTable[0][0][1];
+        ed1->setFocus();
+        f->InserisciOra->trigger();
+        f->Lampeggio->trigger();
+        QCOMPARE(f->LineFields.Cells[0][0][1].type, int(FieldType::Hour));
+        QVERIFY(f->LineFields.Cells[0][0][1].blink);
+        f->InviaLinea->trigger();
+        frames = Frames(link, 1);
+        QCOMPARE(frames, std::vector<std::string>{Frame("\xA7O4", f->LineAddresses.Address[0][0][1], true)});
+        QVERIFY(!f->Busy);
+
+        // A line without an address: the focused-line sender says so and sends nothing.
+        link.sim.ClearRecords();
+        f->LineAddresses.Address[0][0][1] = -1;
+        f->GBSelTestoClick();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"There is no line. Set the number line in the page 'Line conf.'."});
+        f->setFocus();
+        f->GBSelTestoClick();
+        QCOMPARE(prompter.messages.back(), std::string("Select the text to send"));
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // "All" and "Send not empty lines" on a 2 x 2 wall whose display (0, 0) is double
+    // height: column by column, row by row, slot by slot.
+    void wallLinesInTheirOrder_data() { AddTransports(); }
+    void wallLinesInTheirOrder() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 2);
+        QVERIFY(f);
+        f->LineAddresses.HeightMode[0][0] = 2;
+        f->WallTick();
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        T(f).SetEditorText(0, 0, 0, "BIG");
+        T(f).SetEditorText(0, 0, 1, "HIDDEN");  // the right slot of a double-height display is not sent
+        T(f).SetEditorText(0, 1, 2, "   ");     // only blanks: an empty line
+        T(f).SetEditorText(1, 0, 3, "R0S3  ");
+        T(f).SetEditorText(1, 1, 0, "\xC0" "B");
+        f->LineFields.Cells[1][1][0].blink = true;
+        f->LineFields.Cells[0][1][1].type = FieldType::Temperature;
+        f->LineAddresses.Address[1][1][3] = -1;  // goes out with the line character '/'
+
+        struct Pos {
+            int x, y, n;
+        };
+        std::vector<Pos> order = {{0, 0, 0}};
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y)
+                if (!(x == 0 && y == 0))
+                    for (int n = 0; n < 4; ++n) order.push_back({x, y, n});
+        QCOMPARE(order.size(), size_t(13));
+        auto expected = [&](bool all) {
+            std::vector<std::string> out;
+            for (const Pos& p : order) {
+                std::string text = EncodeLineEditor(f->LineFields, p.x, p.y, p.n, T(f).EditorText(p.x, p.y, p.n));
+                while (!text.empty() && text.back() == ' ') text.pop_back();
+                if (!all && text.empty()) continue;
+                out.push_back(Frame(text, f->LineAddresses.Address[p.x][p.y][p.n], f->LineFields.Cells[p.x][p.y][p.n].blink));
+            }
+            return out;
+        };
+        f->Timer1Timer();  // the buttons are enabled ONLINE and idle
+        QVERIFY(T(f).GBInviaTutti->isEnabled());
+        QTest::mouseClick(T(f).GBInviaTutti, Qt::LeftButton);
+        std::vector<std::string> frames = Frames(link, 13);
+        QCOMPARE(frames.size(), size_t(13));
+        QVERIFY2(frames == expected(true), qPrintable(Hex(frames)));
+        QCOMPARE(frames[12], std::string("\x02/3        \x0A", 12));
+        QCOMPARE(frames[2], Frame("\xA7OE", f->LineAddresses.Address[0][1][1]));
+
+        link.sim.ClearRecords();
+        QTest::mouseClick(T(f).GBInviaTuttiTesti, Qt::LeftButton);
+        frames = Frames(link, 4);
+        QCOMPARE(frames.size(), size_t(4));
+        QVERIFY2(frames == expected(false), qPrintable(Hex(frames)));
+        QVERIFY(prompter.messages.empty());
+        // The 10 ms pause after each frame.
+        QVERIFY(std::count(clock.sleeps.begin(), clock.sleeps.end(), 10) >= 13 + 4);
+    }
+
+    // Brightness, speed, the scrolling line's start and stop, and clear display.
+    void commandFrames_data() { AddTransports(); }
+    void commandFrames() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 2);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        T(f).TBLum->setValue(2);
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02\x97" "2        \x0A", 12)});
+        link.sim.ClearRecords();
+        T(f).TBScroll->setValue(5);
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02\x97" "25       \x0A", 12)});
+
+        // The scrolling line on the upper row of module row 1, double height.
+        link.sim.ClearRecords();
+        T(f).CHAbilitaScroll->setChecked(true);
+        T(f).RadioTable[2]->setChecked(true);
+        T(f).GBH2->setChecked(true);
+        T(f).EdtScroll->setText(QString::fromLatin1("NEWS \xE9"));
+        f->WallTick();
+        QCOMPARE(T(f).ScrollHeight, 2);
+        T(f).GBInviaScrollText->setEnabled(true);
+        QTest::mouseClick(T(f).GBInviaScrollText, Qt::LeftButton);
+        std::vector<std::string> frames = Frames(link, 2);
+        QVERIFY2(frames == (std::vector<std::string>{std::string("\x02\x82" "22NEWS \xE9\x0A"),
+                                                      Frame("5", 96, false, 2, 2)}),
+                 qPrintable(Hex(frames)));
+        link.sim.ClearRecords();
+        QTest::mouseClick(T(f).GBStopScrollText, Qt::LeftButton);
+        QCOMPARE(Frames(link, 2), (std::vector<std::string>{std::string("\x02\x90" "2212345678\x0A"),
+                                                             Frame("5", 96, false, 2, 2)}));
+
+        // Clear display stops the running counters of the wall.
+        link.sim.ClearRecords();
+        f->LineFields.Cells[1][1][2].type = FieldType::CountUp;
+        f->LineFields.Cells[1][1][2].running = true;
+        QTest::mouseClick(T(f).GBReset, Qt::LeftButton);
+        QCOMPARE(Frames(link, 2), (std::vector<std::string>{std::string("\x02\x90" "221234567890\x0A"),
+                                                             std::string("\x02\xA0" "212345678\x0A")}));
+        QVERIFY(!f->LineFields.Cells[1][1][2].running);
+        QVERIFY(std::find(clock.sleeps.begin(), clock.sleeps.end(), 50) != clock.sleeps.end());
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A count-up put in with its dialog's Start sends once a second on the link the
+    // tick keeps open, catches up after a blocked second and stops exactly at its stop.
+    void countUpRunsToItsStop_data() { AddTransports(); }
+    void countUpRunsToItsStop() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        modal.drive = [](QDialog* d) {
+            auto* c = qobject_cast<TFrmCount*>(d);
+            QVERIFY(c);
+            QCOMPARE(c->windowTitle(), QString("Count Up"));
+            c->SetStartTime(Hms(0, 0, 56));
+            c->CHStop->setChecked(true);
+            c->SetStopTime(Hms(0, 1, 0));
+            c->AdvGlowButton2Click();  // Start
+        };
+        T(f).EditorTable[0][0][0]->setFocus();
+        f->InserisciUp->trigger();
+        const LineFieldEntry& e = f->LineFields.Cells[0][0][0];
+        QCOMPARE(e.type, int(FieldType::CountUp));
+        QVERIFY(e.running);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:56"));
+        const int address = f->LineAddresses.Address[0][0][0];
+
+        f->Timer1Timer();  // connects the link and takes the time base
+        QVERIFY(T(f).LinkOpen());
+        clock.now += 600;
+        f->Timer1Timer();
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        clock.now += 400;
+        f->Timer1Timer();
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:57", address)});
+        clock.now += 1000;
+        f->Timer1Timer();
+        QCOMPARE(Frames(link, 2).back(), Frame("00:00:58", address));
+        // Blocked for three seconds: one catch-up step, which ends on the stop value.
+        clock.now += 3000;
+        f->Timer1Timer();
+        QCOMPARE(Frames(link, 3).back(), Frame("00:01:00", address));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01:00"));
+        for (int i = 0; i < 3; ++i) {
+            clock.now += 1000;
+            f->Timer1Timer();
+        }
+        link.sim.WaitIdle(500);
+        QCOMPARE(link.sim.FrameCount(), size_t(3));
+        QVERIFY(!e.running);
+        QCOMPARE(T(f).GBStato->text(), QString("Pause"));
+        QVERIFY(prompter.messages.empty());
+
+        // The counter buttons are device actions: reset sends the start value.
+        link.sim.ClearRecords();
+        f->GBResetCountClick();
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:56", address)});
+        QVERIFY(!f->Busy);
+    }
+
+    // While another device action holds the link, nothing the operator or the tick
+    // does sends a frame; counting waits and catches up afterwards.
+    void nothingIsSentWhileAnotherActionRuns() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        T(f).SetEditorText(0, 0, 0, "TEXT");
+        LineFieldEntry& e = f->LineFields.Cells[0][0][1];
+        e.type = FieldType::CountDown;
+        e.format = "hh:mm:ss";
+        e.current = Hms(0, 0, 10);
+        e.running = true;
+        f->Timer1Timer();  // time base, link open
+        {
+            TDeviceAction other(*f, ControllerAddress, 2, 600);
+            QVERIFY(other);
+            T(f).EditorTable[0][0][0]->setFocus();
+            f->GBSelTestoClick();
+            f->InviaLineaExecute();
+            f->GBInviaTuttiClick();
+            f->GBInviaTuttiTestiClick();
+            T(f).TBLum->setValue(1);
+            f->GBResetClick();
+            f->GBStopScrollTextClick();
+            f->GBCountPiuClick();
+            clock.now += 2000;
+            f->Timer1Timer();
+            link.sim.WaitIdle(500);
+            QCOMPARE(link.sim.FrameCount(), size_t(0));
+            QCOMPARE(T(f).EditorText(0, 0, 1), std::string(""));
+            QVERIFY(f->Busy);
+        }
+        QVERIFY(prompter.messages.empty());
+        f->Timer1Timer();
+        const int address = f->LineAddresses.Address[0][0][1];
+        const std::vector<std::string> frames = Frames(link, 1);
+        QVERIFY2(frames == std::vector<std::string>{Frame("00:00:08", address, false, 1)}, qPrintable(Hex(frames)));
+    }
+
+    // The 20 ms timer counts tenths counters only, in whole tenths of the monotonic
+    // clock; the minus and plus buttons move them by a whole second.
+    void tenthsCounterOnTheTwentyMillisecondTimer() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        LineFieldEntry& t = f->LineFields.Cells[0][0][0];
+        t.type = FieldType::CountUpTenths;
+        t.running = true;
+        LineFieldEntry& s = f->LineFields.Cells[0][0][1];
+        s.type = FieldType::CountUp;
+        s.format = "hh:mm:ss";
+        s.running = true;
+        f->TmUpDsTimer();  // the time base
+        for (int i = 0; i < 75; ++i) {
+            clock.now += 20;
+            f->TmUpDsTimer();
+        }
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01.5 "));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string(""));  // whole seconds are the main tick's
+        T(f).CHTuttiCont->setChecked(true);
+        f->GBCountPiuClick();
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:02.5 "));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:01"));
+        f->GBStopCountClick();
+        QVERIFY(!t.running && !s.running);
+        QVERIFY(!f->Busy);
+        QVERIFY(prompter.messages.empty());
+        // Every value the buttons showed went to the wall.
+        QCOMPARE(Frames(link, 4).size(), size_t(4));
+    }
+
+    // Alignment: a row with a field is refused; ONLINE with automatic sending the row
+    // goes out through one device action, and a dead link gives one message and no frame.
+    void alignment() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        T(f).SetEditorText(0, 0, 0, "AB");
+        T(f).EditorTable[0][0][0]->setFocus();
+        f->Giustifica->trigger();
+        // Four cells of 8: "AB" centred in 32 gives 15 blanks in front.
+        QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString(""));
+        QCOMPARE(Q(T(f).EditorText(0, 0, 1)), QString(7, ' ') + "A");
+        QCOMPARE(Q(T(f).EditorText(1, 0, 0)), QString("B"));
+        f->AllineaDx->trigger();
+        QCOMPARE(Q(T(f).EditorText(1, 0, 1)), QString(6, ' ') + "AB");
+        QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString(""));
+
+        f->LineFields.Cells[1][0][0].type = FieldType::Date;
+        f->AllineaSx->trigger();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"It's not possible to align text. There is an ODT field."});
+        QCOMPARE(Q(T(f).EditorText(1, 0, 1)), QString(6, ' ') + "AB");
+        f->LineFields.Cells[1][0][0].type = FieldType::Plain;
+
+        // Automatic sending over a link that does not open: one message, nothing sent, texts aligned.
+        prompter.messages.clear();
+        qputenv("PANELWRIGHT_PORTS", "COM9=/nonexistent/tty-for-test");
+        SA->LanFlag = 0;
+        SA->ComPort = 9;
+        T(f).CHAuto->setChecked(true);
+        f->AllineaSx->trigger();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Check serial port"});
+        QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString("AB"));
+        QVERIFY(!f->Busy);
+        qunsetenv("PANELWRIGHT_PORTS");
+
+        // And over the simulator: the row's four cells, left to right.
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        prompter.messages.clear();
+        f->AllineaDx->trigger();
+        const std::vector<std::string> frames = Frames(link, 4);
+        QCOMPARE(frames, (std::vector<std::string>{Frame("", f->LineAddresses.Address[0][0][0]),
+                                                    Frame("", f->LineAddresses.Address[0][0][1]),
+                                                    Frame("", f->LineAddresses.Address[1][0][0]),
+                                                    Frame("      AB", f->LineAddresses.Address[1][0][1])}));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // Every field kind, blink and the scrolling row: saved, reopened and saved again
+    // byte for byte; a truncated or garbled file leaves the open page as it was.
+    void pageFileRoundTripAndBadFiles() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 2);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        auto& L = f->LineFields;
+        T(f).SetEditorText(0, 0, 0, "HELLO");
+        L.Cells[0][0][0].blink = true;
+        L.Cells[0][0][1].type = FieldType::Hour;
+        L.Cells[0][0][2].type = FieldType::Date;
+        L.Cells[0][0][3].type = FieldType::Temperature;
+        L.Cells[1][0][0].type = FieldType::Humidity;
+        L.Cells[1][0][0].blink = true;
+        auto counter = [&](int x, int y, int n, int type, const char* format, TDateTime start, TDateTime stop, bool on) {
+            LineFieldEntry& c = L.Cells[x][y][n];
+            c.type = type;
+            c.format = format;
+            c.option = 2;
+            c.start = c.current = start;
+            c.stop = stop;
+            c.stopEnabled = on;
+            T(f).ShowCounterLine(x, y, false, n);
+        };
+        counter(1, 0, 1, FieldType::CountUp, "mm:ss", Hms(0, 1, 30), Hms(0, 5, 0), true);
+        counter(1, 0, 2, FieldType::CountDown, "hh:mm:ss", Hms(1, 0, 0), 0, false);
+        counter(1, 0, 3, FieldType::CountUpTenths, "", Hms(0, 0, 5), Hms(0, 0, 20), true);
+        L.Cells[0][1][0].type = FieldType::Lap;
+        L.Cells[0][1][0].start = 12;
+        L.Cells[0][1][0].option = 1;
+        T(f).SetEditorText(0, 1, 0, "   12");
+        LineFieldEntry& r = L.Cells[0][1][1];
+        r.type = FieldType::Radar;
+        r.radarDecimal = 1;
+        r.radarUnit = 2;
+        r.radarAlignment = 1;
+        r.radarText = "KMH";
+        T(f).SetEditorText(1, 1, 3, "A=B \xA7 \xE9");
+        T(f).CHAbilitaScroll->setChecked(true);
+        T(f).RadioTable[2]->setChecked(true);
+        T(f).GBH2->setChecked(true);
+        T(f).EdtScroll->setText(QString::fromLatin1("NEWS \xE0 LA UNE"));
+        f->TextModified = true;
+
+        // Save as "page" through the file selection dialog (Enter confirms).
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s);
+            QVERIFY(s->SaveMode);
+            QCOMPARE(s->windowTitle(), QString("Save file"));
+            s->EdtNomeFile->setText("page");
+            QTest::keyClick(s->EdtNomeFile, Qt::Key_Return);
+        };
+        f->SalvaTesto->trigger();
+        const std::string file = T(f).CurrentTextFile;
+        QVERIFY(!file.empty());
+        QCOMPARE(QString::fromStdString(ExtractFileName(file)), QString("page.txt"));
+        QCOMPARE(T(f).GBEditing->title(), QString("page.txt"));
+        QVERIFY(!f->TextModified);
+        const std::string first = ReadAll(file);
+        QVERIFY(first.find("\xA7L0_0_0=\xA7" "BHELLO\r\n") != std::string::npos);
+        QVERIFY(first.find("\xA7L1_1_3=A=B \xA7 \xE9\r\n") != std::string::npos);
+        QVERIFY(first.size() > 150);
+        QCOMPARE(first.substr(first.rfind('\n') + 1), std::string("\xA7S130=\xA7H2\xA7TNEWS \xE0 LA UNE"));
+
+        // New empties the page; Open reads it back.
+        f->NuovoFile->trigger();
+        QVERIFY(prompter.messages.empty());  // nothing modified since the save
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string(""));
+        QCOMPARE(L.Cells[1][0][1].type, int(FieldType::Plain));
+        QVERIFY(T(f).CurrentTextFile.empty());
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && !s->SaveMode);
+            QCOMPARE(s->LBFiles->count(), 1);
+            s->LBFiles->setCurrentRow(0);
+            s->LBFilesClick();
+            s->GBApriClick();
+        };
+        f->ApriTesto->trigger();
+        QCOMPARE(T(f).CurrentTextFile, file);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("HELLO"));
+        QCOMPARE(T(f).EditorText(1, 0, 1), std::string("   01:30"));
+        QCOMPARE(T(f).EditorText(0, 1, 0), std::string("   12"));
+        QCOMPARE(L.Cells[1][0][3].type, int(FieldType::CountUpTenths));
+        QVERIFY(L.Cells[1][0][0].blink);
+        QVERIFY(T(f).CHAbilitaScroll->isChecked());
+        QVERIFY(T(f).RadioTable[2]->isChecked());
+        f->SalvaTesto->trigger();
+        QCOMPARE(ReadAll(file), first);
+
+        // A page cut short and a page with a bad counter time: a message, and the open page stays.
+        const std::string before = BuildTextPageText(T(f).BuildPageModel(), 3, 5);
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        const size_t cut = first.find("\xA7L1_0_2");
+        std::ofstream(folder + "cut.txt", std::ios::binary) << first.substr(0, cut + 12);
+        std::string bad = first;
+        bad.replace(bad.find("00:05:00"), 8, "00:5x:00");
+        std::ofstream(folder + "bad.txt", std::ios::binary) << bad;
+        for (const char* name : {"cut.txt", "bad.txt"}) {
+            prompter.messages.clear();
+            modal.drive = [name](QDialog* d) {
+                auto* s = qobject_cast<TFrmSelect*>(d);
+                s->EdtNomeFile->setText(name);
+                s->GBApriClick();
+            };
+            f->ApriTesto->trigger();
+            QCOMPARE(prompter.messages.size(), size_t(1));
+            QVERIFY2(prompter.messages[0].find("cannot be read") != std::string::npos, prompter.messages[0].c_str());
+            QVERIFY2(prompter.messages[0].find("line") != std::string::npos, prompter.messages[0].c_str());
+            QCOMPARE(BuildTextPageText(T(f).BuildPageModel(), 3, 5), before);
+            QCOMPARE(T(f).CurrentTextFile, file);
+            QCOMPARE(T(f).GBEditing->title(), QString("page.txt"));
+        }
+    }
+
+    // After Open and Erase all, the page is sent only ONLINE with automatic sending.
+    void automaticSendsOnlyOnline() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        T(f).SetEditorText(0, 0, 0, "ONE");
+        const std::string path = app.Path("one.txt").toStdString();
+        QVERIFY(T(f).SaveTextPage(path));
+        modal.drive = [&](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            s->Folder = app.dir.path().toStdString();
+            s->FormShow();
+            s->EdtNomeFile->setText("one");
+            s->GBApriClick();
+        };
+        T(f).CHAuto->setChecked(true);
+        f->Online = false;
+        f->ApriTesto->trigger();
+        prompter.answers = {TAnswer::Yes};
+        f->CancellaTesto->trigger();
+        link.sim.WaitIdle(300);
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        f->Online = true;
+        f->ApriTesto->trigger();
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("ONE", f->LineAddresses.Address[0][0][0])});
+        prompter.answers = {TAnswer::Yes};
+        f->CancellaTesto->trigger();
+        QCOMPARE(Frames(link, 5).size(), size_t(5));  // "All": four blank lines after the one before
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Clear all lines?", "Clear all lines?"}));
+    }
+
+    // An .xls sheet written by python3-xlwt feeds lines 1..40; a file that is no sheet sends nothing.
+    void linesFromASheet_data() { AddTransports(); }
+    void linesFromASheet() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        const std::string xls = app.Path("lines.xls").toStdString();
+        const std::string script = app.Path("make.py").toStdString();
+        std::ofstream(script) << "import sys, xlwt\n"
+                                 "b = xlwt.Workbook(encoding='utf-8')\n"
+                                 "s = b.add_sheet('L')\n"
+                                 "special = {1: 42, 2: u'A\\nB\\tC', 4: u'\\u20ac1'}\n"
+                                 "for r in range(45):\n"
+                                 "    s.write(r, 0, special.get(r, u'L%d \\u00e9\\u00c0' % (r + 1)))\n"
+                                 "s.write(5, 1, u'other column')\n"
+                                 "b.save(sys.argv[1])\n";
+        QCOMPARE(std::system(("/usr/bin/python3 '" + script + "' '" + xls + "'").c_str()), 0);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        f->Settings.XlsFile = xls;
+        f->Xls->trigger();
+        const std::vector<std::string> frames = Frames(link, 40);
+        QVERIFY2(prompter.messages.empty(), prompter.messages.empty() ? "" : prompter.messages[0].c_str());
+        QCOMPARE(frames.size(), size_t(40));
+        for (int r = 1; r <= 40; ++r) {
+            std::string text = "L" + std::to_string(r) + " \xE9\xC0";
+            if (r == 2) text = "42";
+            if (r == 3) text = "A B C";
+            if (r == 5) text = "\x80" "1";
+            QCOMPARE(frames[size_t(r - 1)], Frame(text, r));
+        }
+        QVERIFY(prompter.messages.empty());
+
+        // Not a sheet, or missing: a message, no connection, nothing sent.
+        if (SA->LanFlag) f->CSocket->Close();
+        SA->Disconnect();
+        link.sim.ClearRecords();
+        std::ofstream(app.Path("bad.xls").toStdString()) << "not a workbook";
+        for (const QString& name : {QString("bad.xls"), QString("missing.xls")}) {
+            prompter.messages.clear();
+            f->Settings.XlsFile = app.Path(name).toStdString();
+            f->XlsExecute();
+            QCOMPARE(prompter.messages.size(), size_t(1));
+            QVERIFY(!T(f).LinkOpen());
+            QVERIFY(!f->Busy);
+        }
+        QCOMPARE(prompter.messages[0], std::string("Check the file"));
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // The page with fields in its editors, and the counter panel of a selected counter.
+    void screenshot() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 2);
+        QVERIFY(f);
+        auto& L = f->LineFields;
+        T(f).SetEditorText(0, 0, 0, "GATE 4");
+        L.Cells[0][0][1].type = FieldType::Hour;
+        L.Cells[0][0][2].type = FieldType::Date;
+        L.Cells[1][0][0].type = FieldType::Temperature;
+        L.Cells[1][0][1].type = FieldType::Humidity;
+        L.Cells[0][1][0].type = FieldType::Radar;
+        L.Cells[0][1][0].radarText = "KMH";
+        L.Cells[1][1][0].type = FieldType::CountUp;
+        L.Cells[1][1][0].format = "mm:ss";
+        L.Cells[1][1][0].current = Hms(0, 12, 34);
+        L.Cells[1][1][0].stopEnabled = true;
+        L.Cells[1][1][0].stop = Hms(0, 20, 0);
+        L.Cells[0][0][3].blink = true;
+        T(f).SetEditorText(0, 0, 3, "BLINK");
+        T(f).ShowCounterLine(1, 1, false, 0);
+        T(f).EdtScroll->setText("WELCOME");  // the scrolling row is off: every editor shows
+        T(f).EditorTable[1][1][0]->setFocus();
+        T(f).ED10Click();
+        f->Timer1Timer();
+        f->Timer1Timer();
+        QCOMPARE(T(f).EditorText(1, 1, 0), std::string("12:34   "));
+        QVERIFY(T(f).EditorText(0, 0, 1).size() == 8 && T(f).EditorText(0, 0, 1)[2] == ':');
+        QCOMPARE(T(f).GLTipoCont->text(), QString("Up +"));
+        QCOMPARE(T(f).GLStop->text(), QString("Stop : 00:20:00"));
+        QVERIFY(!T(f).GBStartCount->isHidden());
+        QVERIFY(T(f).GLInfo->isHidden());
+        QVERIFY(f->grab().save(ArtifactsFolder() + "/text_page_fields.png"));
+    }
+};
+
+QTEST_MAIN(TestText)
+#include "tst_text.moc"

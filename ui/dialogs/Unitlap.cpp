@@ -1,0 +1,108 @@
+#include "Unitlap.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Controls.h"
+#include "Counters.h"
+#include "Platform.h"
+#include "QtPlatform.h"
+
+TFrmLap* FrmLap = nullptr;
+
+namespace {
+class TSwallowKeys final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    }
+};
+}  // namespace
+
+TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
+    setObjectName("FrmLap");
+    setWindowTitle("Lap Counter");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* group = new QGroupBox("Set start number", this);
+    auto* g = new QGridLayout(group);
+    SECont = MakeSpin(group, "SECont", 0, 99999999, 0);
+    CBAll = new QComboBox(group);
+    CBAll->setObjectName("CBAll");
+    CBAll->addItems({"Left", "Centre", "Right"});
+    CBAll->installEventFilter(new TSwallowKeys(this));
+    g->addWidget(new QLabel("Select start number", group), 0, 0);
+    g->addWidget(SECont, 0, 1);
+    g->addWidget(new QLabel("Alignment", group), 1, 0);
+    g->addWidget(CBAll, 1, 1);
+
+    AdvGlowButton11 = MakeButton(this, "AdvGlowButton11", "Insert");
+    AdvGlowButton2 = MakeButton(this, "AdvGlowButton2", "Start");
+    AdvGlowButton1 = MakeButton(this, "AdvGlowButton1", "Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {AdvGlowButton11, AdvGlowButton2, AdvGlowButton1}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(AdvGlowButton11, &QPushButton::clicked, this, [this] { AdvGlowButton11Click(); });
+    connect(AdvGlowButton2, &QPushButton::clicked, this, [this] { AdvGlowButton2Click(); });
+    connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
+    InstallOkCancelKeys(this, [this] { AdvGlowButton11Click(); }, [this] { AdvGlowButton1Click(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TFrmLap::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmLap::hideEvent(QHideEvent* event) {
+    Timer1->stop();
+    QDialog::hideEvent(event);
+}
+
+void TFrmLap::FormShow() {
+    Confirmed = false;
+    Timer1Timer();
+    Timer1->start();
+}
+
+void TFrmLap::AdvGlowButton11Click() {
+    Timer1Timer();
+    if (std::string why; !CheckCounterFormat(Format, &why)) {
+        MessageBox(why, "Panelwright", TButtons::Ok);
+        return;
+    }
+    Confirmed = true;
+    accept();
+}
+
+void TFrmLap::AdvGlowButton2Click() { AdvGlowButton11Click(); }
+void TFrmLap::AdvGlowButton1Click() { reject(); }
+
+void TFrmLap::Timer1Timer() {
+    Format.clear();
+    Alignment = CBAll->currentIndex() < 0 ? 0 : CBAll->currentIndex();
+}
+
+std::string TFrmLap::FormatLap(long long number, const std::string&, int alignment) {
+    return ::FormatLap(number, alignment);
+}
