@@ -112,6 +112,7 @@ std::optional<std::string> TLoaderSim::LoaderCommand(SimBoard board, const SimFr
         s.finished = true;
         const uint32_t expectedFirst = board == SimBoard::Display ? 0xC200 : 0x3000;
         s.finishOk = e.valid && first == expectedFirst && e.count == s.count && e.sum == s.sum;
+        if (s.finishOk && complete_ && !failed_.count(board)) complete_(board, s);
     } else {
         return std::nullopt;
     }
@@ -133,6 +134,10 @@ std::vector<LoaderEvent> TLoaderSim::Events() {
 TLoaderSim::BoardState TLoaderSim::Board(SimBoard board) {
     std::lock_guard<std::mutex> lock(mu_);
     return boards_[board];
+}
+void TLoaderSim::OnComplete(std::function<void(SimBoard, const BoardState&)> hook) {
+    std::lock_guard<std::mutex> lock(mu_);
+    complete_ = std::move(hook);
 }
 void TLoaderSim::Clear() {
     std::lock_guard<std::mutex> lock(mu_);

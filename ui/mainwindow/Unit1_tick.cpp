@@ -58,6 +58,7 @@ void TForm1::Timer1Timer() {
     // Application title.
     ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
                                            ProgressBar1->maximum());
+    PgSystem->TickShowFirmware();
 
     PgText->TickCounterScan();
     PgText->TickCounting();
