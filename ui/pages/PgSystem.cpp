@@ -95,6 +95,7 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     SGId->setObjectName("SGId");
     SGId->horizontalHeader()->hide();
     SGId->verticalHeader()->hide();
+    SGId->verticalHeader()->setDefaultSectionSize(SGId->fontMetrics().height() + 8);
     SGId->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGId->setSelectionMode(QAbstractItemView::NoSelection);
     const int widths[] = {82, 175, 175, 3};
