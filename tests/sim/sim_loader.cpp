@@ -83,6 +83,8 @@ std::optional<std::string> TLoaderSim::LoaderCommand(SimBoard board, const SimFr
         if (board == SimBoard::Display) {
             e.valid = e.valid && c.substr(2) == "??????";
             e.value = 0xFFFFFF;
+            // Erasing the whole board starts a new image (later attempts do not wake it first).
+            if (e.valid) s = BoardState{};
             s.erasedAll = e.valid;
         } else {
             e.valid = e.valid && c.size() == 6 && Digits(c, 2, 4, e.value);
