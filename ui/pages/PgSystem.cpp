@@ -153,10 +153,11 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     GBStopUpdate->hide();
     AggiornaSistema = MakeButton(updateTab, "AggiornaSistema", "Restore system");
     AdvGlowButton44 = MakeButton(updateTab, "AdvGlowButton44", "Restore system");
-    // The form hides the restore action (and the tick keeps it hidden).
-    F.UpdateTutto->setVisible(false);
-    BindToAction(AggiornaSistema, F.UpdateTutto);
-    BindToAction(AdvGlowButton44, F.UpdateTutto);
+    // The restore buttons are never shown; an upgrade switches to restoring by itself.
+    for (QPushButton* b : {AggiornaSistema, AdvGlowButton44}) {
+        QObject::connect(b, &QPushButton::clicked, F.UpdateTutto, &QAction::trigger);
+        b->hide();
+    }
     run->addWidget(CPControlla);
     run->addWidget(GBStopUpgrade);
     run->addWidget(GBStopUpdate);

@@ -108,21 +108,21 @@ void TPgSystem::ShowSystemReport(const TSistema& s) {
 
 void TPgSystem::IdentificaSimpleExecute() {
     ResetUpgradeStatus(true);
-    {
-        TDeviceAction action(F, NoAddress, 2, 350);
-        if (action) {
-            const TSistema s = ScanWork();
-            const UpdateState u = SystemNeedsUpdate(s, CurrentFirmwareVersions(*Global));
-            if (!u.All) {
-                std::string text = "Some units have not been updated : ";
-                if (!u.Power) text += "Power, ";
-                if (!u.Displays) text += "Display, ";
-                if (!u.Boards) text += "Led";
-                ShowMessage(text);
-            }
-        }
-    }
-    ResetUpgradeStatus(false);
+    // Also when an exception passes.
+    struct TReset {
+        TPgSystem& p;
+        ~TReset() { p.ResetUpgradeStatus(false); }
+    } reset{*this};
+    TDeviceAction action(F, NoAddress, 2, 350);
+    if (!action) return;
+    const TSistema s = ScanWork();
+    const UpdateState u = SystemNeedsUpdate(s, CurrentFirmwareVersions(*Global));
+    if (u.All) return;
+    std::string text = "Some units have not been updated : ";
+    if (!u.Power) text += "Power, ";
+    if (!u.Displays) text += "Display, ";
+    if (!u.Boards) text += "Led";
+    ShowMessage(text);
 }
 
 // ---- Entry points of the window ----
