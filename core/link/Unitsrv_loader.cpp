@@ -205,7 +205,11 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
         LastError = LinkWrongFirmware;
         return false;
     }
-    S1RecordsToImage(file, image, DisplayWindowStart, DisplayWindowEnd);
+    // As for the main boards: a file cut short or not hex is never flashed in part.
+    if (!S1RecordsToImage(file, image, DisplayWindowStart, DisplayWindowEnd)) {
+        LastError = LinkWrongFirmware;
+        return false;
+    }
     // These two bytes stay erased whatever the file holds there.
     for (size_t at : {size_t{75}, size_t{76}})
         if (at < image.Size()) image.Bytes()[at] = 0xFF;

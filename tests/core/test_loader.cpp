@@ -282,6 +282,13 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
                                                   nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+    // A display-board file cut inside a record is not flashed in part, marker or not.
+    auto qwt = RandomBytes(300, 9);
+    std::memcpy(qwt.data(), "QWT482", 6);
+    EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("cut.s19", WriteSRecords({{0xC200, qwt}}).substr(0, 200)),
+                                                  true, nullptr));
+    EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
+    EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
 }
 
 TEST_P(LoaderUpdate, DisplayBoardIgnoresRecordSums) {

@@ -83,6 +83,8 @@ std::optional<std::string> TLoaderSim::LoaderCommand(SimBoard board, const SimFr
         if (board == SimBoard::Display) {
             e.valid = e.valid && c.substr(2) == "??????";
             e.value = 0xFFFFFF;
+            // Erasing the whole board starts a new image (later attempts do not wake it first).
+            if (e.valid) s = BoardState{};
             s.erasedAll = e.valid;
         } else {
             e.valid = e.valid && c.size() == 6 && Digits(c, 2, 4, e.value);
@@ -112,6 +114,7 @@ std::optional<std::string> TLoaderSim::LoaderCommand(SimBoard board, const SimFr
         s.finished = true;
         const uint32_t expectedFirst = board == SimBoard::Display ? 0xC200 : 0x3000;
         s.finishOk = e.valid && first == expectedFirst && e.count == s.count && e.sum == s.sum;
+        if (s.finishOk && complete_ && !failed_.count(board)) complete_(board, s);
     } else {
         return std::nullopt;
     }
@@ -133,6 +136,10 @@ std::vector<LoaderEvent> TLoaderSim::Events() {
 TLoaderSim::BoardState TLoaderSim::Board(SimBoard board) {
     std::lock_guard<std::mutex> lock(mu_);
     return boards_[board];
+}
+void TLoaderSim::OnComplete(std::function<void(SimBoard, const BoardState&)> hook) {
+    std::lock_guard<std::mutex> lock(mu_);
+    complete_ = std::move(hook);
 }
 void TLoaderSim::Clear() {
     std::lock_guard<std::mutex> lock(mu_);

@@ -6,6 +6,7 @@
 // loader probe "#I" at 0x91, which answers only at 115200 baud on the tty.
 // Every loader frame is recorded with the baud rate it came at.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +47,8 @@ public:
     std::vector<LoaderEvent> Events();
     BoardState Board(SimBoard board);
     void Clear();
+    // Called (with the lock held) when a board's finish frame matched what was written.
+    void OnComplete(std::function<void(SimBoard, const BoardState&)> hook);
 
 private:
     std::optional<std::string> OnFrame(const SimFrame& f);
@@ -55,4 +58,5 @@ private:
     std::vector<LoaderEvent> events_;
     std::map<SimBoard, BoardState> boards_;
     std::set<SimBoard> failed_;
+    std::function<void(SimBoard, const BoardState&)> complete_;
 };

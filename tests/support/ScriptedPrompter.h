@@ -32,8 +32,10 @@ public:
         inputs.pop_front();
         return true;
     }
-    bool OpenFileName(const std::string&, const std::string&, const std::string&, std::string& path) override {
+    bool OpenFileName(const std::string&, const std::string&, const std::string& folder, std::string& path) override {
         ++openDialogs;
+        openProposals.push_back(path);
+        openFolders.push_back(folder);
         if (openAnswers.empty()) return false;
         path = openAnswers.front();
         openAnswers.pop_front();
@@ -52,6 +54,7 @@ public:
     std::deque<std::string> inputs;                  // each one answers an input box with Ok
     std::deque<std::string> openAnswers, saveAnswers;  // "" cancels
     std::vector<std::string> messages, captions, prompts, proposals;
+    std::vector<std::string> openProposals, openFolders;  // what each open dialog was opened on
     int openDialogs = 0, saveDialogs = 0;
 
 private:

@@ -2,6 +2,8 @@
 // Shared pieces of the window tests: the scripted prompter, a modal hook that drives dialogs without a modal loop,
 // and a fixture that creates the program's objects in a temporary program folder.
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,8 @@
 #include "Unit1_app.h"
 #include "Unitsrv.h"
 #include "sim.h"
+#include "sim_loader.h"
+#include "sim_units.h"
 
 // Every modal dialog shown goes to the script (shown non-modally, driven, and
 // closed by the script); without a script it is cancelled.
@@ -152,3 +156,31 @@ public:
     std::function<void()> onPump;
 };
 
+// An installation behind the window's links: the boards' loaders and the units
+// on the bus (power units, displays, LED boards) with their versions.
+class TUiInstallation {
+public:
+    explicit TUiInstallation(TUiTransport t) : link(t), loader(link.sim), units(link.sim, loader) {}
+    TUiSim link;
+    TLoaderSim loader;
+    TUnitsSim units;
+};
+
+// A firmware file made by binutils' objcopy from a binary image placed at address
+// base: text (the board's marker and version) at offset 16, then a byte pattern.
+inline std::string WriteFirmwareFile(const QString& folder, const QString& name, const std::string& text,
+                                     uint32_t base, int size = 300) {
+    QDir().mkpath(folder);
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i) image[i] = static_cast<char>(i * 7 + 3);
+    for (size_t i = 0; i <= text.size() && 16 + i < static_cast<size_t>(size); ++i)
+        image[static_cast<int>(16 + i)] = i < text.size() ? text[i] : '\0';
+    const QString bin = folder + "/" + name + ".bin", out = folder + "/" + name;
+    QFile f(bin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(image) != size) return {};
+    f.close();
+    const int rc = QProcess::execute("objcopy", {"-I", "binary", "-O", "srec",
+                                                 QString("--change-addresses=0x%1").arg(base, 0, 16), bin, out});
+    QFile::remove(bin);
+    return rc == 0 ? out.toStdString() : std::string();
+}

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -28,6 +29,19 @@ QString Q(const std::string& cp1252) {
 std::string S(const QString& text) {
     return Utf16ToCp1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                         static_cast<size_t>(text.size())));
+}
+
+void TQtClock::SleepMs(int ms) {
+    constexpr int LongSleepMs = 1000, SliceMs = 100;
+    if (ms < LongSleepMs) {
+        TRealClock::SleepMs(ms);
+        return;
+    }
+    const int64_t end = NowMs() + ms;
+    for (int64_t left = ms; left > 0; left = end - NowMs()) {
+        TRealClock::SleepMs(static_cast<int>(std::min<int64_t>(left, SliceMs)));
+        ProcessMessages();
+    }
 }
 
 void TQtClock::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -23,9 +23,12 @@ class QWidget;
 QString Q(const std::string& cp1252);
 std::string S(const QString& text);
 
-// Core's real clock with the Qt event loop as the message pump.
+// Core's real clock with the Qt event loop as the message pump. Sleeps of a second
+// or more (the loader's and the upgrade's pauses) pump in slices, so the window
+// stays responsive; the short sleeps of the reply waits do not.
 class TQtClock final : public TRealClock {
 public:
+    void SleepMs(int ms) override;
     void ProcessMessages() override;
 };
 

@@ -6,6 +6,10 @@
 #include "Unitsrv.h"
 
 TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase) : form_(form) {
+    connect_ = [] { return SA && SA->Connect(); };
+    close_ = [] {
+        if (SA) SA->Disconnect();
+    };
     Start([address, tries, timeoutBase]() {
         if (!SA) return false;
         if (!SA->Connect()) return false;
@@ -20,7 +24,7 @@ TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBa
 }
 
 TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect)
-    : form_(form) {
+    : form_(form), connect_(connect), close_(disconnect) {
     Start(connect);
     disconnect_ = [&form, disconnect = std::move(disconnect)] {
         if (disconnect && !form.ContinuousClockReading) disconnect();
@@ -59,6 +63,17 @@ bool TDeviceAction::Step(const std::function<bool()>& work) {
     const bool ok = work && work();
     form_.Busy = true;  // whatever the step did, the action still holds the link
     if (!ok) failed_ = true;
+    return ok;
+}
+
+void TDeviceAction::CloseLink() {
+    if (started_ && close_) close_();
+}
+
+bool TDeviceAction::OpenLink() {
+    if (!started_ || !connect_) return false;
+    const bool ok = connect_();
+    form_.Busy = true;
     return ok;
 }
 

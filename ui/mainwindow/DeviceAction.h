@@ -28,6 +28,10 @@ public:
 
     // Runs work as a step of this action; false when the action did not start or the work failed.
     bool Step(const std::function<bool()>& work);
+    // Closes the link and opens it again inside the action's Busy (the system upgrade
+    // does so around each board's transfer); OpenLink is false when it did not open.
+    void CloseLink();
+    bool OpenLink();
     // Marks the action failed (a command or a step did not succeed).
     void Fail() { failed_ = true; }
     // Started and nothing failed.
@@ -37,6 +41,8 @@ private:
     void Start(const std::function<bool()>& connect);
 
     TForm1& form_;
+    std::function<bool()> connect_;
+    std::function<void()> close_;
     std::function<void()> disconnect_;
     bool started_ = false;
     bool failed_ = false;

@@ -124,9 +124,9 @@ void TForm1::BuildActions() {
     make(Temperature, "Temperature", "Temperature");
     make(Xls, "Xls", "Read from Xls");
     make(Identifica, "Identifica", "Identify");
-    make(AggiornaPower, "AggiornaPower", "Update power board");
-    make(AggiornaCpu, "AggiornaCpu", "Update CPU board");
-    make(UpdateScheda, "UpdateScheda", "Update LED board");
+    make(AggiornaPower, "AggiornaPower", "Update Power");
+    make(AggiornaCpu, "AggiornaCpu", "Update Cpu");
+    make(UpdateScheda, "UpdateScheda", "Update scheda");
     make(LeggiOra, "LeggiOra", "Read date and time");
     make(ImportaImmagine, "ImportaImmagine", "Import image");
     make(NuovaImmagine, "NuovaImmagine", "New image");
@@ -136,7 +136,9 @@ void TForm1::BuildActions() {
     make(SalvaImmagineCome, "SalvaImmagineCome", "Save image as ...");
     make(IdentificaSimple, "IdentificaSimple", "Identify");
     make(UpdateTutto, "UpdateTutto", "Restore system");
-    make(ControllaSistema, "ControllaSistema", "Check system");
+    UpdateTutto->setToolTip("Restore system");
+    make(ControllaSistema, "ControllaSistema", "Check graphic display");
+    ControllaSistema->setToolTip("Upgrade graphic display");
 
     // "Text": the page's tool buttons and the editors' popup menu.
     make(NuovoFile, "NuovoFile", "New file");
@@ -180,6 +182,10 @@ void TForm1::BuildActions() {
 
     QMenu* loadFile = menuBar()->addMenu("Load file");
     loadFile->addAction(LoadReverse);
+
+    QMenu* upgrade = menuBar()->addMenu("Upgrade");
+    upgrade->setObjectName("MUpgrade");
+    upgrade->addAction(ControllaSistema);
 
     QMenu* setup = menuBar()->addMenu("Setup");
     setup->addAction(Action1);

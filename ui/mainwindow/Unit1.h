@@ -244,6 +244,23 @@ public:
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void GBStop1Click();
 
+    // ---- "System check" and "Update System" (pages/PgSystem_identify.cpp, pages/PgSystem_upgrade.cpp) ----
+    void IdentificaExecute();
+    void IdentificaSimpleExecute();
+    void AggiornaPowerExecute();
+    void AggiornaCpuExecute();
+    void UpdateSchedaExecute();
+    void ControllaSistemaExecute();
+    void UpdateTuttoExecute();
+    void GBStopUpdateClick();
+    void ResetUpgradeStatus(bool running);
+    bool FindFirmwareFiles();
+    // The upgrade in its own device action; false when it did not end updated (or declined).
+    bool UpgradeSystem(bool restore);
+    // The configuration read offers the upgrade: runs it (normal mode) on the read's
+    // open link inside its Busy, with the "Update System" tab shown and active.
+    bool UpgradeSystemInAction(TDeviceAction& action);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

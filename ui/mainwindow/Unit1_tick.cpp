@@ -63,6 +63,7 @@ void TForm1::Timer1Timer() {
     const QString caption =
         transfer ? Q(ApplicationTitle) : Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
     if (windowTitle() != caption) setWindowTitle(caption);
+    PgSystem->TickShowFirmware();
 
     PgText->TickCounterPanel();
     PgText->TickCounterScan();

@@ -1,0 +1,328 @@
+// "Update System": the upgrade of a whole installation against simulated units
+// over TCP and a pseudo-terminal: phases, checks, attempts, report, the backup in
+// "System.ini" beside a wall configuration, restore, and the operator's stop.
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "Files.h"
+#include "Global.h"
+#include "IniFile.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+TForm1* StartService(TAppFixture& app) {
+    TForm1* f = app.Start("VESK");
+    if (f) f->Timer1Timer();
+    return f;
+}
+
+void SaveShot(QWidget* w, const QString& name) {
+    QString folder = qEnvironmentVariable("PW_ARTIFACTS");
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    QVERIFY(w->grab().toImage().save(folder + "/" + name, "PNG"));
+}
+
+// Newest files V1.10 / V1.20 / V2.10 in the driver folder.
+void WriteNewestFiles(TAppFixture& app) {
+    const QString driver = app.Path("Driver");
+    QVERIFY(!WriteFirmwareFile(driver, "Velkran V1.10.s1x", "Velkran V1.10", 0x3000).empty());
+    QVERIFY(!WriteFirmwareFile(driver, "Morix V1.20.s1x", "Morix V1.20", 0x3000).empty());
+    QVERIFY(!WriteFirmwareFile(driver, "QWT V2.10.s19", "QWT482 V2.10", 0xC200).empty());
+    // An older file of each kind is not the one taken.
+    QVERIFY(!WriteFirmwareFile(driver, "Morix V1.09.s1x", "Morix V1.09", 0x3000).empty());
+}
+
+// Two power units and three displays with six LED boards each, all older than the files.
+void OldInstallation(TUiInstallation& inst, int displays = 3) {
+    inst.units.SetPower(0, "V1.09");
+    inst.units.SetPower(1, "V1.09");
+    for (int d = 1; d <= displays; ++d) inst.units.AddDisplay(d, "V1.14", "V2.05");
+}
+
+// The loader events of one kind of board.
+std::vector<LoaderEvent> EventsOf(TUiInstallation& inst, SimBoard board) {
+    std::vector<LoaderEvent> out;
+    for (const LoaderEvent& e : inst.loader.Events())
+        if (e.board == board) out.push_back(e);
+    return out;
+}
+
+int Writes(TUiInstallation& inst, SimBoard board) {
+    int n = 0;
+    for (const LoaderEvent& e : EventsOf(inst, board)) n += e.what == "write";
+    return n;
+}
+
+QString TabCaption(TForm1* f) { return f->PC->tabText(f->PC->indexOf(f->TSCheck)); }
+QColor TabColour(TForm1* f) { return f->PC->tabBar()->tabTextColor(f->PC->indexOf(f->TSCheck)); }
+
+// A wall configuration in "System.ini": it must outlive the backup.
+void WriteWallConfiguration(TForm1* f) {
+    TIniFile ini(f->DefaultConfigPath);
+    ini.WriteString("Display", "Across", "2");
+    ini.WriteString("Brightness", "Level1", "40");
+    QVERIFY(ini.UpdateFile());
+}
+
+}  // namespace
+
+class TestSystemUpgrade : public QObject {
+    Q_OBJECT
+private:
+    static void AddTransports() {
+        QTest::addColumn<int>("transport");
+        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
+    }
+
+private slots:
+    void upgradeRunsEveryPhaseAndChecks_data() { AddTransports(); }
+    void upgradeRunsEveryPhaseAndChecks() {
+        QFETCH(int, transport);
+        const bool pty = transport == int(TUiTransport::Pty);
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        WriteWallConfiguration(f);
+        TUiInstallation inst{TUiTransport(transport)};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        TPgSystem& p = *f->PgSystem;
+        p.CHShowFirmware->setChecked(true);
+        f->ContinuousClockReading = true;
+
+        // A tick inside every pumped wait, as the timer would; one screenshot mid-run.
+        bool busyThroughout = true, inTick = false, shot = false, stopShown = false;
+        std::vector<std::string> titles;
+        clock.onPump = [&] {
+            if (inTick) return;
+            inTick = true;
+            busyThroughout = busyThroughout && f->DeviceActionRunning();
+            stopShown = stopShown || !p.GBStopUpgrade->isHidden();
+            f->Timer1Timer();
+            titles.push_back(f->ApplicationTitle);
+            if (!shot && !pty && Writes(inst, SimBoard::Cpu) == 2) {
+                shot = true;
+                SaveShot(f, "update-system-running.png");
+            }
+            inTick = false;
+        };
+
+        f->ControllaSistema->trigger();
+
+        QCOMPARE(prompter.messages,
+                 (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?"}));
+        QCOMPARE(p.GLReport->text(), QString("The system has been updated and works correctly"));
+        QCOMPARE(TabCaption(f), QString("System Updated"));
+        QCOMPARE(TabColour(f), QColor(0, 128, 0));
+        QCOMPARE(f->PC->currentWidget(), f->TSCheck);
+        QVERIFY(busyThroughout);
+        QVERIFY(stopShown);
+        QVERIFY(!f->Busy);
+        QVERIFY(!SA->Abort);
+        QVERIFY(!f->ContinuousClockReading);
+        QVERIFY(p.CPControlla->isHidden());
+        QVERIFY(p.GBStopUpgrade->isHidden());
+        QVERIFY(std::find(titles.begin(), titles.end(), "Panelwright 50 %") != titles.end() ||
+                std::any_of(titles.begin(), titles.end(),
+                            [](const std::string& t) { return t.size() > 12 && t.back() == '%'; }));
+
+        // Power, then CPU, then LED boards, each once; on the serial line the power
+        // board's loader runs at 115200 baud after its wake-up at 9600.
+        std::vector<SimBoard> order;
+        for (const LoaderEvent& e : inst.loader.Events())
+            if (e.what == "finish" && (order.empty() || order.back() != e.board)) order.push_back(e.board);
+        QCOMPARE(order, (std::vector<SimBoard>{SimBoard::Power, SimBoard::Cpu, SimBoard::Display}));
+        for (SimBoard b : {SimBoard::Power, SimBoard::Cpu, SimBoard::Display}) QCOMPARE(Writes(inst, b), 3);
+        if (pty) {
+            for (const LoaderEvent& e : inst.loader.Events()) {
+                const bool fast = e.board == SimBoard::Power && e.what != "wake";
+                QCOMPARE(e.baud, fast ? 115200u : 9600u);
+            }
+        }
+        // The check scan saw the new versions.
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 1), std::string("V1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 3), std::string("V1.20"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 6), std::string("V2.10"));
+        QCOMPARE(p.MSistema->toPlainText(), QString("V1.10\nV1.20\nV2.10 (18)"));
+        QCOMPARE(p.GLUnita->text(), QString("Dravik : 2"));
+        QCOMPARE(p.GLDisplay->text(), QString("Display : 3"));
+
+        // No backup left; the wall configuration in the same file is.
+        QVERIFY(!SystemIdentityExists(f->DefaultConfigPath));
+        QVERIFY(FileExists(f->DefaultConfigPath));
+        QCOMPARE(TIniFile(f->DefaultConfigPath).ReadString("Display", "Across", ""), std::string("2"));
+
+        if (!pty) {
+            QVERIFY(shot);
+            SaveShot(f, "update-system-done.png");
+        }
+    }
+
+    // A display that stays missing: 3 attempts, "! Not Updated", the backup stays.
+    // When it is back in its loader, the next run restores it against the backup.
+    void missingDisplayThenRestore() {
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+
+        // The backup an interrupted run left: three displays.
+        TSistema earlier;
+        earlier.PowerVersions = {"V1.09", "V1.09", "", ""};
+        for (int d = 0; d < 3; ++d) {
+            earlier.CpuVersions[d] = "V1.14";
+            earlier.BoardVersions[d].fill("V2.05");
+        }
+        QVERIFY(SaveSystemIdentity(f->DefaultConfigPath, earlier));
+        inst.units.SetCpu(3, "V1.14", SimUnitState::Absent);
+        for (int b = 1; b <= 6; ++b) inst.units.SetLed(3, b, "V2.05", SimUnitState::Absent);
+
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        f->ControllaSistemaExecute();
+        QCOMPARE(p.GLReport->text(), QString("! Not Updated"));
+        QCOMPARE(TabCaption(f), QString("! NOT UPDATED"));
+        QCOMPARE(TabColour(f), QColor(255, 0, 0));
+        QCOMPARE(inst.units.Images(SimUnitKind::Power), 1);  // the power units came back at once
+        QCOMPARE(inst.units.Images(SimUnitKind::Cpu), 3);
+        QCOMPARE(inst.units.Images(SimUnitKind::Led), 3);
+        int wakes = 0;
+        for (const LoaderEvent& e : EventsOf(inst, SimBoard::Display)) wakes += e.what == "wake";
+        QCOMPARE(wakes, 8);  // the LED boards are woken on the first attempt only
+        QVERIFY(SystemIdentityExists(f->DefaultConfigPath));
+        QCOMPARE(LoadSystemIdentity(f->DefaultConfigPath).DisplayCount, 3);
+        QVERIFY(!f->Busy);
+
+        // Display 3 now sits in its loader: a CPU image brings it back.
+        inst.units.SetCpu(3, "V1.14", SimUnitState::Waiting);
+        for (int b = 1; b <= 6; ++b) inst.units.SetLed(3, b, "V2.05", SimUnitState::Waiting);
+        inst.loader.Clear();
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        std::vector<QString> reports;
+        clock.onPump = [&] {
+            if (reports.empty() || reports.back() != p.GLReport->text()) reports.push_back(p.GLReport->text());
+        };
+        f->ControllaSistemaExecute();
+        QVERIFY(std::find(reports.begin(), reports.end(),
+                          QString("There was an error in previous updating. System will be restored.")) !=
+                reports.end());
+        QCOMPARE(p.GLReport->text(), QString("The system has been updated and works correctly"));
+        QCOMPARE(TabCaption(f), QString("System Updated"));
+        QCOMPARE(inst.units.State(SimUnitKind::Cpu, 3), SimUnitState::Present);
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 4), std::string("V2.10"));
+        // Every kind was reloaded, though the power units were current.
+        QCOMPARE(Writes(inst, SimBoard::Power), 3);
+        QVERIFY(!SystemIdentityExists(f->DefaultConfigPath));
+        QVERIFY(!FileExists(f->DefaultConfigPath));  // nothing else was in the file
+    }
+
+    // Stop during a flash: the run ends within a block, the backup stays, Busy and the
+    // abort flag are cleared, and the next identification works.
+    void stopDuringAFlash_data() { AddTransports(); }
+    void stopDuringAFlash() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport(transport)};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes, TAnswer::Yes};
+        TPgSystem& p = *f->PgSystem;
+        int writesAtStop = -1;
+        clock.onPump = [&] {
+            if (writesAtStop >= 0 || Writes(inst, SimBoard::Cpu) < 1) return;
+            writesAtStop = Writes(inst, SimBoard::Cpu);
+            QVERIFY(p.GBStopUpgrade->isEnabled());
+            QTest::mouseClick(p.GBStopUpgrade, Qt::LeftButton);
+        };
+
+        f->ControllaSistemaExecute();
+
+        QVERIFY(writesAtStop >= 1);
+        QCOMPARE(prompter.messages.back(), std::string("Stop updating?"));
+        QVERIFY(Writes(inst, SimBoard::Cpu) <= writesAtStop + 1);
+        for (const LoaderEvent& e : EventsOf(inst, SimBoard::Cpu)) QVERIFY(e.what != "finish");
+        QVERIFY(EventsOf(inst, SimBoard::Display).empty());
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 1), std::string("V1.14"));
+        QCOMPARE(p.GLReport->text(), QString("Updating stopped"));
+        QVERIFY(SystemIdentityExists(f->DefaultConfigPath));
+        QVERIFY(!f->Busy);
+        QVERIFY(!SA->Abort);
+        QVERIFY(p.GBStopUpgrade->isHidden());
+
+        clock.onPump = nullptr;
+        f->IdentificaExecute();
+        QCOMPARE(p.SGId->item(1, 1)->text(), QString("V1.14"));
+        QCOMPARE(p.GLPower[1]->text(), QString("V1.10"));
+    }
+
+    // Nothing answers and no loader: the operator is told, nothing is flashed or saved.
+    void silentInstallation() {
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport::Pty};
+        inst.loader.FailBoard(SimBoard::Probe, true);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes};
+        f->ControllaSistemaExecute();
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Check graphic display?",
+                                                              "The display is not answering. Check connections."}));
+        QCOMPARE(f->PgSystem->GLReport->text(), QString());
+        QCOMPARE(TabCaption(f), QString("Upgrade"));
+        QCOMPARE(TabColour(f), QColor(0, 0, 128));
+        QVERIFY(!FileExists(f->DefaultConfigPath));
+        int probes = 0;
+        for (const LoaderEvent& e : inst.loader.Events()) {
+            QVERIFY(e.what == "H" || e.what == "H0" || e.what == "probe");
+            if (e.what == "probe") {
+                ++probes;
+                QCOMPARE(e.baud, 115200u);
+            }
+        }
+        QVERIFY(probes >= 1);  // one a try
+    }
+
+    void missingFilesRefuseTheUpgrade() {
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteFirmwareFile(app.Path("Driver"), "Velkran V1.10.s1x", "Velkran V1.10", 0x3000);
+        TUiInstallation inst{TUiTransport::Tcp};
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        f->ControllaSistemaExecute();
+        QCOMPARE(prompter.messages, std::vector<std::string>{
+                                        "There are some missing files. It's not possible to upgrade graphic display."});
+        QCOMPARE(inst.link.sim.FrameCount(), size_t(0));
+        // The upgrade is reached from the main menu.
+        QVERIFY(f->menuBar()->findChild<QMenu*>("MUpgrade")->actions().contains(f->ControllaSistema));
+    }
+};
+
+QTEST_MAIN(TestSystemUpgrade)
+#include "tst_system_upgrade.moc"
