@@ -86,8 +86,10 @@ void TGLMOD::Disconnect() {
 int TGLMOD::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
 
 void TGLMOD::DrainInput() {
-    const int n = std::min(BytesWaiting(), ReceiveBufferSize);
-    LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n);
+    for (int i = 0; i < 64; ++i) {
+        const int n = std::min(BytesWaiting(), ReceiveBufferSize);
+        if (n <= 0 || LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n) <= 0) break;
+    }
     std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
     ReceivedCount = 0;
 }
@@ -152,6 +154,7 @@ bool TGLMOD::Transact() {
         return false;
     }
     for (int attempt = 0; attempt < Tries; ++attempt) {
+        DrainInput();  // a late answer to an earlier request is not this one's
         SendBlockFrame();
         if (ReadReply()) return true;
         if (attempt + 1 < Tries) Sleep(TransactPauseMs);
@@ -232,6 +235,7 @@ bool TGLMOD::SendBankHeader(TMemoryStream* stream, int32_t dosDate, const std::s
     std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
     ReceivedCount = 0;
     for (int attempt = 0; attempt < Tries; ++attempt) {
+        DrainInput();
         SendBlockFrame();
         ReadReply();
         if (ReceiveBuffer[0] == 0x06 || ReceiveBuffer[2] == 0x06) return true;

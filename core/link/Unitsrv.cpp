@@ -75,8 +75,11 @@ int TSA::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
 
 void TSA::DrainInput() {
     uint8_t scratch[ReplyBufferSize];
-    const int n = std::min(BytesWaiting(), ReplyBufferSize);
-    LinkReadQueued(LanFlag, Comm, Socket, scratch, n);
+    // Everything queued goes, in buffer-sized reads; bounded for a line that never stops.
+    for (int i = 0; i < 64; ++i) {
+        const int n = std::min(BytesWaiting(), ReplyBufferSize);
+        if (n <= 0 || LinkReadQueued(LanFlag, Comm, Socket, scratch, n) <= 0) break;
+    }
 }
 
 bool TSA::WaitReply(bool fast) {
@@ -215,6 +218,8 @@ void TSA::SendLoaderFrame() { SendFrame(FrameBuffer, BuildLoaderFrame()); }
 
 bool TSA::Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected) {
     for (int attempt = 0; attempt < Tries; ++attempt) {
+        // No request ids: whatever came since the last frame (a late answer) is not this one's.
+        DrainInput();
         SendFrame(FrameBuffer, (this->*build)());
         if (ReadReply(fast) && (expected < 0 || (ReplyLength > 0 && ReplyBuffer[0] == expected))) return true;
         if (attempt < Tries - 1) Sleep(pauseMs);

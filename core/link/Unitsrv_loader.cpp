@@ -104,6 +104,7 @@ void SendLoaderBlock(TSA& sa, const std::string& command, uint32_t address, cons
     BytesToNibbleText(data + 6, bytes, 0, n);
     sa.SetCommand(command);
     sa.SetData(data, 6 + 2 * n);
+    sa.DrainInput();
     sa.SendDataFrame();
     sa.ReadReply(fast);
 }
@@ -119,6 +120,7 @@ void SendLoaderFinish(TSA& sa, const std::string& command, uint32_t first, uint3
     sa.ReplyTimeout = 2000;
     sa.SetCommand(command);
     sa.SetData(data, 16);
+    sa.DrainInput();
     sa.SendDataFrame();
     sa.ReadReply(false);
 }
@@ -169,6 +171,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     for (int page = FirstErasePage; page <= LastErasePage; ++page) {
         Step(progress);
         SetCommand("#!" + PageDigits(page));
+        DrainInput();
         SendCommandFrame();
         ReadReply(powerBoard);
     }
@@ -222,6 +225,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
             FrameAddress = SubBoardForwardAddress;
             ReplyTimeout = 200;
             SetCommand(std::string("X0\x08UQWT482", 10));
+            DrainInput();
             SendCommandFrame();
             ReadReply(false);
         }
@@ -234,6 +238,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     bool result = !Abort;
     ReplyTimeout = 800;
     SetCommand(DisplayPrefix + "#!??????");
+    DrainInput();
     SendCommandFrame();
     ReadReply(false);
 

@@ -302,6 +302,46 @@ TEST_P(BankTransfer, FiveSilentBanksEndTheListEarly) {
     EXPECT_EQ(rig->banks.Reads(), 5 * 2);  // five banks, two tries each
 }
 
+// A controller slower than the reply time-out answers after the link gave up;
+// those answers must not pass for the replies of the next requests.
+TEST_P(BankTransfer, LateAnswersAreNotTakenForLaterRequests) {
+    TGLMOD& gl = rig->gl;
+    TBankSim::Bank one, two;
+    for (auto* b : {&one, &two}) b->header.assign(256, 0);
+    one.header[2] = 0;
+    std::memcpy(one.header.data() + 128, "One.prg", 7);
+    one.data = RandomBytes(300, 9);
+    IntToBytesBE(300, one.header.data() + 4, 4);
+    two.header[2] = 1;
+    std::memcpy(two.header.data() + 128, "Two.prg", 7);
+    rig->banks.Put(1, one);
+    rig->banks.Put(2, two);
+
+    // The read-back of bank 2 times out; its late header answers land afterwards.
+    rig->base.sim.SetLateInLinkTime(20000);
+    gl.Bank = 2;
+    TMemoryStream back;
+    EXPECT_FALSE(gl.ReceiveFile(back));
+    EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
+    rig->base.sim.SetLateInLinkTime(0);
+    Sleep(30000);
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    EXPECT_EQ(names[0], "One.prg");  // not bank 2's name a second time
+    EXPECT_EQ(names[1], "Two.prg");
+
+    // Reading the names bank alone times out; its late (empty) header must not
+    // make the next read-back an empty success.
+    rig->base.sim.SetLateInLinkTime(20000);
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
+    EXPECT_EQ(names, std::vector<std::string>{""});
+    rig->base.sim.SetLateInLinkTime(0);
+    Sleep(30000);
+    gl.Bank = 1;
+    ASSERT_TRUE(gl.ReceiveFile(back)) << gl.LastError;
+    EXPECT_EQ(back.Bytes(), one.data);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bank, BankTransfer, ::testing::Values(TTransport::Tcp, TTransport::Pty),
                          [](const auto& info) { return TransportName(info.param); });
 

@@ -261,6 +261,20 @@ TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
                      0x91 ^ 2 ^ 3 ^ 4 ^ 0x0A ^ 0x0D ^ 0x11 ^ 0x13 ^ 0x7F ^ 0xFF ^ 3}));
 }
 
+// A controller slower than the reply time-out: its answers come after the link
+// gave up. The next command must not take them for its own.
+TEST_P(LinkEndToEnd, LateAnswerIsNotTakenForTheNextCommand) {
+    sim().SetLateInLinkTime(5000);
+    DisplayConfiguration c;
+    EXPECT_FALSE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkNoReply);
+    sim().SetLateInLinkTime(0);
+    Sleep(12000);  // both tries' answers arrive now
+    ASSERT_GT(link().BytesWaiting(), 0);
+    EXPECT_EQ(link().ReadSetupParameter(), 5);  // not the configuration's first byte
+    EXPECT_EQ(link().BytesWaiting(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, LinkEndToEnd, ::testing::Values(TTransport::Tcp, TTransport::Pty), TransportName);
 
 TEST(LinkEndToEndTcp, ClosedConnectionFailsWithoutCrash) {
