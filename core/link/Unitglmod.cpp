@@ -245,7 +245,8 @@ bool TGLMOD::SendBankHeader(TMemoryStream* stream, int32_t dosDate, const std::s
 
 int TGLMOD::OpenBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
     SendBankHeader(stream, dosDate, fileName);
-    if (ReceiveBuffer[0] == 0) return 1;
+    // Nothing came back is a count of 0: a reply may well start with a 0 byte (00 00 06).
+    if (ReceivedCount == 0) return 1;
     int waited = 0;
     for (;;) {
         if (ReceiveBuffer[0] == 0x09) return 2;

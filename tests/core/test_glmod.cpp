@@ -156,6 +156,13 @@ TEST_P(GlmodSim, HeaderRequestAcknowledgedByThirdByte) {
     TMemoryStream s(std::vector<uint8_t>(10, 1));
     EXPECT_TRUE(rig->gl.SendBankHeader(&s, 0, "a.prg"));
     EXPECT_EQ(rig->banks.Opens(), 1);
+    // "Nothing came back" is judged by the count, not by a first byte of 0.
+    rig->banks.ScriptOpens({{std::string("\x00\x00\x06", 3)}});
+    EXPECT_EQ(rig->gl.OpenBank(&s, 0, "a.prg"), 0);
+    rig->banks.ScriptOpens({{std::string("\x00\x00\x06", 3)}});
+    rig->gl.Bank = 4;
+    EXPECT_TRUE(rig->gl.SendFile(&s, "a.prg", 0)) << rig->gl.LastError;
+    EXPECT_EQ(rig->banks.Get(4).data, s.Bytes());
 }
 
 TEST_P(GlmodSim, NoTriesSendNothingAndAStaleReplyDoesNotCount) {
