@@ -278,6 +278,24 @@ TEST_P(BankTransfer, FailedWriteCommitOrHeaderReadSetTheirErrors) {
     EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
 }
 
+TEST_P(BankTransfer, SpoiledSumsFailTheHeaderReadOnce) {
+    TGLMOD& gl = rig->gl;
+    TMemoryStream s(RandomBytes(300, 4));
+    gl.Bank = 2;
+    ASSERT_TRUE(gl.SendFile(&s, "a.prg", 0));
+    rig->base.sim.SetBadCheck(true);
+    const int reads = rig->banks.Reads();
+    TMemoryStream header;
+    EXPECT_FALSE(gl.ReadBlockToStream(header, BankHeaderOffset, BankHeaderSize));
+    EXPECT_EQ(gl.LastError, BankLinkBadData);
+    EXPECT_EQ(header.Size(), 0u);
+    TMemoryStream back;
+    EXPECT_FALSE(gl.ReceiveFile(back));
+    EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
+    EXPECT_EQ(back.Size(), 0u);
+    EXPECT_EQ(rig->banks.Reads() - reads, 2);  // one request each: a data reply is not asked again
+}
+
 TEST_P(BankTransfer, HeaderClaimingMoreThanABankIsRefused) {
     TBankSim::Bank b;
     b.header.assign(256, 0);
