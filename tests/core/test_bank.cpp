@@ -198,7 +198,7 @@ TEST_P(BankTransfer, BlockWriteRetriesAnsweredFailuresOnly) {
     rig->clock()->sleeps.clear();
     s.SetPosition(0);
     EXPECT_FALSE(gl.WriteBlock(0, 256, s));
-    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(gl.LastError, LinkNoReply);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100), 0);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 300), 1);  // between the two tries
 }
