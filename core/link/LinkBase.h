@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ClientSocket.h"
+#include "LinkFrames.h"
 #include "LinkIO.h"
 #include "Ncomm32.h"
 #include "Platform.h"
@@ -27,9 +28,6 @@ enum LinkErrorCode : int {
     BankLinkCommitFailed = 44,   // bank link, SendFile: commit not acknowledged
     LinkBusy = 50,               // refused: started from inside another operation's wait
 };
-
-constexpr uint8_t AckByte = 0x06;
-constexpr uint8_t FrameStartByte = 0x04;  // first byte of every frame and data reply
 
 // What a link does differently on one kind of line.
 struct TLineRules {

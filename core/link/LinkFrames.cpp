@@ -18,8 +18,8 @@ int Append(uint8_t* dest, int at, const uint8_t* part, int n) {
 
 int BuildXorFrame(uint8_t* dest, uint8_t addressByte, const uint8_t* a, int na, const uint8_t* b, int nb) {
     int p = 0;
-    dest[p++] = 0x04;
-    dest[p++] = 0x04;
+    dest[p++] = FrameStartByte;
+    dest[p++] = FrameStartByte;
     dest[p++] = addressByte;
     dest[p++] = 0x02;
     p = Append(dest, p, a, na);
@@ -31,8 +31,8 @@ int BuildXorFrame(uint8_t* dest, uint8_t addressByte, const uint8_t* a, int na, 
 
 int BuildSumFrame(uint8_t* dest, uint8_t addressByte, const uint8_t* a, int na, const uint8_t* b, int nb) {
     int p = 0;
-    dest[p++] = 0x04;
-    dest[p++] = 0x04;
+    dest[p++] = FrameStartByte;
+    dest[p++] = FrameStartByte;
     dest[p++] = addressByte;
     p = Append(dest, p, a, na);
     p = Append(dest, p, b, nb);

@@ -2,6 +2,9 @@
 // The two frame shapes both links put on the wire. Each returns the frame length.
 #include <cstdint>
 
+constexpr uint8_t FrameStartByte = 0x04;  // the first two bytes of every frame and data reply
+constexpr uint8_t AckByte = 0x06;
+
 // Bus addresses in use.
 constexpr int ControllerAddress = 17;
 constexpr int LoaderAddress = 32;

@@ -62,7 +62,7 @@ TGLMOD::TGLMOD() : TLinkBase("GLMOD", SerialRules, LanRules) {
 void TGLMOD::ResetLinkDefaults() {
     Tries = 2;
     ReplyTimeout = 2000;
-    PollInterval = 200;
+    PollInterval = IdlePollMs;
     LanSendPause = 600;
     CommandLength = 1;
     LastError = LinkSuccess;
@@ -259,12 +259,12 @@ void TGLMOD::ShowProgress(int value) {
 
 void TGLMOD::EndTransfer() {
     if (Progress) Progress->SetPosition(0);
-    PollInterval = 200;
+    PollInterval = IdlePollMs;
 }
 
 bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_t dosDate) {
     if (Refused()) return false;
-    PollInterval = 100;
+    PollInterval = OpenPollMs;
     const int opened = OpenBank(stream, dosDate, fileName);
     if (opened != 0) {
         if (opened != -1) LastError = BankLinkOpenFailed;
@@ -275,7 +275,7 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
         EndTransfer();
         return true;
     }
-    PollInterval = 50;
+    PollInterval = BlockPollMs;
     const size_t size = stream->Size();
     stream->SetPosition(0);
     while (stream->Position() < size) {
@@ -298,7 +298,7 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
 
 bool TGLMOD::ReceiveFile(TMemoryStream& stream) {
     if (Refused()) return false;
-    PollInterval = 50;
+    PollInterval = BlockPollMs;
     TMemoryStream header;
     if (!ReadBlockToStream(header, BankHeaderOffset, BankHeaderSize)) {
         LastError = BankLinkHeaderNotRead;
@@ -328,7 +328,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
                           std::vector<std::string>& info) {
     if (Refused()) return false;
     std::memcpy(ExpectedHeader, BankDataReplyHeader, sizeof ExpectedHeader);
-    PollInterval = 50;
+    PollInterval = BlockPollMs;
     if (cleared) cleared->clear();
     names.clear();
     info.clear();

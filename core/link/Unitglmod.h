@@ -18,7 +18,7 @@ constexpr int BankBlockSize = 256;
 constexpr int NamesTableBank = 17;
 constexpr uint32_t BankHeaderOffset = 0xFFFFFF;  // read offset that returns a bank's header
 // What a "GD" data reply starts with.
-constexpr uint8_t BankDataReplyHeader[5] = {0x04, 0x04, '0', 'G', 'D'};
+constexpr uint8_t BankDataReplyHeader[5] = {FrameStartByte, FrameStartByte, '0', 'G', 'D'};
 
 // The 256-byte header in front of a bank.
 using BankHeader = std::array<uint8_t, BankHeaderSize>;
@@ -46,6 +46,10 @@ public:
     static constexpr int CommandBufferSize = 5 + BankBlockSize;
     static constexpr int FrameBufferSize = CommandBufferSize + 8;
     static constexpr int OpenWaitMs = 15000;  // longest wait for a late open acknowledgement
+    // Poll intervals: between transfers, while opening a bank, for blocks and bank lists.
+    static constexpr int IdlePollMs = 200;
+    static constexpr int OpenPollMs = 100;
+    static constexpr int BlockPollMs = 50;
 
     TGLMOD();
     TGLMOD(const TGLMOD&) = delete;
@@ -56,7 +60,7 @@ public:
     int PanelAcross = 1;
     int PanelDown = 1;
     int BankCapacity = BankCapacityBytes;
-    int PollInterval = 200;  // ms
+    int PollInterval = IdlePollMs;  // ms
 
     uint8_t CommandBytes[CommandBufferSize] = {};
     int CommandLength = 1;
