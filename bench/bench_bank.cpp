@@ -1,8 +1,9 @@
 // Uploads a full 65280-byte program bank over a pseudo-terminal to the simulated
 // controller in real time and compares the wall time with the waits the bank
-// link itself mandates: every reply costs at least two poll intervals (the one
-// in which it arrives and one quiet one), at 100 ms for the open and 50 ms for
-// the blocks and the commit. Our own overhead must stay under 5% of that floor.
+// link's protocol fixes: every reply costs two poll intervals (the one in
+// which it arrives and one quiet one), at 100 ms for the open and 50 ms for the
+// blocks and the commit. Our own overhead must stay under 5% of that floor; the
+// program exits 1 when it does not (or when the upload fails).
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -16,6 +17,8 @@
 #include "sim_banks.h"
 
 namespace {
+
+constexpr double GoalPercent = 5.0;
 
 // The real clock, adding up the sleeps the link asks for.
 class CountingClock : public TClock {
@@ -77,6 +80,8 @@ int main() {
     std::printf("wall time            %10.1f ms\n", wallMs);
     std::printf("mandated waits floor %10lld ms (sleeps requested by the link: %lld ms)\n",
                 static_cast<long long>(floorMs), static_cast<long long>(clock.requested));
-    std::printf("overhead             %10.2f %% of the floor (limit 5 %%)\n", overhead);
-    return ok && stored && overhead < 5.0 ? 0 : 1;
+    const bool pass = ok && stored && overhead < GoalPercent;
+    std::printf("overhead             %10.2f %% of the floor (goal < %.0f %%): %s\n", overhead, GoalPercent,
+                pass ? "PASS" : (ok && stored ? "MISS" : "FAILED (transfer)"));
+    return pass ? 0 : 1;
 }

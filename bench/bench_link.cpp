@@ -1,5 +1,8 @@
 // Time the link spends of its own per transaction against the simulator: the
-// elapsed time minus the waits it must make (poll intervals, send pause).
+// elapsed time minus the waits the protocol fixes for it, valued at the fixed
+// figures (LAN: a 350 ms send pause, then 250 ms polls; serial: 100 ms polls),
+// not at what the link asks its clock for. Goal: under 2 ms a transaction on
+// average, on each line; the program exits 1 when either misses it.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -19,7 +22,18 @@ double MsSince(Steady::time_point t0) {
     return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
 }
 
-// The real clock, keeping account of the sleeps asked for and actually taken.
+constexpr double GoalMs = 2.0;
+
+// The waits the protocol fixes on one line: a pause after each framed send, and
+// the poll interval of the reply wait.
+struct TFixedWaits {
+    int pauseMs;
+    int pollMs;
+};
+constexpr TFixedWaits LanWaits{350, 250};
+constexpr TFixedWaits SerialWaits{0, 100};
+
+// The real clock, counting the sleeps the link asks for.
 class TAccountingClock : public TClock {
 public:
     TAccountingClock() { previous_ = InstallClock(this); }
@@ -29,12 +43,12 @@ public:
     }
     void SleepMs(int ms) override {
         asked += ms;
-        const auto t0 = Steady::now();
+        ++sleeps;
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        slept += MsSince(t0);
     }
     void ProcessMessages() override {}
-    double asked = 0, slept = 0;
+    double asked = 0;
+    int sleeps = 0;
 
 private:
     TClock* previous_ = nullptr;
@@ -56,22 +70,32 @@ bool RunOne(TSA& link, int i) {
     }
 }
 
-void Run(const char* name, TSA& link) {
+// Runs 20 transactions; true when all were answered and the mean own time meets the goal.
+bool Run(const char* name, TSA& link, const TFixedWaits& fixed) {
     const char* what[5] = {"version", "status", "clock", "config R", "pattern"};
-    std::printf("%s\n  #  command    ok  elapsed ms  mandated ms  oversleep ms  own ms\n", name);
+    std::printf("%s\n  #  command    ok  elapsed ms  fixed waits ms  asked ms  own ms\n", name);
     double worst = 0, total = 0;
+    bool allOk = true;
     for (int i = 0; i < 20; ++i) {
         TAccountingClock clock;
         const auto t0 = Steady::now();
         const bool ok = RunOne(link, i);
         const double elapsed = MsSince(t0);
-        const double own = elapsed - clock.slept;
+        // One framed send a transaction answered at once: the pause, then polls.
+        const int polls = clock.sleeps - (fixed.pauseMs > 0 ? 1 : 0);
+        const double mandated = fixed.pauseMs + static_cast<double>(polls) * fixed.pollMs;
+        const double own = elapsed - mandated;
         worst = std::max(worst, own);
         total += own;
-        std::printf("  %2d %-10s %-3s %10.2f %12.0f %13.3f %7.3f\n", i + 1, what[i % 5], ok ? "yes" : "NO", elapsed,
-                    clock.asked, clock.slept - clock.asked, own);
+        allOk = allOk && ok;
+        std::printf("  %2d %-10s %-3s %10.2f %15.0f %9.0f %7.3f\n", i + 1, what[i % 5], ok ? "yes" : "NO", elapsed,
+                    mandated, clock.asked, own);
     }
-    std::printf("  own time per transaction: mean %.3f ms, worst %.3f ms (target < 2 ms)\n\n", total / 20, worst);
+    const double mean = total / 20;
+    const bool pass = allOk && mean < GoalMs;
+    std::printf("  own time per transaction: mean %.3f ms (goal < %.0f ms), worst %.3f ms: %s\n\n", mean, GoalMs, worst,
+                pass ? "PASS" : (allOk ? "MISS" : "FAILED (unanswered)"));
+    return pass;
 }
 
 }  // namespace
@@ -98,7 +122,7 @@ int main() {
         std::fprintf(stderr, "LAN connect failed\n");
         return 1;
     }
-    Run("LAN 127.0.0.1 (poll 250 ms, send pause 350 ms)", lan);
+    const bool lanOk = Run("LAN 127.0.0.1 (poll 250 ms, send pause 350 ms)", lan, LanWaits);
 
     std::vector<TPortEntry> map = {{tty, "COM7"}};
     SetPortMapOverride(&map);
@@ -112,9 +136,9 @@ int main() {
         std::fprintf(stderr, "serial connect failed\n");
         return 1;
     }
-    Run("Serial pty 9600 baud (poll 100 ms)", serial);
+    const bool serialOk = Run("Serial pty 9600 baud (poll 100 ms)", serial, SerialWaits);
     serial.Disconnect();
     SetPortMapOverride(nullptr);
     sim.Stop();
-    return 0;
+    return lanOk && serialOk ? 0 : 1;
 }

@@ -12,7 +12,6 @@
 
 #include <cstring>
 
-#include "Platform.h"
 
 TClientSocket::~TClientSocket() {
     if (fd_ >= 0) ::close(fd_);
@@ -160,22 +159,5 @@ int TClientSocket::ReceiveBuf(void* buffer, int count) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
         Fail(errno);
         return -1;
-    }
-}
-
-void ConnectSocketTo(TClientSocket& socket, const std::string& address, int port) {
-    if (socket.Active() && socket.Port == port && socket.Address == address) {
-        socket.Open();
-        ProcessMessages();
-        return;
-    }
-    socket.Close();
-    socket.Port = port;
-    socket.Address = address;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        socket.Open();
-        Sleep(500);
-        ProcessMessages();
-        if (socket.Active()) break;
     }
 }

@@ -39,9 +39,3 @@ private:
     int fd_ = -1;
     State state_ = State::Closed;
 };
-
-// The links' LAN connect: a socket already connected to this address and port is
-// kept (Open, one pump); otherwise it is closed, pointed there and opened with up
-// to 3 attempts of Open, 500 ms sleep and one pump, stopping once it is active.
-// The caller drains the stale input and reads Active() for the result.
-void ConnectSocketTo(TClientSocket& socket, const std::string& address, int port);

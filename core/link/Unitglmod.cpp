@@ -5,21 +5,30 @@
 #include <cstring>
 
 #include "Files.h"
+#include "LinkFrames.h"
 #include "MemoryStream.h"
-#include "LinkIO.h"
 #include "Utils.h"
 
 TGLMOD* GLMOD = nullptr;
 
 namespace {
 
-constexpr int PumpEveryMs = 1500;
 constexpr int TransactPauseMs = 300;
 constexpr int BlockRetryPauseMs = 100;
 constexpr int BlockAttempts = 3;
+constexpr int LineBaud = 9600;
+// The other one-byte answers to opening a bank.
+constexpr uint8_t OpenRefused = 0x09;
+constexpr uint8_t NothingToWrite = 0x11;
 
-bool ReplyIsAck(const TGLMOD& link) { return link.ReceiveBuffer[0] == 0x06; }
-bool ReplyIsData(const TGLMOD& link) { return link.ReceiveBuffer[0] == 0x04; }
+// The bank link's line rules: its own poll interval on both lines, the send pause on LAN.
+constexpr TLineRules SerialRules{};
+constexpr TLineRules LanRules{0, 0, true, 0};
+
+bool ReplyIsAck(const TGLMOD& link) { return link.ReplyHas(0, AckByte); }
+bool ReplyIsData(const TGLMOD& link) { return link.ReplyHas(0, FrameStartByte); }
+// An open is accepted by 06 as the first or the third byte.
+bool OpenAccepted(const TGLMOD& link) { return link.ReplyHas(0, AckByte) || link.ReplyHas(2, AckByte); }
 
 uint8_t FileType(const std::string& fileName) {
     const std::string ext = UpperCase(ExtractFileExt(fileName));
@@ -42,136 +51,79 @@ std::string BankInfoText(const BankEntry& entry, int panelAcross, int panelDown)
     return text;
 }
 
-TGLMOD::TGLMOD() {
-    Comm.SetBaud(9600);
-    Comm.SetByteSize(8);
-    Comm.SetParity(0);
-    Comm.SetStopBits(0);
+TGLMOD::TGLMOD() : TLinkBase("GLMOD", SerialRules, LanRules) {
+    ComPort = 2;
+    LanFlag = 0;
+    Comm.SetBaud(LineBaud);
+    std::memcpy(ExpectedHeader, BankDataReplyHeader, sizeof ExpectedHeader);
     ResetLinkDefaults();
 }
 
 void TGLMOD::ResetLinkDefaults() {
     Tries = 2;
     ReplyTimeout = 2000;
-    PollInterval = 200;
+    PollInterval = IdlePollMs;
     LanSendPause = 600;
     CommandLength = 1;
-    LastError = BankLinkSuccess;
-    ReceiveBuffer[0] = 0;
+    LastError = LinkSuccess;
+    ReplyBuffer[0] = 0;
 }
 
 // ---- Connection ----
 
 int TGLMOD::Connect() {
-    if (LanFlag) {
-        if (!Socket) return 1;
-        ConnectSocketTo(*Socket, IpAddress, TcpPort);
-        DrainInput();
-        return Socket->Active() ? 0 : 1;
-    }
-    Comm.Close();
-    Comm.SetBaud(9600);
+    if (Refused()) return 1;
+    Comm.SetBaud(LineBaud);
     Comm.DeviceName = (ComPort < 10 ? "COM" : "\\\\.\\COM") + std::to_string(ComPort);
-    if (Comm.Open() != 0) {
-        LastError = BankLinkPortNotOpened;
-        return 1;
-    }
-    return 0;
+    return OpenLine() ? 0 : 1;
 }
 
 void TGLMOD::Disconnect() {
-    if (!LanFlag) Comm.Close();
-}
-
-int TGLMOD::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
-
-void TGLMOD::DrainInput() {
-    const int n = std::min(BytesWaiting(), ReceiveBufferSize);
-    LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n);
-    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
-    ReceivedCount = 0;
+    if (!Refused()) CloseLine();
 }
 
 // ---- Frames and replies ----
 
-void TGLMOD::SendBlockFrame() {
+int TGLMOD::BuildBlockFrame() {
     const int n = std::clamp(CommandLength, 0, CommandBufferSize);
-    frame_[0] = 0x04;
-    frame_[1] = 0x04;
-    frame_[2] = '0';
-    frame_[3] = 'G';
-    frame_[4] = 'A';
-    IntToBytesBE(static_cast<uint32_t>(n), frame_ + 5, 2);
-    std::memcpy(frame_ + 7, CommandBytes, static_cast<size_t>(n));
-    frame_[7 + n] = SumChecksum(frame_, 7 + n);
-    const int length = n + 8;
-    if (LanFlag) {
-        if (Socket) Socket->SendBuf(frame_, length);
-        Sleep(LanSendPause);
-    } else {
-        Comm.Write(frame_, length);
-    }
+    const uint8_t head[4] = {'G', 'A', static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)};
+    return BuildSumFrame(frame_, '0', head, 4, CommandBytes, n);
+}
+
+void TGLMOD::SendBlockFrame() {
+    if (!Refused()) SendFrame(frame_, BuildBlockFrame());
 }
 
 bool TGLMOD::WaitReply() {
-    int remaining = ReplyTimeout;
-    if (remaining <= 0) return false;
-    const int interval = PollInterval;
-    int pump = 0;
-    for (;;) {
-        const int before = BytesWaiting();
-        Sleep(interval);
-        const int after = BytesWaiting();
-        if (pump < PumpEveryMs) pump += interval;
-        if (pump >= PumpEveryMs) {
-            ProcessMessages();
-            pump = 0;
-        }
-        if (before == after && before > 0) return true;
-        remaining -= std::max(interval, 1);
-        if (remaining <= 0) return false;
-    }
+    int pump = 0;  // this link's waits each count on their own
+    return WaitQuiet(PollInterval, pump, nullptr);
 }
 
 bool TGLMOD::ReadReply() {
-    ReceivedCount = 0;
-    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
-    if (!WaitReply()) {
-        LastError = BankLinkNoReply;
-        return false;
-    }
-    const int n = std::min(BytesWaiting(), ReceiveBufferSize);
-    ReceivedCount = LinkReadQueued(LanFlag, Comm, Socket, ReceiveBuffer, n);
-    LastError = BankLinkSuccess;
+    int pump = 0;
+    if (!ReadQuietReply(PollInterval, pump, nullptr)) return false;
+    LastError = LinkSuccess;
     return true;
 }
 
 bool TGLMOD::Transact() {
-    if (Tries <= 0) {
-        LastError = BankLinkNoReply;
-        return false;
-    }
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        SendBlockFrame();
-        if (ReadReply()) return true;
-        if (attempt + 1 < Tries) Sleep(TransactPauseMs);
-    }
-    return false;
+    if (Refused()) return false;
+    return Exchange(frame_, BuildBlockFrame(), false, TransactPauseMs);
 }
 
 bool TGLMOD::ExtractBlockData(int& length) {
     std::memset(Payload, 0, sizeof Payload);
     length = 0;
-    const int received = std::clamp(ReceivedCount, 0, ReceiveBufferSize);
+    const int received = std::clamp(ReplyLength, 0, ReplyBufferSize);
     for (int h = 0; h + 5 <= received; ++h) {
-        if (std::memcmp(ReceiveBuffer + h, ExpectedHeader, 5) != 0) continue;
+        if (std::memcmp(ReplyBuffer + h, ExpectedHeader, 5) != 0) continue;
         // The length field, the data and the sum must all have arrived, and the
         // data must fit the payload buffer.
         if (h + 7 > received) break;
-        const int n = static_cast<int>(BytesToIntBE(ReceiveBuffer + h + 5, 2));
+        const int n = static_cast<int>(BytesToIntBE(ReplyBuffer + h + 5, 2));
         if (n > PayloadSize || h + 7 + n >= received) break;
-        if (SumChecksum(ReceiveBuffer + h, 7 + n) != ReceiveBuffer[h + 7 + n]) break;
-        std::memcpy(Payload, ReceiveBuffer + h + 7, static_cast<size_t>(n));
+        if (SumChecksum(ReplyBuffer + h, 7 + n) != ReplyBuffer[h + 7 + n]) break;
+        std::memcpy(Payload, ReplyBuffer + h + 7, static_cast<size_t>(n));
         length = n;
         if (n > 0) return true;
         break;
@@ -218,7 +170,7 @@ BankEntry TGLMOD::DecodeBankHeader(const uint8_t* header) {
     return e;
 }
 
-void TGLMOD::SetCommandBytes(const uint8_t* bytes, int length) {
+void TGLMOD::SetCommand(const uint8_t* bytes, int length) {
     CommandLength = std::clamp(length, 0, CommandBufferSize);
     std::memcpy(CommandBytes, bytes, static_cast<size_t>(CommandLength));
 }
@@ -226,27 +178,23 @@ void TGLMOD::SetCommandBytes(const uint8_t* bytes, int length) {
 // ---- Bank commands ----
 
 bool TGLMOD::SendBankHeader(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    if (Refused()) return false;
     CommandBytes[0] = 'S';
     CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
-    // With no try at all, an earlier reply must not pass for this one's.
-    std::memset(ReceiveBuffer, 0, sizeof ReceiveBuffer);
-    ReceivedCount = 0;
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        SendBlockFrame();
-        ReadReply();
-        if (ReceiveBuffer[0] == 0x06 || ReceiveBuffer[2] == 0x06) return true;
-    }
-    return false;
+    // The tries follow each other without a pause.
+    return Exchange(frame_, BuildBlockFrame(), false, 0, [this] { return OpenAccepted(*this); });
 }
 
 int TGLMOD::OpenBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    if (Refused()) return 1;
     SendBankHeader(stream, dosDate, fileName);
-    if (ReceiveBuffer[0] == 0) return 1;
+    // Nothing came back is a count of 0: a reply may well start with a 0 byte (00 00 06).
+    if (ReplyLength == 0) return 1;
     int waited = 0;
     for (;;) {
-        if (ReceiveBuffer[0] == 0x09) return 2;
-        if (ReceiveBuffer[0] == 0x11) return -1;
-        if (ReceiveBuffer[0] == 0x06 || ReceiveBuffer[2] == 0x06) return 0;
+        if (ReplyHas(0, OpenRefused)) return 2;
+        if (ReplyHas(0, NothingToWrite)) return -1;
+        if (OpenAccepted(*this)) return 0;
         // Busy answer (or, on a later look, silence): keep waiting for the
         // acknowledgement, up to the open wait in all.
         if (ReplyTimeout <= 0) return 3;
@@ -266,6 +214,7 @@ bool TGLMOD::RetriedExchange(bool (*accepted)(const TGLMOD&)) {
 }
 
 bool TGLMOD::WriteBlock(uint32_t offset, int count, TMemoryStream& stream) {
+    if (Refused()) return false;
     const size_t left = stream.Size() > stream.Position() ? stream.Size() - stream.Position() : 0;
     const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::clamp(count, 0, BankBlockSize)), left));
     CommandBytes[0] = 'W';
@@ -276,23 +225,26 @@ bool TGLMOD::WriteBlock(uint32_t offset, int count, TMemoryStream& stream) {
 }
 
 bool TGLMOD::CommitBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
+    if (Refused()) return false;
     CommandBytes[0] = 'C';
     CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
     return Transact();
 }
 
 bool TGLMOD::ReadBlock(int bankByte, uint32_t offset, int count) {
+    if (Refused()) return false;
     uint8_t cmd[7];
     cmd[0] = 'R';
     cmd[1] = static_cast<uint8_t>(bankByte);
     IntToBytesBE(offset, cmd + 2, 3);
     IntToBytesBE(static_cast<uint32_t>(std::clamp(count, 0, 0xFFFF)), cmd + 5, 2);
-    SetCommandBytes(cmd, 7);
+    SetCommand(cmd, 7);
     return RetriedExchange(ReplyIsData);
 }
 
 bool TGLMOD::ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count) {
-    std::memcpy(ExpectedHeader, "\x04\x04" "0GD", 5);
+    if (Refused()) return false;
+    std::memcpy(ExpectedHeader, BankDataReplyHeader, sizeof ExpectedHeader);
     if (!ReadBlock(Bank - 1, offset, count)) return false;
     int n = 0;
     ExtractBlockData(n);
@@ -307,11 +259,12 @@ void TGLMOD::ShowProgress(int value) {
 
 void TGLMOD::EndTransfer() {
     if (Progress) Progress->SetPosition(0);
-    PollInterval = 200;
+    PollInterval = IdlePollMs;
 }
 
 bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_t dosDate) {
-    PollInterval = 100;
+    if (Refused()) return false;
+    PollInterval = OpenPollMs;
     const int opened = OpenBank(stream, dosDate, fileName);
     if (opened != 0) {
         if (opened != -1) LastError = BankLinkOpenFailed;
@@ -322,7 +275,7 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
         EndTransfer();
         return true;
     }
-    PollInterval = 50;
+    PollInterval = BlockPollMs;
     const size_t size = stream->Size();
     stream->SetPosition(0);
     while (stream->Position() < size) {
@@ -336,7 +289,7 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
     ShowProgress(100);
     bool ok = false;
     if (CommitBank(stream, dosDate, fileName)) {
-        ok = ReceiveBuffer[0] == 0x06;
+        ok = ReplyIsAck(*this);
         if (!ok) LastError = BankLinkCommitFailed;
     }
     EndTransfer();
@@ -344,7 +297,8 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
 }
 
 bool TGLMOD::ReceiveFile(TMemoryStream& stream) {
-    PollInterval = 50;
+    if (Refused()) return false;
+    PollInterval = BlockPollMs;
     TMemoryStream header;
     if (!ReadBlockToStream(header, BankHeaderOffset, BankHeaderSize)) {
         LastError = BankLinkHeaderNotRead;
@@ -372,8 +326,9 @@ bool TGLMOD::ReceiveFile(TMemoryStream& stream) {
 
 bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::string>& names, bool namesBankOnly,
                           std::vector<std::string>& info) {
-    std::memcpy(ExpectedHeader, "\x04\x04" "0GD", 5);
-    PollInterval = 50;
+    if (Refused()) return false;
+    std::memcpy(ExpectedHeader, BankDataReplyHeader, sizeof ExpectedHeader);
+    PollInterval = BlockPollMs;
     if (cleared) cleared->clear();
     names.clear();
     info.clear();

@@ -8,28 +8,17 @@
 #include <vector>
 
 #include "BankFormat.h"
-#include "ClientSocket.h"
-#include "Ncomm32.h"
+#include "LinkBase.h"
 #include "Platform.h"
 
 class TMemoryStream;
-
-// Last-error codes of the bank link.
-enum BankLinkError : int {
-    BankLinkSuccess = 0,
-    BankLinkPortNotOpened = 1,
-    BankLinkNoReply = 10,
-    BankLinkBadData = 20,        // "GD" header not found, wrong sum, or no data
-    BankLinkHeaderNotRead = 41,  // ReceiveFile: the bank header was not read
-    BankLinkWriteFailed = 42,    // SendFile: a block write failed
-    BankLinkOpenFailed = 43,     // SendFile: opening refused, timed out or unanswered
-    BankLinkCommitFailed = 44,   // SendFile: commit not acknowledged
-};
 
 constexpr int BankHeaderSize = 256;
 constexpr int BankBlockSize = 256;
 constexpr int NamesTableBank = 17;
 constexpr uint32_t BankHeaderOffset = 0xFFFFFF;  // read offset that returns a bank's header
+// What a "GD" data reply starts with.
+constexpr uint8_t BankDataReplyHeader[5] = {FrameStartByte, FrameStartByte, '0', 'G', 'D'};
 
 // The 256-byte header in front of a bank.
 using BankHeader = std::array<uint8_t, BankHeaderSize>;
@@ -50,42 +39,32 @@ struct BankEntry {
 // "1" when the entry was made for this wall size.
 std::string BankInfoText(const BankEntry& entry, int panelAcross, int panelDown);
 
-class TGLMOD {
+class TGLMOD : public TLinkBase {
 public:
-    static constexpr int ReceiveBufferSize = 1024;
     static constexpr int PayloadSize = 256;
     // 'W', bank, 3 offset bytes and a full 256-byte block.
     static constexpr int CommandBufferSize = 5 + BankBlockSize;
     static constexpr int FrameBufferSize = CommandBufferSize + 8;
     static constexpr int OpenWaitMs = 15000;  // longest wait for a late open acknowledgement
+    // Poll intervals: between transfers, while opening a bank, for blocks and bank lists.
+    static constexpr int IdlePollMs = 200;
+    static constexpr int OpenPollMs = 100;
+    static constexpr int BlockPollMs = 50;
 
     TGLMOD();
     TGLMOD(const TGLMOD&) = delete;
     TGLMOD& operator=(const TGLMOD&) = delete;
 
     // ---- Settings (the main window writes these before each action) ----
-    TNComm32 Comm;
-    int ComPort = 2;
-    uint8_t LanFlag = 0;  // 1 LAN socket, 0 serial port
-    std::string IpAddress;
-    int TcpPort = 0;
-    TClientSocket* Socket = nullptr;  // not owned
-    TProgress* Progress = nullptr;    // not owned
-    int Bank = 1;                     // 1..17 for the next bank command
+    int Bank = 1;  // 1..17 for the next bank command
     int PanelAcross = 1;
     int PanelDown = 1;
     int BankCapacity = BankCapacityBytes;
-    int Tries = 2;
-    int ReplyTimeout = 2000;  // ms
-    int PollInterval = 200;   // ms
-    int LanSendPause = 600;   // ms after every socket send
-    int LastError = BankLinkSuccess;
+    int PollInterval = IdlePollMs;  // ms
 
     uint8_t CommandBytes[CommandBufferSize] = {};
     int CommandLength = 1;
-    uint8_t ReceiveBuffer[ReceiveBufferSize] = {};
-    int ReceivedCount = 0;
-    uint8_t ExpectedHeader[5] = {0x04, 0x04, '0', 'G', 'D'};
+    uint8_t ExpectedHeader[5] = {};
     uint8_t Payload[PayloadSize] = {};
 
     // ---- The link ----
@@ -96,8 +75,6 @@ public:
     bool Transact();
     bool ReadReply();
     bool WaitReply();
-    void DrainInput();
-    int BytesWaiting();
     // Finds the expected header in the last reply, checks the sum, copies the data
     // into Payload. False with last error 20 when absent, wrong, incomplete or empty.
     bool ExtractBlockData(int& length);
@@ -120,8 +97,12 @@ public:
     bool ReadBankList(std::vector<std::string>* cleared, std::vector<std::string>& names, bool namesBankOnly,
                       std::vector<std::string>& info);
 
+protected:
+    bool ReadLinkReply(bool) override { return ReadReply(); }
+
 private:
-    void SetCommandBytes(const uint8_t* bytes, int length);
+    int BuildBlockFrame();
+    void SetCommand(const uint8_t* bytes, int length);
     bool RetriedExchange(bool (*accepted)(const TGLMOD&));
     void ShowProgress(int value);
     void EndTransfer();

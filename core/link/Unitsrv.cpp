@@ -10,20 +10,22 @@
 
 TSA* SA = nullptr;
 
-int LinkTimeout(int baseMs) { return SA && SA->LanFlag ? baseMs + 2000 : baseMs; }
-
-uint8_t BusAddressByte(int address) {
-    if (address == NoAddress) return '0';
-    return static_cast<uint8_t>((static_cast<uint32_t>(address) | 0x80) & 0xFF);
-}
+int LinkTimeout(int baseMs) { return SA ? baseMs + SA->Rules().ExtraTimeoutMs : baseMs; }
 
 static_assert(TSA::CommandBufferSize + TSA::DataBufferSize + 6 <= TSA::FrameBufferSize,
               "every command frame fits the frame buffer");
 
-TSA::TSA() {
-    Comm.SetByteSize(8);
-    Comm.SetParity(0);
-    Comm.SetStopBits(0);
+namespace {
+// The device link's waits and pauses on each kind of line.
+constexpr TLineRules SerialRules{TSA::SerialPollMs, TSA::FastPollMs, false, 0};
+constexpr TLineRules LanRules{TSA::LanPollMs, TSA::LanPollMs, true, 2000};
+}  // namespace
+
+TSA::TSA() : TLinkBase("SA", SerialRules, LanRules) {
+    ComPort = 1;
+    LanFlag = 1;
+    ReplyTimeout = 3000;
+    LanSendPause = 350;
     BuildCharTables();
 }
 
@@ -42,7 +44,9 @@ void TSA::SocketError(int& errorCode) { errorCode = 0; }
 // ---- Connection ----
 
 bool TSA::Connect() {
+    if (Refused()) return false;
     LastError = LinkSuccess;
+    // Also on LAN: the port handle is shared with the bank link.
     Comm.Close();
     Comm.DeviceName = "\\\\.\\COM" + std::to_string(ComPort);
     Comm.SetBaud(static_cast<uint32_t>(BaudRate));
@@ -51,87 +55,19 @@ bool TSA::Connect() {
     Comm.SetStopBits(0);
     ReplyBuffer[0] = 0;
     ReplyLength = 0;
-    if (!LanFlag) {
-        if (Comm.Open() != 0) {
-            LastError = LinkPortNotOpened;
-            return false;
-        }
-        DrainInput();
-        return true;
-    }
-    if (!Socket) return false;
-    ConnectSocketTo(*Socket, IpAddress, TcpPort);
-    DrainInput();
-    return Socket->Active();
+    return OpenLine();
 }
 
 void TSA::Disconnect() {
-    if (!LanFlag) Comm.Close();
-}
-
-int TSA::BytesWaiting() { return LinkBytesWaiting(LanFlag, Comm, Socket); }
-
-
-void TSA::DrainInput() {
-    uint8_t scratch[ReplyBufferSize];
-    const int n = std::min(BytesWaiting(), ReplyBufferSize);
-    LinkReadQueued(LanFlag, Comm, Socket, scratch, n);
+    if (!Refused()) CloseLine();
 }
 
 bool TSA::WaitReply(bool fast) {
-    const int interval = LanFlag ? LanPollMs : (fast ? FastPollMs : SerialPollMs);
-    int remaining = ReplyTimeout;
-    if (remaining <= 0) return false;
-    for (bool first = true;; first = false) {
-        const int before = BytesWaiting();
-        Sleep(interval);
-        const int after = BytesWaiting();
-        if (first && PumpCounter >= 300) {
-            ProcessMessages();
-            PumpCounter = 0;
-        } else {
-            if (PumpCounter < 1500) PumpCounter += interval;
-            if (PumpCounter >= 1500) {
-                ProcessMessages();
-                PumpCounter = 0;
-            }
-        }
-        if (before == after && before > 0) return true;
-        if (Abort) return false;
-        remaining -= interval;
-        if (remaining <= 0) return false;
-    }
+    return WaitQuiet(fast ? Rules().FastPollMs : Rules().PollMs, PumpCounter, &Abort);
 }
 
 bool TSA::ReadReply(bool fast) {
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    ReplyLength = 0;
-    if (!WaitReply(fast)) {
-        LastError = LinkNoReply;
-        return false;
-    }
-    const int n = std::min(BytesWaiting(), ReplyBufferSize);
-    ReplyLength = LinkReadQueued(LanFlag, Comm, Socket, ReplyBuffer, n);
-    return true;
-}
-
-void TSA::SendRaw(const uint8_t* bytes, int length) {
-    if (length <= 0) return;
-    if (LanFlag) {
-        if (Socket) Socket->SendBuf(bytes, length);
-    } else {
-        Comm.Write(bytes, length);
-    }
-}
-
-void TSA::SendFrame(const uint8_t* frame, int length) {
-    if (length <= 0) return;
-    if (LanFlag) {
-        if (Socket) Socket->SendBuf(frame, length);
-        Sleep(LanSendPause);
-    } else {
-        Comm.Write(frame, length);
-    }
+    return ReadQuietReply(fast ? Rules().FastPollMs : Rules().PollMs, PumpCounter, &Abort);
 }
 
 // ---- Text lines ----
@@ -142,6 +78,7 @@ int TSA::FormatTextLine(uint8_t* buffer, const std::string& text, bool blink, in
 }
 
 void TSA::SendTextLine(const std::string& text, int lineCode, bool blink, int digit1, int digit2) {
+    if (Refused()) return;
     // The frame buffer holds at most 1019 text bytes of the long form: longer texts are cut.
     const std::string fitted = text.size() > FrameBufferSize - 5 ? text.substr(0, FrameBufferSize - 5) : text;
     const int n = FormatTextLine(FrameBuffer, fitted, blink, digit1, digit2, lineCode);
@@ -161,50 +98,25 @@ void TSA::SetData(const uint8_t* bytes, int length) {
     if (DataLength > 0) std::memcpy(DataBytes, bytes, static_cast<size_t>(DataLength));
 }
 
-namespace {
-// Writes 04 04 A 02, the parts, 03 and the XOR from A through 03; returns the length.
-int BuildXorFrame(uint8_t* fb, int address, const uint8_t* a, int na, const uint8_t* b, int nb) {
-    int p = 0;
-    fb[p++] = 0x04;
-    fb[p++] = 0x04;
-    fb[p++] = BusAddressByte(address);
-    fb[p++] = 0x02;
-    if (na > 0) std::memcpy(fb + p, a, static_cast<size_t>(na));
-    p += na;
-    if (nb > 0) std::memcpy(fb + p, b, static_cast<size_t>(nb));
-    p += nb;
-    fb[p++] = 0x03;
-    fb[p] = XorChecksum(fb, 2, p - 2);
-    return p + 1;
-}
-}  // namespace
-
 int TSA::BuildDataFrame() {
     const int nc = std::clamp(CommandLength, 0, CommandBufferSize);
     const int nd = std::clamp(DataLength, 0, DataBufferSize);
-    return BuildXorFrame(FrameBuffer, FrameAddress, CommandBytes, nc, DataBytes, nd);
+    return BuildXorFrame(FrameBuffer, BusAddressByte(FrameAddress), CommandBytes, nc, DataBytes, nd);
 }
 
 int TSA::BuildCommandFrame() {
     const int nc = std::clamp(CommandLength, 0, CommandBufferSize);
-    return BuildXorFrame(FrameBuffer, FrameAddress, CommandBytes, nc, nullptr, 0);
+    return BuildXorFrame(FrameBuffer, BusAddressByte(FrameAddress), CommandBytes, nc, nullptr, 0);
 }
 
 int TSA::BuildCodeFrame() {
     const int nd = std::clamp(DataLength, 0, DataBufferSize);
-    return BuildXorFrame(FrameBuffer, FrameAddress, CommandBytes, 1, DataBytes, nd);
+    return BuildXorFrame(FrameBuffer, BusAddressByte(FrameAddress), CommandBytes, 1, DataBytes, nd);
 }
 
 int TSA::BuildLoaderFrame() {
     const int nc = std::clamp(CommandLength, 0, CommandBufferSize);
-    int p = 0;
-    FrameBuffer[p++] = 0x04;
-    FrameBuffer[p++] = 0x04;
-    FrameBuffer[p++] = BusAddressByte(FrameAddress);
-    if (nc > 0) std::memcpy(FrameBuffer + p, CommandBytes, static_cast<size_t>(nc));
-    p += nc;
-    FrameBuffer[p] = SumChecksum(FrameBuffer, p);
-    return p + 1;
+    return BuildSumFrame(FrameBuffer, BusAddressByte(FrameAddress), CommandBytes, nc, nullptr, 0);
 }
 
 void TSA::SendDataFrame() { SendFrame(FrameBuffer, BuildDataFrame()); }
@@ -212,14 +124,16 @@ void TSA::SendCommandFrame() { SendFrame(FrameBuffer, BuildCommandFrame()); }
 void TSA::SendCodeFrame() { SendFrame(FrameBuffer, BuildCodeFrame()); }
 void TSA::SendLoaderFrame() { SendFrame(FrameBuffer, BuildLoaderFrame()); }
 
+bool TSA::SendAndAwait(int (TSA::*build)(), bool fast) {
+    if (Refused()) return false;
+    return SendAndRead(FrameBuffer, (this->*build)(), fast);
+}
+
 bool TSA::Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected) {
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        SendFrame(FrameBuffer, (this->*build)());
-        if (ReadReply(fast) && (expected < 0 || (ReplyLength > 0 && ReplyBuffer[0] == expected))) return true;
-        if (attempt < Tries - 1) Sleep(pauseMs);
-    }
-    LastError = LinkNoReply;
-    return false;
+    if (Refused()) return false;
+    const int length = (this->*build)();
+    if (expected < 0) return Exchange(FrameBuffer, length, fast, pauseMs);
+    return Exchange(FrameBuffer, length, fast, pauseMs, [&] { return ReplyHas(0, static_cast<uint8_t>(expected)); });
 }
 
 bool TSA::TransactDataFrame() { return Transact(&TSA::BuildDataFrame, false, 200, -1); }
@@ -260,62 +174,59 @@ bool TSA::ExtractReplyData(uint8_t* dest, int* length) {
 
 // ---- Controller commands ----
 
-bool TSA::JudgeAck() {
-    if (ReplyLength > 0 && ReplyBuffer[0] == 0x06) return true;
+bool TSA::Command(int address, const std::string& command, TTransaction transact, const uint8_t* data,
+                  int dataLength) {
+    if (Refused()) return false;
+    FrameAddress = address;
+    SetCommand(command);
+    SetData(data, dataLength);
+    if (!(this->*transact)()) return false;
+    if (ReplyHas(0, AckByte)) return true;
     LastError = LinkWrongReply;
     return false;
 }
 
-bool TSA::JudgeData(uint8_t* dest, int* length) {
-    if (ReplyLength > 0 && ReplyBuffer[0] == 0x04 && ExtractReplyData(dest, length)) return true;
-    LastError = LinkWrongReply;
-    return false;
+bool TSA::Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data) {
+    if (Refused()) return false;
+    FrameAddress = address;
+    SetCommand(command);
+    if (!(this->*transact)()) return false;
+    uint8_t bytes[ReplyDataSize];
+    int n = 0;
+    // A cut reply would decode to wrong values: too short is as wrong as a bad check.
+    if (!ReplyHas(0, FrameStartByte) || !ExtractReplyData(bytes, &n) || n < minLength) {
+        LastError = LinkWrongReply;
+        return false;
+    }
+    data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    return true;
 }
 
 bool TSA::SetClock() {
     // A PC clock outside 2000..2099 has no two-digit year: nothing is sent.
     const auto digits = DateTimeToDigits(LocalNow());
-    if (!digits) return false;
-    FrameAddress = TargetAddress;
-    SetCommand("OW" + *digits);
-    if (!TransactCommand() || !JudgeAck()) return false;
+    if (!digits || !Command(TargetAddress, "OW" + *digits, &TSA::TransactCommand)) return false;
     LastError = LinkSuccess;
     return true;
 }
 
 std::optional<TDateParts> TSA::ReadClock() {
-    FrameAddress = TargetAddress;
-    SetCommand("OR");
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!TransactCommand() || !JudgeData(data, &n)) return std::nullopt;
-    auto t = DigitsToDateTime(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(n)));
-    if (!t) {
-        LastError = LinkNoReply;
-        return std::nullopt;
-    }
-    LastError = LinkSuccess;
+    std::string data;
+    if (!Query(TargetAddress, "OR", &TSA::TransactCommand, 0, data)) return std::nullopt;
+    auto t = DigitsToDateTime(data);
+    LastError = t ? LinkSuccess : LinkNoReply;
     return t;
 }
 
 bool TSA::ReadStatus(ControllerStatus& status) {
-    FrameAddress = TargetAddress;
-    SetCommand("?");
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!TransactCommand() || !JudgeData(data, &n)) return false;
-    if (n < 3) {  // too short to hold the status bytes
-        LastError = LinkWrongReply;
-        return false;
-    }
-    status = DecodeStatus(data);
+    std::string data;
+    if (!Query(TargetAddress, "?", &TSA::TransactCommand, 3, data)) return false;
+    status = DecodeStatus(reinterpret_cast<const uint8_t*>(data.data()));
     return true;
 }
 
 bool TSA::SendFanTest(int n) {
-    FrameAddress = 0;
-    SetCommand(std::string{'T', '5', static_cast<char>(0x80 + n)});
-    return TransactCommand() && JudgeAck();
+    return Command(0, std::string{'T', '5', static_cast<char>(0x80 + n)}, &TSA::TransactCommand);
 }
 
 bool TSA::SendTestPattern(int kind, int value) {
@@ -323,102 +234,76 @@ bool TSA::SendTestPattern(int kind, int value) {
     if (kind < 0 || kind > 4) return false;
     // Kinds 0..2 carry no value: their third byte is the "no value" 0x80.
     const int third = kind >= 3 ? (value | 0x80) : 0x80;
-    FrameAddress = TargetAddress;
-    SetCommand(std::string(codes[kind]) + static_cast<char>(third & 0xFF));
-    if (!TransactCommand() || !JudgeAck()) return false;
+    if (!Command(TargetAddress, std::string(codes[kind]) + static_cast<char>(third & 0xFF), &TSA::TransactCommand))
+        return false;
     LastError = LinkSuccess;
     return true;
 }
 
 int TSA::ReadSetupParameter() {
-    FrameAddress = TargetAddress;
-    SetCommand("PR");
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!TransactCommand() || !JudgeData(data, &n)) return -1;
-    if (n < 1) {
-        LastError = LinkWrongReply;
-        return -1;
-    }
-    return (data[0] + 0x80) % 256;
+    std::string data;
+    if (!Query(TargetAddress, "PR", &TSA::TransactCommand, 1, data)) return -1;
+    return (static_cast<uint8_t>(data[0]) + 0x80) % 256;
 }
 
 bool TSA::WriteSetupParameter(int value) {
-    FrameAddress = TargetAddress;
     std::string cmd = "PW";
     cmd += static_cast<char>((value | 0x80) & 0xFF);
     cmd += std::string(7, ' ');
-    SetCommand(cmd);
-    if (!TransactCommand() || !JudgeAck()) return false;
+    if (!Command(TargetAddress, cmd, &TSA::TransactCommand)) return false;
     LastError = LinkSuccess;
     return true;
 }
 
 bool TSA::ReadConfiguration(DisplayConfiguration& config) {
-    FrameAddress = TargetAddress;
-    SetCommand("R");
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!TransactCodeFrame() || !JudgeData(data, &n)) return false;
-    if (n < ConfigurationBlockSize) {  // a cut block would decode to a wrong wall
-        LastError = LinkWrongReply;
-        return false;
-    }
-    config = DecodeConfiguration(data);
+    std::string data;
+    if (!Query(TargetAddress, "R", &TSA::TransactCodeFrame, ConfigurationBlockSize, data)) return false;
+    config = DecodeConfiguration(reinterpret_cast<const uint8_t*>(data.data()));
     LastError = LinkSuccess;
     return true;
 }
 
 bool TSA::SendConfiguration(const DisplayConfiguration& config) {
-    FrameAddress = TargetAddress;
-    SetCommand("S");
     uint8_t block[ConfigurationBlockSize];
-    SetData(block, EncodeConfiguration(config, block));
-    if (!TransactCodeFrame() || !JudgeAck()) return false;
+    const int n = EncodeConfiguration(config, block);
+    if (!Command(TargetAddress, "S", &TSA::TransactCodeFrame, block, n)) return false;
     LastError = LinkSuccess;
     return true;
 }
 
-std::string TSA::QueryText(bool (TSA::*transact)()) {
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!(this->*transact)() || !JudgeData(data, &n)) return std::string();
-    LastError = LinkSuccess;
-    return std::string(reinterpret_cast<char*>(data), static_cast<size_t>(n));
-}
-
 std::string TSA::ReadVersion() {
-    FrameAddress = TargetAddress;
-    SetCommand("I");
-    return QueryText(&TSA::TransactCodeFrame);
+    std::string text;
+    if (!Query(TargetAddress, "I", &TSA::TransactCodeFrame, 0, text)) return std::string();
+    LastError = LinkSuccess;
+    return text;
 }
 
 std::string TSA::ReadVersionAt(int address) {
-    FrameAddress = address;
-    SetCommand("I");
-    return QueryText(&TSA::TransactDataFrame);
+    std::string text;
+    if (!Query(address, "I", &TSA::TransactDataFrame, 0, text)) return std::string();
+    LastError = LinkSuccess;
+    return text;
 }
 
 std::string TSA::ReadSubBoardVersion(int address, int subBoard) {
-    FrameAddress = address;
-    SetCommand(std::string{'X', static_cast<char>((subBoard | 0x80) & 0xFF), 0x02, 'I'});
-    return QueryText(&TSA::TransactDataFrame);
+    std::string text;
+    const std::string cmd{'X', static_cast<char>((subBoard | 0x80) & 0xFF), 0x02, 'I'};
+    if (!Query(address, cmd, &TSA::TransactDataFrame, 0, text)) return std::string();
+    LastError = LinkSuccess;
+    return text;
 }
 
 int TSA::ReadPlayState() {
-    FrameAddress = TargetAddress;
-    SetCommand("?P");
-    uint8_t data[ReplyDataSize];
-    int n = 0;
-    if (!TransactDataFrame() || !JudgeData(data, &n)) return 0;
+    std::string data;
+    if (!Query(TargetAddress, "?P", &TSA::TransactDataFrame, 1, data)) return 0;
     LastError = LinkSuccess;
-    return data[0];
+    return static_cast<uint8_t>(data[0]);
 }
 
 void TSA::SendSimulatedTimingRecord() {
     static const uint8_t record[24] = {0x02, 'L', '0', 0x09, 'A', ' ', ' ', '1', 0x09, '1', '2', ':',
                                        '1',  '1', ':', '1',  '1', '.', '1', '1', '1', 0x09, 0x0D, 0x0A};
-    Comm.Write(record, sizeof record);
+    SendOnSerialPort(record, sizeof record);
 }
 
 bool TSA::ConfigurationsDiffer(const DisplayConfiguration& a, const DisplayConfiguration& b) {

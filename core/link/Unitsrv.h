@@ -7,35 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "ClientSocket.h"
 #include "Configuration.h"
-#include "Ncomm32.h"
+#include "LinkBase.h"
+#include "LinkFrames.h"
 #include "Platform.h"
 
 class TMemoryStream;
 
-// Last-error codes of the device link.
-enum LinkErrorCode : int {
-    LinkSuccess = 0,
-    LinkPortNotOpened = 1,   // the serial port did not open
-    LinkNoReply = 10,        // no reply within the tries, or a clock reply that does not decode
-    LinkWrongReply = 30,     // a reply came but is not the expected one
-    LinkWrongFirmware = 40,  // firmware file not for this board
-    LinkStopped = 41,        // firmware transfer stopped by the abort flag
-};
-
-// Bus addresses in use.
-constexpr int ControllerAddress = 17;
-constexpr int LoaderAddress = 32;
-constexpr int SubBoardForwardAddress = 128;
-constexpr int NoAddress = -1;
-
-// The address byte: '0' for -1, else the low byte of (address OR 0x80).
-uint8_t BusAddressByte(int address);
-
-class TSA {
+class TSA : public TLinkBase {
 public:
-    static constexpr int ReplyBufferSize = 1024;
     static constexpr int FrameBufferSize = 1024;
     static constexpr int CommandBufferSize = 256;
     static constexpr int DataBufferSize = 512;
@@ -47,29 +27,16 @@ public:
     static constexpr int FastPollMs = 20;
 
     TSA();
-    ~TSA();  // closes nothing
+    ~TSA() override;  // closes nothing
     TSA(const TSA&) = delete;
     TSA& operator=(const TSA&) = delete;
 
     // ---- Link state (the main window writes these before each action) ----
-    TNComm32 Comm;
-    int ComPort = 1;
-    uint8_t LanFlag = 1;       // 1 LAN socket, 0 serial port
-    std::string IpAddress;
-    int TcpPort = 0;
     int BaudRate = 9600;
     int TargetAddress = NoAddress;
     int FrameAddress = NoAddress;
-    int Tries = 2;
-    int ReplyTimeout = 3000;   // ms
-    int LanSendPause = 350;    // ms after every framed socket send
-    int LastError = LinkSuccess;
     bool Abort = false;
-    TClientSocket* Socket = nullptr;  // not owned
-    TProgress* Progress = nullptr;    // not owned
 
-    uint8_t ReplyBuffer[ReplyBufferSize] = {};
-    int ReplyLength = 0;  // bytes the last read put into ReplyBuffer
     uint8_t FrameBuffer[FrameBufferSize] = {};
     uint8_t CommandBytes[CommandBufferSize] = {};
     int CommandLength = 0;
@@ -92,12 +59,6 @@ public:
     void Disconnect();             // closes the serial port; nothing on LAN
     bool ReadReply(bool fast);
     bool WaitReply(bool fast);
-    void DrainInput();
-    int BytesWaiting();
-    // Framed send: socket plus the LAN send pause, or the serial port.
-    void SendFrame(const uint8_t* frame, int length);
-    // Unframed send (text lines): the same paths without the pause.
-    void SendRaw(const uint8_t* bytes, int length);
     // Socket error handler of the same effect as the main window's: clears the code.
     void SocketError(int& errorCode);
 
@@ -121,6 +82,9 @@ public:
     bool TransactCommand();
     bool TransactCodeFrame();
     bool TransactLoaderFrame(uint8_t expected);
+    // The frame build makes, sent after dropping stale input, and a reply waited for
+    // but not judged (the firmware loader's frames).
+    bool SendAndAwait(int (TSA::*build)(), bool fast);
     // Copies a data reply's data (up to a 03) into dest (ReplyDataSize bytes, 0-terminated)
     // and checks its XOR. length, when given, gets the number of data bytes.
     bool ExtractReplyData(uint8_t* dest, int* length = nullptr);
@@ -158,11 +122,18 @@ public:
     bool UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress);
     bool UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress);
 
+protected:
+    bool ReadLinkReply(bool fast) override { return ReadReply(fast); }
+
 private:
+    using TTransaction = bool (TSA::*)();
     bool Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected);
-    bool JudgeAck();
-    bool JudgeData(uint8_t* dest, int* length);
-    std::string QueryText(bool (TSA::*transact)());
+    // A command answered by an acknowledgement: false with 30 on any other reply.
+    bool Command(int address, const std::string& command, TTransaction transact, const uint8_t* data = nullptr,
+                 int dataLength = 0);
+    // A query answered by a data reply: its data into data. False with 30 when the
+    // reply is no data reply, fails its check or brings fewer than minLength bytes.
+    bool Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data);
 };
 
 // The device link of the application.

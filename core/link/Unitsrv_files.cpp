@@ -14,6 +14,7 @@ uint8_t SlotByte(int slot) { return static_cast<uint8_t>((slot - 16) & 0xFF); }
 }  // namespace
 
 bool TSA::BeginFile() {
+    if (Refused()) return false;
     CommandBytes[0] = 'G';
     CommandBytes[1] = 'E';
     CommandBytes[2] = 0x00;
@@ -21,10 +22,11 @@ bool TSA::BeginFile() {
     CommandBytes[4] = SlotByte(FileSlot);
     CommandLength = 5;
     DataLength = 0;
-    return TransactLoaderFrame(0x06);
+    return TransactLoaderFrame(AckByte);
 }
 
 bool TSA::WriteFileBlock(TMemoryStream& stream, int n) {
+    if (Refused()) return false;
     n = std::clamp(n, 0, FileBlockSize);
     const uint32_t offset = static_cast<uint32_t>(stream.Position());
     CommandBytes[0] = 'G';
@@ -36,10 +38,11 @@ bool TSA::WriteFileBlock(TMemoryStream& stream, int n) {
     if (got != n) IntToBytesBE(static_cast<uint32_t>(got + 4), CommandBytes + 2, 2);
     CommandLength = 8 + got;
     DataLength = 0;
-    return TransactLoaderFrame(0x06);
+    return TransactLoaderFrame(AckByte);
 }
 
 bool TSA::FinishFile(TMemoryStream& stream) {
+    if (Refused()) return false;
     CommandBytes[0] = 'G';
     CommandBytes[1] = 'V';
     CommandBytes[2] = 0x00;
@@ -49,10 +52,11 @@ bool TSA::FinishFile(TMemoryStream& stream) {
     StreamSum16(CommandBytes + 8, stream, stream.Size());
     CommandLength = 10;
     DataLength = 0;
-    return TransactLoaderFrame(0x06);
+    return TransactLoaderFrame(AckByte);
 }
 
 bool TSA::SendFile(TMemoryStream& stream, int slot) {
+    if (Refused()) return false;
     FrameAddress = TargetAddress;
     FileSlot = slot;
     stream.SetPosition(0);

@@ -61,16 +61,19 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
 }  // namespace
 
 bool TSA::EnterLoader() {
+    if (Refused()) return false;
     SwitchLoader(*this, "H", 2000);
     return true;
 }
 
 bool TSA::LeaveLoader() {
+    if (Refused()) return false;
     SwitchLoader(*this, "H0", 1000);
     return true;
 }
 
 bool TSA::ProbeLoader() {
+    if (Refused()) return false;
     const uint32_t baud = Comm.Baud();
     Comm.SetBaud(FastBaud);
     FrameAddress = ControllerAddress;
@@ -79,9 +82,9 @@ bool TSA::ProbeLoader() {
     if (TransactCommand()) {
         uint8_t text[ReplyDataSize];
         int n = 0;
-        if (ReplyLength > 0 && ReplyBuffer[0] == 0x06) {
+        if (ReplyHas(0, AckByte)) {
             ok = true;
-        } else if (ReplyLength > 0 && ReplyBuffer[0] == 0x04 && ExtractReplyData(text, &n) && n > 0 && text[0] != 0) {
+        } else if (ReplyHas(0, FrameStartByte) && ExtractReplyData(text, &n) && n > 0 && text[0] != 0) {
             ok = true;
         } else {
             LastError = LinkWrongReply;
@@ -104,8 +107,7 @@ void SendLoaderBlock(TSA& sa, const std::string& command, uint32_t address, cons
     BytesToNibbleText(data + 6, bytes, 0, n);
     sa.SetCommand(command);
     sa.SetData(data, 6 + 2 * n);
-    sa.SendDataFrame();
-    sa.ReadReply(fast);
+    sa.SendAndAwait(&TSA::BuildDataFrame, fast);
 }
 
 // Finish: first address (6 digits), byte count (6), 16-bit sum (4); up to 2 s for the reply.
@@ -119,8 +121,7 @@ void SendLoaderFinish(TSA& sa, const std::string& command, uint32_t first, uint3
     sa.ReplyTimeout = 2000;
     sa.SetCommand(command);
     sa.SetData(data, 16);
-    sa.SendDataFrame();
-    sa.ReadReply(false);
+    sa.SendAndAwait(&TSA::BuildDataFrame, false);
 }
 
 std::string PageDigits(int page) {
@@ -135,6 +136,7 @@ std::string PageDigits(int page) {
 // flag), not that of the unanswered frames along the way.
 
 bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress) {
+    if (Refused()) return false;
     LastError = LinkSuccess;
     TMemoryStream image;
     // A file that cannot be read, or whose records do not convert cleanly, is never
@@ -169,8 +171,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     for (int page = FirstErasePage; page <= LastErasePage; ++page) {
         Step(progress);
         SetCommand("#!" + PageDigits(page));
-        SendCommandFrame();
-        ReadReply(powerBoard);
+        SendAndAwait(&TSA::BuildCommandFrame, powerBoard);
     }
 
     uint32_t count = 0, sum = 0;
@@ -181,7 +182,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
         const int n = std::min(LoaderBlockSize, size - pos);
         SendLoaderBlock(*this, "#W", static_cast<uint32_t>(pos), bytes + pos, n, powerBoard, count, sum);
         if (powerBoard) Sleep(100);
-        ProcessMessages();
+        Pump();
         pos += n;
         if (Abort) result = false;
     }
@@ -199,6 +200,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
 }
 
 bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress) {
+    if (Refused()) return false;
     LastError = LinkSuccess;
     TMemoryStream file, image;
     if (!file.LoadFromFile(path)) {
@@ -226,8 +228,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
             FrameAddress = SubBoardForwardAddress;
             ReplyTimeout = 200;
             SetCommand(std::string("X0\x08UQWT482", 10));
-            SendCommandFrame();
-            ReadReply(false);
+            SendAndAwait(&TSA::BuildCommandFrame, false);
         }
     }
     // Every display-board frame goes through the forwarding address, woken or not.
@@ -238,8 +239,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     bool result = !Abort;
     ReplyTimeout = 800;
     SetCommand(DisplayPrefix + "#!??????");
-    SendCommandFrame();
-    ReadReply(false);
+    SendAndAwait(&TSA::BuildCommandFrame, false);
 
     Sleep(500);
     uint32_t count = 0, sum = 0;
@@ -250,7 +250,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
         const int n = std::min(LoaderBlockSize, size - pos);
         SendLoaderBlock(*this, DisplayPrefix + "#W", DisplayWindowStart + static_cast<uint32_t>(pos), bytes + pos, n,
                         false, count, sum);
-        ProcessMessages();
+        Pump();
         pos += n;
         if (Abort) result = false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Virtual time for protocol tests: sleeping advances the clock at once and
 // records the sleeps; an optional hook runs on every sleep so a scripted
-// peer can deliver bytes "while" the link waits.
+// peer can deliver bytes "while" the link waits, and another on every pump, as a
+// timer or a click would run from inside a wait.
 #include <functional>
 #include <vector>
 
@@ -19,12 +20,16 @@ public:
         now += ms;
         if (onSleep) onSleep(now);
     }
-    void ProcessMessages() override { ++pumps; }
+    void ProcessMessages() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
 
     int64_t now = 0;
     int pumps = 0;
     std::vector<int> sleeps;
     std::function<void(int64_t)> onSleep;
+    std::function<void()> onPump;
 
 private:
     TClock* previous_ = nullptr;

@@ -198,7 +198,7 @@ TEST_P(BankTransfer, BlockWriteRetriesAnsweredFailuresOnly) {
     rig->clock()->sleeps.clear();
     s.SetPosition(0);
     EXPECT_FALSE(gl.WriteBlock(0, 256, s));
-    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(gl.LastError, LinkNoReply);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100), 0);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 300), 1);  // between the two tries
 }
@@ -278,6 +278,24 @@ TEST_P(BankTransfer, FailedWriteCommitOrHeaderReadSetTheirErrors) {
     EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
 }
 
+TEST_P(BankTransfer, SpoiledSumsFailTheHeaderReadOnce) {
+    TGLMOD& gl = rig->gl;
+    TMemoryStream s(RandomBytes(300, 4));
+    gl.Bank = 2;
+    ASSERT_TRUE(gl.SendFile(&s, "a.prg", 0));
+    rig->base.sim.SetBadCheck(true);
+    const int reads = rig->banks.Reads();
+    TMemoryStream header;
+    EXPECT_FALSE(gl.ReadBlockToStream(header, BankHeaderOffset, BankHeaderSize));
+    EXPECT_EQ(gl.LastError, BankLinkBadData);
+    EXPECT_EQ(header.Size(), 0u);
+    TMemoryStream back;
+    EXPECT_FALSE(gl.ReceiveFile(back));
+    EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
+    EXPECT_EQ(back.Size(), 0u);
+    EXPECT_EQ(rig->banks.Reads() - reads, 2);  // one request each: a data reply is not asked again
+}
+
 TEST_P(BankTransfer, HeaderClaimingMoreThanABankIsRefused) {
     TBankSim::Bank b;
     b.header.assign(256, 0);
@@ -300,6 +318,46 @@ TEST_P(BankTransfer, FiveSilentBanksEndTheListEarly) {
     EXPECT_EQ(names, std::vector<std::string>(16));
     EXPECT_EQ(info, std::vector<std::string>(16));
     EXPECT_EQ(rig->banks.Reads(), 5 * 2);  // five banks, two tries each
+}
+
+// A controller slower than the reply time-out answers after the link gave up;
+// those answers must not pass for the replies of the next requests.
+TEST_P(BankTransfer, LateAnswersAreNotTakenForLaterRequests) {
+    TGLMOD& gl = rig->gl;
+    TBankSim::Bank one, two;
+    for (auto* b : {&one, &two}) b->header.assign(256, 0);
+    one.header[2] = 0;
+    std::memcpy(one.header.data() + 128, "One.prg", 7);
+    one.data = RandomBytes(300, 9);
+    IntToBytesBE(300, one.header.data() + 4, 4);
+    two.header[2] = 1;
+    std::memcpy(two.header.data() + 128, "Two.prg", 7);
+    rig->banks.Put(1, one);
+    rig->banks.Put(2, two);
+
+    // The read-back of bank 2 times out; its late header answers land afterwards.
+    rig->base.sim.SetLateInLinkTime(20000);
+    gl.Bank = 2;
+    TMemoryStream back;
+    EXPECT_FALSE(gl.ReceiveFile(back));
+    EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
+    rig->base.sim.SetLateInLinkTime(0);
+    Sleep(30000);
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    EXPECT_EQ(names[0], "One.prg");  // not bank 2's name a second time
+    EXPECT_EQ(names[1], "Two.prg");
+
+    // Reading the names bank alone times out; its late (empty) header must not
+    // make the next read-back an empty success.
+    rig->base.sim.SetLateInLinkTime(20000);
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
+    EXPECT_EQ(names, std::vector<std::string>{""});
+    rig->base.sim.SetLateInLinkTime(0);
+    Sleep(30000);
+    gl.Bank = 1;
+    ASSERT_TRUE(gl.ReceiveFile(back)) << gl.LastError;
+    EXPECT_EQ(back.Bytes(), one.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, BankTransfer, ::testing::Values(TTransport::Tcp, TTransport::Pty),

@@ -102,6 +102,19 @@ TEST_P(FileSlotSim, UnacknowledgedCommandEndsWithErrorTen) {
     EXPECT_FALSE(rig->saProgress.visible);
 }
 
+TEST_P(FileSlotSim, UnansweredEndFailsWithErrorTen) {
+    rig->files.SilentFrom(2);  // begin and the one block answered, the end not
+    TMemoryStream s(RandomBytes(10, 7));
+    EXPECT_FALSE(rig->sa().SendFile(s, 0));
+    EXPECT_EQ(rig->sa().LastError, LinkNoReply);
+    const auto frames = SumFrames(rig->base.sim);
+    ASSERT_EQ(frames.size(), 4u);  // the end sent twice
+    EXPECT_EQ(frames[2].substr(3, 2), "GV");
+    EXPECT_EQ(frames[3], frames[2]);
+    std::vector<uint8_t> got;
+    EXPECT_FALSE(rig->files.Completed(0, got));
+}
+
 TEST_P(FileSlotSim, AbortFailsEveryCommandAfterOnePoll) {
     rig->sa().Abort = true;
     rig->base.sim.SetSilent(true);

@@ -19,10 +19,10 @@ std::string GdReply(const std::string& data) {
 }
 
 void Load(TGLMOD& gl, const std::string& bytes) {
-    std::memset(gl.ReceiveBuffer, 0, sizeof gl.ReceiveBuffer);
-    const size_t n = std::min(bytes.size(), sizeof gl.ReceiveBuffer);
-    std::memcpy(gl.ReceiveBuffer, bytes.data(), n);
-    gl.ReceivedCount = static_cast<int>(n);
+    std::memset(gl.ReplyBuffer, 0, sizeof gl.ReplyBuffer);
+    const size_t n = std::min(bytes.size(), sizeof gl.ReplyBuffer);
+    std::memcpy(gl.ReplyBuffer, bytes.data(), n);
+    gl.ReplyLength = static_cast<int>(n);
 }
 
 TEST(GlmodParser, FindsTheReplyAfterStrayBytes) {
@@ -76,7 +76,7 @@ TEST(GlmodLink, DefaultsAndDeviceNames) {
     SetPortMapOverride(&none);
     gl.ComPort = 9;
     EXPECT_EQ(gl.Connect(), 1);
-    EXPECT_EQ(gl.LastError, BankLinkPortNotOpened);
+    EXPECT_EQ(gl.LastError, LinkPortNotOpened);
     EXPECT_EQ(gl.Comm.DeviceName, "COM9");
     gl.ComPort = 10;
     gl.Connect();
@@ -116,7 +116,7 @@ TEST_P(GlmodSim, FrameLayoutAndTwoTriesWithOnePause) {
     gl.CommandLength = sizeof cmd;
     rig->clock()->sleeps.clear();
     EXPECT_FALSE(gl.Transact());
-    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(gl.LastError, LinkNoReply);
     ASSERT_TRUE(rig->base.sim.WaitFrames(2, 1000));
     const auto frames = rig->base.sim.Frames();
     ASSERT_EQ(frames.size(), 2u);
@@ -141,7 +141,7 @@ TEST_P(GlmodSim, WaitRunsInPollsAndPumpsEveryOneAndAHalfSeconds) {
     clock.sleeps.clear();
     clock.pumps = 0;
     EXPECT_FALSE(gl.ReadReply());
-    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(gl.LastError, LinkNoReply);
     EXPECT_EQ(clock.sleeps, std::vector<int>(15, 200));
     EXPECT_EQ(clock.pumps, 1);  // at 1600 ms; the next would be at 3200
 
@@ -156,6 +156,13 @@ TEST_P(GlmodSim, HeaderRequestAcknowledgedByThirdByte) {
     TMemoryStream s(std::vector<uint8_t>(10, 1));
     EXPECT_TRUE(rig->gl.SendBankHeader(&s, 0, "a.prg"));
     EXPECT_EQ(rig->banks.Opens(), 1);
+    // "Nothing came back" is judged by the count, not by a first byte of 0.
+    rig->banks.ScriptOpens({{std::string("\x00\x00\x06", 3)}});
+    EXPECT_EQ(rig->gl.OpenBank(&s, 0, "a.prg"), 0);
+    rig->banks.ScriptOpens({{std::string("\x00\x00\x06", 3)}});
+    rig->gl.Bank = 4;
+    EXPECT_TRUE(rig->gl.SendFile(&s, "a.prg", 0)) << rig->gl.LastError;
+    EXPECT_EQ(rig->banks.Get(4).data, s.Bytes());
 }
 
 TEST_P(GlmodSim, NoTriesSendNothingAndAStaleReplyDoesNotCount) {
@@ -163,12 +170,49 @@ TEST_P(GlmodSim, NoTriesSendNothingAndAStaleReplyDoesNotCount) {
     gl.Tries = 0;
     gl.LastError = 0;
     EXPECT_FALSE(gl.Transact());
-    EXPECT_EQ(gl.LastError, BankLinkNoReply);
+    EXPECT_EQ(gl.LastError, LinkNoReply);
     // An acknowledgement left from an earlier exchange is not this open's answer.
     Load(gl, "\x06");
     TMemoryStream s(std::vector<uint8_t>(10, 1));
     EXPECT_EQ(gl.OpenBank(&s, 0, "a.prg"), 1);
     EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+}
+
+// The names file: the device link connects, the bank link talks on that line.
+TEST(GlmodLine, TalksOnTheLineTheDeviceLinkOpened) {
+    for (TTransport t : {TTransport::Tcp, TTransport::Pty}) {
+        SCOPED_TRACE(TransportName(t));
+        TTransferRig rig(t);
+        ASSERT_TRUE(rig.sa().Connect());
+        std::vector<std::string> names, info;
+        ASSERT_TRUE(rig.gl.ReadBankList(nullptr, names, true, info));
+        EXPECT_EQ(rig.gl.LastError, LinkSuccess);
+        EXPECT_EQ(rig.banks.Reads(), 1);
+        rig.sa().Disconnect();
+        EXPECT_EQ(rig.sa().Comm.Enabled(), false);
+    }
+}
+
+// A connect of either link chooses the line for both: after switching to LAN,
+// the bank link that last connected on the serial port follows the device link.
+TEST(GlmodLine, FollowsTheLastConnectOfEitherLink) {
+    TTransferRig rig(TTransport::Pty);
+    const int port = rig.base.sim.StartTcp();
+    ASSERT_EQ(rig.gl.Connect(), 0);
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(rig.gl.ReadBankList(nullptr, names, true, info));
+    for (TLinkBase* link : std::initializer_list<TLinkBase*>{&rig.sa(), &rig.gl}) {
+        link->LanFlag = 1;
+        link->IpAddress = "127.0.0.1";
+        link->TcpPort = port;
+        link->Socket = &rig.base.socket;
+    }
+    ASSERT_TRUE(rig.sa().Connect());
+    ASSERT_TRUE(rig.gl.ReadBankList(nullptr, names, true, info));
+    const auto frames = rig.base.sim.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].tty);
+    EXPECT_FALSE(frames[1].tty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Glmod, GlmodSim, ::testing::Values(TTransport::Tcp, TTransport::Pty),

@@ -261,6 +261,51 @@ TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
                      0x91 ^ 2 ^ 3 ^ 4 ^ 0x0A ^ 0x0D ^ 0x11 ^ 0x13 ^ 0x7F ^ 0xFF ^ 3}));
 }
 
+TEST_P(LinkEndToEnd, NakToACommandIsAWrongReply) {
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.body[0] == 'S' || f.body.compare(0, 2, "PW") == 0) return std::string("\x15");
+        return std::nullopt;
+    });
+    DisplayConfiguration c;
+    EXPECT_FALSE(link().SendConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    link().LastError = 0;
+    EXPECT_FALSE(link().WriteSetupParameter(4));
+    EXPECT_EQ(link().LastError, LinkWrongReply);
+    EXPECT_EQ(sim().Frames().back().body, Bytes({'P', 'W', 0x84}) + std::string(7, ' '));
+    EXPECT_EQ(sim().FrameCount(), 2u);  // an answer, even a wrong one, ends the tries
+}
+
+TEST_P(LinkEndToEnd, ClockReplyOutsideTheCalendarDoesNotDecode) {
+    for (const char* digits : {"585923321211", "585923311311"}) {  // day 32, month 13
+        sim().SetClockDigits(digits);
+        link().LastError = 0;
+        EXPECT_FALSE(link().ReadClock()) << digits;
+        EXPECT_EQ(link().LastError, LinkNoReply) << digits;
+    }
+}
+
+TEST_P(LinkEndToEnd, PlayStateOfAFailedReadIsZero) {
+    sim().SetPlayState('4');
+    sim().SetSilent(true);
+    EXPECT_EQ(link().ReadPlayState(), 0);
+    EXPECT_EQ(link().LastError, LinkNoReply);
+}
+
+// A controller slower than the reply time-out: its answers come after the link
+// gave up. The next command must not take them for its own.
+TEST_P(LinkEndToEnd, LateAnswerIsNotTakenForTheNextCommand) {
+    sim().SetLateInLinkTime(5000);
+    DisplayConfiguration c;
+    EXPECT_FALSE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkNoReply);
+    sim().SetLateInLinkTime(0);
+    Sleep(12000);  // both tries' answers arrive now
+    ASSERT_GT(link().BytesWaiting(), 0);
+    EXPECT_EQ(link().ReadSetupParameter(), 5);  // not the configuration's first byte
+    EXPECT_EQ(link().BytesWaiting(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, LinkEndToEnd, ::testing::Values(TTransport::Tcp, TTransport::Pty), TransportName);
 
 TEST(LinkEndToEndTcp, ClosedConnectionFailsWithoutCrash) {

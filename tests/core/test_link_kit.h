@@ -172,7 +172,10 @@ struct TSimLink {
     explicit TSimLink(TTransport t, bool virtualTime = true) : transport(t) {
         if (virtualTime) {
             clock = std::make_unique<TFakeClock>();
-            clock->onSleep = [this](int64_t) { sim.WaitIdle(300); };
+            clock->onSleep = [this](int64_t now) {
+                sim.AdvanceLinkTime(now);
+                sim.WaitIdle(300);
+            };
         }
         link.Tries = 2;
         link.ReplyTimeout = 600;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -289,12 +290,13 @@ void TControllerSim::Handle(const SimFrame& f, int fd) {
     std::string r = *reply;
     if (badCheck_ && r.size() > 1) r.back() = static_cast<char>(static_cast<uint8_t>(r.back()) ^ 0xFF);
     const int64_t t = Now() + lateMs_;
+    const int64_t linkDue = lateLinkMs_ > 0 ? linkNow_ + lateLinkMs_ : -1;
     if (burstGapMs_ > 0 && r.size() > 1) {
         const size_t half = r.size() / 2;
-        pending_.push_back({t, fd, r.substr(0, half)});
-        pending_.push_back({t + burstGapMs_, fd, r.substr(half)});
+        pending_.push_back({t, fd, r.substr(0, half), linkDue});
+        pending_.push_back({t + burstGapMs_, fd, r.substr(half), linkDue});
     } else {
-        pending_.push_back({t, fd, r});
+        pending_.push_back({t, fd, r, linkDue});
     }
 }
 
@@ -310,7 +312,8 @@ void TControllerSim::Run() {
             if (master_ >= 0) fds.push_back({master_, POLLIN, 0});
             for (const Conn& c : conns_) fds.push_back({c.fd, POLLIN, 0});
             const int64_t now = Now();
-            for (const Pending& p : pending_) timeout = std::min<int>(timeout, static_cast<int>(std::max<int64_t>(0, p.due - now)));
+            for (const Pending& p : pending_)
+                if (!Held(p)) timeout = std::min<int>(timeout, static_cast<int>(std::max<int64_t>(0, p.due - now)));
         }
         ::poll(fds.data(), fds.size(), timeout);
         std::lock_guard<std::recursive_mutex> lock(mu_);
@@ -323,6 +326,10 @@ void TControllerSim::Run() {
             for (;;) {
                 const int c = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (c < 0) break;
+                // Answers go out as written: Nagle would hold a second answer until the
+                // first is acknowledged, so "sent" would not mean "waiting at the link".
+                int one = 1;
+                setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 conns_.push_back({c, nextConn_++, {}, Now()});
             }
         }
@@ -371,7 +378,7 @@ void TControllerSim::Run() {
         }
         const int64_t later = Now();
         for (size_t i = 0; i < pending_.size();) {
-            if (pending_[i].due > later) {
+            if (pending_[i].due > later || Held(pending_[i])) {
                 ++i;
                 continue;
             }
@@ -411,6 +418,24 @@ void TControllerSim::SetIgnoreNext(int frames) {
 void TControllerSim::SetLate(int ms) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     lateMs_ = ms;
+}
+void TControllerSim::SetLateInLinkTime(int ms) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    lateLinkMs_ = ms;
+}
+void TControllerSim::AdvanceLinkTime(int64_t nowMs) {
+    bool holding;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mu_);
+        holding = lateLinkMs_ > 0 || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
+    }
+    // Frames sent before this sleep are stamped with the time they were sent.
+    if (holding) WaitIdle(300);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mu_);
+        linkNow_ = nowMs;
+    }
+    Wake();
 }
 void TControllerSim::SetTwoBursts(int gapMs) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
@@ -471,7 +496,9 @@ bool TControllerSim::WaitIdle(int timeoutMs) {
         bool idle;
         {
             std::lock_guard<std::recursive_mutex> lock(mu_);
-            idle = !busy_ && pending_.empty() && ptyBuffer_.empty();
+            // An answer held for link time is still inside the controller: nothing to wait for.
+            const bool sending = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return !Held(p); });
+            idle = !busy_ && !sending && ptyBuffer_.empty();
             // Serial bytes not yet read: still inside the pty driver, unless they went
             // to another terminal (then, after a while, the count starts again).
             if (master_ >= 0 && ptyRead_ + serialBase_ < TNComm32::BytesWritten()) {

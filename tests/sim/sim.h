@@ -52,6 +52,13 @@ public:
     void SetSilent(bool on);           // record, answer nothing
     void SetIgnoreNext(int frames);    // stay silent for the next n answered frames
     void SetLate(int ms);              // answer after ms
+    // A controller slower than the link's reply time-out, in the link's own (virtual)
+    // time: every answer is held until ms of link time have passed since its frame.
+    void SetLateInLinkTime(int ms);    // 0: off
+    // The link's clock, fed by the test harness on every sleep of the link: first the
+    // frames sent before the sleep are taken in (at the time they were sent), then the
+    // answers due by now go out.
+    void AdvanceLinkTime(int64_t nowMs);
     void SetTwoBursts(int gapMs);      // answer in two halves gapMs apart (0: off)
     void SetBadCheck(bool on);         // spoil the check byte of data replies
     void SetCloseOnFrame(bool on);     // close the TCP connection on the next frame
@@ -96,7 +103,9 @@ private:
         int64_t due;
         int fd;
         std::string bytes;
+        int64_t linkDue = -1;  // held until this link time (-1: not held)
     };
+    bool Held(const Pending& p) const { return p.linkDue >= 0 && p.linkDue > linkNow_; }
     struct Conn {
         int fd;
         int number;
@@ -131,6 +140,8 @@ private:
     bool silent_ = false;
     int ignoreNext_ = 0;
     int lateMs_ = 0;
+    int lateLinkMs_ = 0;
+    int64_t linkNow_ = 0;
     int burstGapMs_ = 0;
     bool badCheck_ = false;
     bool closeOnFrame_ = false;
