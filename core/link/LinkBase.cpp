@@ -22,6 +22,8 @@ TLinkBase::~TLinkBase() = default;
 
 TLinkBase::TLine& TLinkBase::NamedLine() { return LanFlag ? lanLine_ : serialLine_; }
 
+bool TLinkBase::LineOpen() { return NamedLine().transport->IsOpen(); }
+
 TLinkBase::TLine& TLinkBase::Line() {
     return chosen_ && chosenAt_ == connects_ ? *chosen_ : NamedLine();
 }

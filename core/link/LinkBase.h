@@ -65,6 +65,8 @@ public:
     int ReplyLength = 0;
 
     int BytesWaiting();
+    // Whether the line the settings name is open (the serial port, or the socket connected).
+    bool LineOpen();
     // Reads and drops everything waiting.
     void DrainInput();
     // Framed send: then the send pause where the line has one.

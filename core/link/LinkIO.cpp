@@ -38,6 +38,8 @@ void TLanTransport::Send(const uint8_t* bytes, int count) {
     if (socket_) socket_->SendBuf(bytes, count);
 }
 
+bool TLanTransport::IsOpen() const { return socket_ && socket_->Active(); }
+
 int TLanTransport::BytesWaiting() { return socket_ ? socket_->ReceiveLength() : 0; }
 
 int TLanTransport::ReadQueued(uint8_t* dest, int count) {

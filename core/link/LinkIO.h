@@ -22,6 +22,8 @@ public:
     virtual int BytesWaiting() = 0;
     // Reads up to count queued bytes; returns how many came.
     virtual int ReadQueued(uint8_t* dest, int count) = 0;
+    // The serial port open, or the socket connected.
+    virtual bool IsOpen() const = 0;
 };
 
 // The process's serial port through a link's component, opened with the device
@@ -34,6 +36,7 @@ public:
     void Send(const uint8_t* bytes, int count) override { comm_.Write(bytes, count); }
     int BytesWaiting() override { return comm_.InQueCount(); }
     int ReadQueued(uint8_t* dest, int count) override;
+    bool IsOpen() const override { return comm_.Enabled(); }
 
 private:
     TNComm32& comm_;
@@ -54,6 +57,7 @@ public:
     void Send(const uint8_t* bytes, int count) override;
     int BytesWaiting() override;
     int ReadQueued(uint8_t* dest, int count) override;
+    bool IsOpen() const override;
 
 private:
     TClientSocket*& socket_;

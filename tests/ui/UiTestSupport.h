@@ -149,11 +149,9 @@ public:
         if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(300); };
     }
     void ProcessMessages() override {
-        TFakeClock::ProcessMessages();
         QCoreApplication::processEvents();
-        if (onPump) onPump();
+        TFakeClock::ProcessMessages();  // counts the pump, then onPump
     }
-    std::function<void()> onPump;
 };
 
 // An installation behind the window's links: the boards' loaders and the units

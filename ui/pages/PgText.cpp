@@ -472,8 +472,7 @@ void TPgText::TickCounterScan() {
     // A running counter keeps the link open; never inside another device action (its
     // wait pumps this tick) and, on LAN, by the socket's state.
     if (!CounterRunning || !SA || F.DeviceActionRunning()) return;
-    const bool open = SA->LanFlag ? SA->Socket && SA->Socket->Active() : SA->Comm.Enabled();
-    if (open) return;
+    if (SA->LineOpen()) return;
     SA->TargetAddress = ControllerAddress;
     SA->Connect();
 }

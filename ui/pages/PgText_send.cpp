@@ -41,7 +41,7 @@ void TPgText::SendLine(const std::string& text, int lineCode, bool blink) {
 
 bool TPgText::LinkOpen() const {
     if (!SA) return false;
-    return SA->LanFlag ? SA->Socket && SA->Socket->Active() : SA->Comm.Enabled();
+    return SA->LineOpen();
 }
 
 // ---------------------------------------------------------------- lines
