@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "Unitcreazionelinee.h"
 #include "Unitdisp.h"
+#include "Unitfile.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
 #include "Unitimposta.h"
@@ -22,6 +23,7 @@ void CreateApplicationObjects() {
     FrmAbout = new TFrmAbout(Form1);
     SA = new TSA();
     FrmDisplay = new TFrmDisplay(Form1);
+    FrmFile = new TFrmFile(Form1);
     Grafici = new TGrafici();
     FrmCreaLinee = new TFrmCreaLinee(Form1);
     GLMOD = new TGLMOD();
@@ -33,6 +35,8 @@ void DestroyApplicationObjects() {
     FrmLux = nullptr;
     delete FrmCreaLinee;
     FrmCreaLinee = nullptr;
+    delete FrmFile;
+    FrmFile = nullptr;
     delete FrmDisplay;
     FrmDisplay = nullptr;
     delete FrmAbout;

@@ -121,6 +121,8 @@ public:
             *LeggiOra = nullptr, *ImportaImmagine = nullptr, *NuovaImmagine = nullptr, *SalvaImmagine = nullptr,
             *InviaImmagine = nullptr, *InviaFileBmp = nullptr, *SalvaImmagineCome = nullptr,
             *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
+    // Service switches (category "Sblocca"): fixed shortcuts, in no menu.
+    QAction *Sblocca1 = nullptr, *SbloccaAvanzato = nullptr;
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -199,6 +201,26 @@ public:
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void GBStop1Click();
+
+    // ---- "CP540 conf." (pages/PgCp540.cpp) ----
+    void GBInviaFileClick();
+    void GBLeggiFileClick();
+    void GBSalvaFileClick();
+    void CR0Click(TLedMatrix* sender);
+    void CBMisuraChange();
+    void CBHClick();
+    void BuildCronoPreviewTables();
+    void DrawCronoPreview();
+
+    // ---- "Vesk" (pages/PgService.cpp) ----
+    void GBTestClick();
+    void GBWriteSetupClick();
+    void GBReadSetupClick();
+    void GBSendCurrentConfClick();
+    void GBTestAllClick();
+    void BModificaTimeOutClick();
+    void Sblocca1Execute();
+    void SbloccaAvanzatoExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -48,6 +48,8 @@ void TForm1::Timer1Timer() {
     PgText->TickPage();
     PgMemory->TickPage();
 
+    PgService->TickFanBox();
+
     // Service tabs, advanced group, preview stop.
     SetTabShown(TSVesk, ServiceMode);
     SetTabShown(TSIdentifica, ServiceMode);
@@ -58,6 +60,11 @@ void TForm1::Timer1Timer() {
     // Application title.
     ApplicationTitle = ApplicationTitleFor(ProgressBar1->isVisibleTo(BarraStato), ProgressBar1->value(),
                                            ProgressBar1->maximum());
+
+    // The CP540 preview and its height choices.
+    PgCp540->TickPreview();
+    PgCp540->TickHeightItems();
+    PgCp540->TickNoDisplayHint();
 
     PgText->TickCounterScan();
     PgText->TickCounting();
