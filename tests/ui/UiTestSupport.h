@@ -2,6 +2,9 @@
 // Shared pieces of the window tests: the scripted prompter, a modal hook that drives dialogs without a modal loop,
 // and a fixture that creates the program's objects in a temporary program folder.
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,3 +139,14 @@ public:
     }
     std::function<void()> onPump;
 };
+
+// Grabs a widget into <PW_ARTIFACTS>/<name>.png (the fixture's folder when the variable
+// is not set) and returns the image, for the test to look at what it shows.
+inline QImage SaveScreenshot(QWidget* w, const QString& name, const QString& fallbackFolder) {
+    QString folder = qEnvironmentVariable("PW_ARTIFACTS");
+    if (folder.isEmpty()) folder = fallbackFolder;
+    QDir().mkpath(folder);
+    const QImage image = w->grab().toImage();
+    image.save(folder + "/" + name + ".png", "PNG");
+    return image;
+}
