@@ -101,6 +101,7 @@ TPgService::TPgService(TForm1& form, QWidget* tab) : TPage(form, tab) {
     s->addWidget(GBWriteSetup, 1, 0);
     s->addWidget(GBReadSetup, 1, 1);
     s->addWidget(GLSetup, 2, 0, 1, 2);
+    s->setRowStretch(3, 1);
     row->addWidget(setup);
 
     auto* memory = new QGroupBox("4. Memory", tab);
