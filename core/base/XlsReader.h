@@ -1,5 +1,5 @@
 #pragma once
-// Reading Excel .xls sheets (BIFF, through the freexl library).
+// Reading the first worksheet of an Excel .xls file (BIFF in an OLE2 compound file).
 #include <string>
 #include <vector>
 

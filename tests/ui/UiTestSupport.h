@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QImage>
+#include <QWidget>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -182,3 +184,4 @@ inline std::string WriteFirmwareFile(const QString& folder, const QString& name,
     QFile::remove(bin);
     return rc == 0 ? out.toStdString() : std::string();
 }
+

@@ -24,6 +24,7 @@
 #include "TextLine.h"
 #include "TextPage.h"
 #include "UiTestSupport.h"
+#include "Unitfile.h"
 #include "Unitcount.h"
 #include "Unitgraphic.h"
 #include "Unitlap.h"
@@ -606,7 +607,7 @@ private slots:
         TUiSim link{TUiTransport(transport)};
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
-        f->Settings.XlsFile = xls;
+        FrmFile->EdtXls->setText(QString::fromStdString(xls));  // the names dialog's sheet
         f->Xls->trigger();
         const std::vector<std::string> frames = Frames(link, 40);
         QVERIFY2(prompter.messages.empty(), prompter.messages.empty() ? "" : prompter.messages[0].c_str());
@@ -627,7 +628,7 @@ private slots:
         std::ofstream(app.Path("bad.xls").toStdString()) << "not a workbook";
         for (const QString& name : {QString("bad.xls"), QString("missing.xls")}) {
             prompter.messages.clear();
-            f->Settings.XlsFile = app.Path(name).toStdString();
+            FrmFile->EdtXls->setText(app.Path(name));
             f->XlsExecute();
             QCOMPARE(prompter.messages.size(), size_t(1));
             QVERIFY(!T(f).LinkOpen());

@@ -6,6 +6,7 @@
 #include "Unitcount.h"
 #include "Unitcreazionelinee.h"
 #include "Unitdisp.h"
+#include "Unitfile.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
 #include "Unitimposta.h"
@@ -26,6 +27,7 @@ void CreateApplicationObjects() {
     FrmAbout = new TFrmAbout(Form1);
     SA = new TSA();
     FrmDisplay = new TFrmDisplay(Form1);
+    FrmFile = new TFrmFile(Form1);
     Grafici = new TGrafici();
     FrmCreaLinee = new TFrmCreaLinee(Form1);
     FrmCount = new TFrmCount(Form1);
@@ -49,6 +51,8 @@ void DestroyApplicationObjects() {
     FrmCount = nullptr;
     delete FrmCreaLinee;
     FrmCreaLinee = nullptr;
+    delete FrmFile;
+    FrmFile = nullptr;
     delete FrmDisplay;
     FrmDisplay = nullptr;
     delete FrmAbout;

@@ -159,6 +159,12 @@ void TForm1::BuildActions() {
     make(LapUp, "LapUp", "Lap");
     make(Lampeggio, "Lampeggio", "Blink");
     make(InviaLinea, "InviaLinea", "Send selected line");
+    make(Sblocca1, "Sblocca1", "Sblocca1");
+    Sblocca1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
+    make(SbloccaAvanzato, "SbloccaAvanzato", "Sblocca avanzato");
+    SbloccaAvanzato->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F10));
+    addAction(Sblocca1);
+    addAction(SbloccaAvanzato);
 
     QMenu* configuration = menuBar()->addMenu("Configuration");
     auto* apri = configuration->addAction("Open");
@@ -331,6 +337,7 @@ void TForm1::FormShow() {
 
     BuildControlTables();
     BuildBusyControlList();
+    BuildCronoPreviewTables();
 
     LoadSettings("");
 
@@ -410,7 +417,7 @@ void TForm1::BuildBusyControlList() {
     BusyButtons = {c.GBRead,       c.GBSend,        d.DBLetturaOra, d.DBStopReading,  t.GBInviaTuttiTesti,
                    cp.GBLeggiFile, cp.GBInviaFile,  cp.GBSetup,     d.CSTestRighe,    d.CSTestColonne,
                    d.GBTestCol,    d.GBTestRighe,   c.GBCreaLinee,  c.GBUpdateLux,    PgPrograms->GBInvia,
-                   PgService->GBRead1, PgService->GBSend1, t.GBInviaTutti, m.GBInviaPrg, m.GBCancProg,
+                   cp.GBRead1,     cp.GBSend1,      t.GBInviaTutti, m.GBInviaPrg,     m.GBCancProg,
                    m.GBLeggi};
     BusyActions = {LeggiConfigurazione, InviaConfigurazione, AggiornaOra,       IndirizziDisplay, TestLinea,
                    Temperature,         Xls,                 Identifica,        AggiornaPower,    AggiornaCpu,

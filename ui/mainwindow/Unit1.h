@@ -121,6 +121,8 @@ public:
             *LeggiOra = nullptr, *ImportaImmagine = nullptr, *NuovaImmagine = nullptr, *SalvaImmagine = nullptr,
             *InviaImmagine = nullptr, *InviaFileBmp = nullptr, *SalvaImmagineCome = nullptr,
             *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
+    // Service switches (category "Sblocca"): fixed shortcuts, in no menu.
+    QAction *Sblocca1 = nullptr, *SbloccaAvanzato = nullptr;
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -260,6 +262,26 @@ public:
     // The configuration read offers the upgrade: runs it (normal mode) on the read's
     // open link inside its Busy, with the "Update System" tab shown and active.
     bool UpgradeSystemInAction(TDeviceAction& action);
+
+    // ---- "CP540 conf." (pages/PgCp540.cpp) ----
+    void GBInviaFileClick();
+    void GBLeggiFileClick();
+    void GBSalvaFileClick();
+    void CR0Click(TLedMatrix* sender);
+    void CBMisuraChange();
+    void CBHClick();
+    void BuildCronoPreviewTables();
+    void DrawCronoPreview();
+
+    // ---- "Vesk" (pages/PgService.cpp) ----
+    void GBTestClick();
+    void GBWriteSetupClick();
+    void GBReadSetupClick();
+    void GBSendCurrentConfClick();
+    void GBTestAllClick();
+    void BModificaTimeOutClick();
+    void Sblocca1Execute();
+    void SbloccaAvanzatoExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,6 +10,7 @@
 
 #include "ClientSocket.h"
 #include "PgConf.h"
+#include "PgCp540.h"
 #include "PgDiagnostic.h"
 #include "PgText.h"
 #include "Global.h"
@@ -18,6 +19,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unitglmod.h"
+#include "Unitfile.h"
 #include "Unitimposta.h"
 #include "Unitsrv.h"
 
@@ -62,6 +64,12 @@ void TForm1::LoadSettings(const std::string& path) {
     PgConf->CHCP540->setChecked(s.ShowCp540);
     PgConf->CHTutti->setChecked(s.ResizeAll);
     LoadReverse->setChecked(s.LoadReverse);
+    if (FrmFile) {
+        FrmFile->ApplySettings({s.XlsFile, s.XlsColNumber, s.XlsColName, s.XlsColLastName, s.XlsBefore,
+                                s.XlsAlignment, s.XlsFromLine, s.XlsToLine});
+        FrmFile->Saved = FrmFile->ControlSettings();
+    }
+    PgCp540->LastNamesXlsPath = s.XlsFileSave;
 
     TestSwitch = s.Test;
     OnlineSwitch = s.OnLine;
@@ -92,6 +100,18 @@ void TForm1::SaveSettings(const std::string& path) {
     s.ShowCp540 = PgConf->CHCP540->isChecked();
     s.ResizeAll = PgConf->CHTutti->isChecked();
     s.LoadReverse = LoadReverse->isChecked();
+    if (FrmFile) {
+        const TNamesSettings x = FrmFile->ControlSettings();
+        s.XlsFile = x.File;
+        s.XlsColNumber = x.ColNumber;
+        s.XlsColName = x.ColName;
+        s.XlsColLastName = x.ColLastName;
+        s.XlsBefore = x.Before;
+        s.XlsAlignment = x.Alignment;
+        s.XlsFromLine = x.FromLine;
+        s.XlsToLine = x.ToLine;
+    }
+    s.XlsFileSave = PgCp540->LastNamesXlsPath;
 
     TIniFile ini(SettingsFilePath(path));
     WriteSettings(ini, s);

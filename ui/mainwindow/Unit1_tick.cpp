@@ -49,6 +49,8 @@ void TForm1::Timer1Timer() {
     PgText->TickPage();
     PgMemory->TickPage();
 
+    PgService->TickFanBox();
+
     // Service tabs, advanced group, preview stop.
     SetTabShown(TSVesk, ServiceMode);
     SetTabShown(TSIdentifica, ServiceMode);
@@ -64,6 +66,11 @@ void TForm1::Timer1Timer() {
         transfer ? Q(ApplicationTitle) : Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
     if (windowTitle() != caption) setWindowTitle(caption);
     PgSystem->TickShowFirmware();
+
+    // The CP540 preview and its height choices.
+    PgCp540->TickPreview();
+    PgCp540->TickHeightItems();
+    PgCp540->TickNoDisplayHint();
 
     PgText->TickCounterPanel();
     PgText->TickCounterScan();

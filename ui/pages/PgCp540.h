@@ -1,27 +1,66 @@
 #pragma once
-// "CP540 conf." page: the names file on the controller and the displays of the timer's data.
+// "CP540 conf." page: the names file on the controller (bank 17) with its Excel sheets,
+// and which displays show the CP540 timer's data, on a small preview of the wall.
+#include <array>
+#include <string>
+
 #include "MemoryStream.h"
 #include "Page.h"
 
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
+class TLedMatrix;
 
 class TPgCp540 : public TPage {
 public:
     TPgCp540(TForm1& form, QWidget* tab);
 
     // ---- Controls ----
+    // "Names File"
     QPushButton *GBLeggiFile = nullptr, *GBInviaFile = nullptr, *GBSetup = nullptr, *GBSalvaFile = nullptr;
     QCheckBox* CHSincro = nullptr;
-    QLabel *GLSinc = nullptr, *GLRead = nullptr;
+    QLabel *GLSinc = nullptr, *GLRead = nullptr, *GLInfo1 = nullptr;
+    // "CP540 property "
+    QGroupBox* GBCp540 = nullptr;
+    QWidget* PCrono = nullptr;  // the area the cells and the unit and height controls are placed in
+    std::array<TLedMatrix*, 100> CR{};  // CR<10 r + c>: 60 cells, r 0..9 line rows, c 0..5 line columns
+    QComboBox *CBMisura = nullptr, *CBH = nullptr;
+    QLabel *LMisura = nullptr, *LH = nullptr, *GLCP540 = nullptr, *LCp540Setup = nullptr;
+    QPushButton *GBRead1 = nullptr, *GBSend1 = nullptr;
 
     // ---- State ----
-    TMemoryStream NamesStream;
+    TMemoryStream NamesTableRead;  // the names file last read from the controller
+    std::string LastNamesXlsPath;  // the sheet "Save" last wrote
     bool NamesSyncFlag = false;
     int NamesSyncIndex = -1;
+    // The cells by module column, module row and line.
+    TLedMatrix* CellTable[3][5][4] = {};
 
     // ---- Steps of the main tick ----
     void TickNamesSync();
     void TickPage();
+    void TickPreview();        // the preview, unless a device action runs
+    void TickHeightItems();    // "2" only on walls of at least 2 x 2
+    void TickNoDisplayHint();  // GLCP540
+
+    // ---- Preview ----
+    void BuildCronoPreviewTables();
+    void DrawCronoPreview();
+    void CR0Click(TLedMatrix* sender);
+    void CBMisuraChange();
+    void CBHClick();
+
+    // ---- Names file ----
+    void GBInviaFileClick();  // "Load"
+    void GBLeggiFileClick();  // "Read names file"
+    void GBSalvaFileClick();  // "Save"
+    // Reads the names bank into the labels and NamesTableRead on a link already open;
+    // false (after telling the operator) when the controller did not answer.
+    bool ReadNamesFileWork();
+
+private:
+    void SetUpBankLink();
 };

@@ -17,6 +17,7 @@
 #include "QtPlatform.h"
 #include "TextRows.h"
 #include "Unit1.h"
+#include "Unitfile.h"
 #include "Unitsrv.h"
 #include "WidgetState.h"
 #include "XlsReader.h"
@@ -159,7 +160,10 @@ void TPgText::GBResetClick() {
 
 // ---------------------------------------------------------------- Excel lines
 
-std::string TPgText::XlsSourceFile() const { return F.Settings.XlsFile; }
+// The names dialog's Excel file ("Xls" / "File" of the settings until the dialog exists).
+std::string TPgText::XlsSourceFile() const {
+    return FrmFile ? S(FrmFile->EdtXls->text()) : F.Settings.XlsFile;
+}
 
 void TPgText::XlsExecute() {
     // The sheet is checked before anything is connected: a bad file sends nothing.

@@ -1,0 +1,92 @@
+// The service page's rules without a window: the clock and state steps, and the
+// configuration record of the wall set-up.
+#include <QTest>
+
+#include "PgServiceLogic.h"
+
+namespace {
+TDateParts At(int day, int hour, int minute, int second) { return {2012, 3, day, hour, minute, second, 0}; }
+}  // namespace
+
+class TestServiceLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void clockStep() {
+        const struct {
+            const char* what;
+            std::optional<TDateParts> first, second;
+            TStepResult result;
+        } cases[] = {
+            {"2 s on", At(5, 10, 0, 58), At(5, 10, 1, 0), {true, ""}},
+            {"1 s on across midnight", At(5, 23, 59, 59), At(6, 0, 0, 0), {true, "Clock Power Ok (1:0 sec.)"}},
+            {"stands still", At(5, 10, 0, 0), At(5, 10, 0, 0), {false, "Clock Power error (0:0 sec.)"}},
+            {"goes back 3 s", At(5, 10, 0, 3), At(5, 10, 0, 0), {false, "Clock Power error (3:0 sec.)"}},
+            {"goes back 61 s", At(5, 10, 1, 1), At(5, 10, 0, 0), {false, "Clock Power error (1:0 sec.)"}},
+            {"second reading failed", At(5, 10, 0, 0), std::nullopt, {false, "Error reading date and time"}},
+            {"first reading failed", std::nullopt, At(5, 10, 0, 2), {false, "Error reading date and time"}},
+        };
+        for (const auto& c : cases) QVERIFY2(ClockStepResult(c.first, c.second) == c.result, c.what);
+        QCOMPARE(SecondsMillisecondsText(1250), std::string("1:250"));
+        QCOMPARE(SecondsMillisecondsText(0), std::string("0:0"));
+    }
+
+    void stateStep() {
+        const struct {
+            bool flash, sensor;
+            TStepResult result;
+        } cases[] = {
+            {false, false, {true, ""}},
+            {true, false, {false, "Flash error "}},
+            {false, true, {false, "Sensor error"}},
+            {true, true, {false, "Flash error Sensor error"}},
+        };
+        for (const auto& c : cases) {
+            ControllerStatus s;
+            s.FlashError = c.flash;
+            s.SensorError = c.sensor;
+            QVERIFY(StatusStepResult(s) == c.result);
+        }
+        QCOMPARE(SetupValueForItem(0), 2);
+        QCOMPARE(SetupValueForItem(1), 4);
+        QCOMPARE(SetupItemForValue(4), 1);
+        QCOMPARE(SetupItemForValue(5), 0);
+    }
+
+    // Displays numbered row by row; the flag from line 0 of each module; all heights alike.
+    void wallConfiguration() {
+        LineAddressTable lines;
+        lines.HeightMode[2][1] = 2;
+        lines.Address[2][1][0] = 9;
+        lines.Address[0][1][3] = 4;
+        Cp540Table cp = {};
+        cp[1][0][0] = 1;
+        cp[2][1][0] = 2;
+        TWallSetup w;
+        w.across = 3;
+        w.down = 2;
+        w.vertical = true;
+        w.lines = &lines;
+        w.cp540 = &cp;
+        w.cp540Unit = 3;
+        w.cp540Height = 2;
+        w.levels[0] = 5;
+        const DisplayConfiguration c = WallConfiguration(w);
+        QCOMPARE(c.Across, 3);
+        QCOMPARE(c.Down, 2);
+        QCOMPARE(c.Vertical, 1);
+        QCOMPARE(c.Height[5], 2);
+        QCOMPARE(c.Address[0][5], 9);
+        QCOMPARE(c.Address[3][3], 4);
+        QCOMPARE(int(c.ShowsCp540[1]), 1);
+        QCOMPARE(int(c.ShowsCp540[5]), 1);
+        QCOMPARE(int(c.ShowsCp540[0]) + int(c.ShowsCp540[2]) + int(c.ShowsCp540[3]) + int(c.ShowsCp540[4]), 0);
+        QCOMPARE(c.Cp540Height[4], 2);
+        QCOMPARE(c.Cp540Height[6], 1);  // beyond the wall
+        QCOMPARE(c.Cp540Unit, 3);
+        QCOMPARE(c.Brightness[0], 5);
+        QCOMPARE(c.Brightness[2], 100);
+    }
+};
+
+QTEST_MAIN(TestServiceLogic)
+#include "tst_servicelogic.moc"
