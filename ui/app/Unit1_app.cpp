@@ -7,6 +7,7 @@
 #include "Unitdisp.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
+#include "Unitimport.h"
 #include "Unitimposta.h"
 #include "Unitlux.h"
 #include "Unitsplash.h"
@@ -23,6 +24,7 @@ void CreateApplicationObjects() {
     SA = new TSA();
     FrmDisplay = new TFrmDisplay(Form1);
     Grafici = new TGrafici();
+    FrmImport = new TFrmImport(Form1);
     FrmCreaLinee = new TFrmCreaLinee(Form1);
     GLMOD = new TGLMOD();
     FrmLux = new TFrmLux(Form1);
@@ -33,6 +35,8 @@ void DestroyApplicationObjects() {
     FrmLux = nullptr;
     delete FrmCreaLinee;
     FrmCreaLinee = nullptr;
+    delete FrmImport;
+    FrmImport = nullptr;
     delete FrmDisplay;
     FrmDisplay = nullptr;
     delete FrmAbout;

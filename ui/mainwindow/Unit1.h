@@ -121,6 +121,7 @@ public:
             *LeggiOra = nullptr, *ImportaImmagine = nullptr, *NuovaImmagine = nullptr, *SalvaImmagine = nullptr,
             *InviaImmagine = nullptr, *InviaFileBmp = nullptr, *SalvaImmagineCome = nullptr,
             *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
+    QAction *EliminaImmagine = nullptr, *CancellaImmagine = nullptr;  // "Image": Delete, Clear
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -196,6 +197,12 @@ public:
     void RB0Click();
     void LayoutScrollPreview();
     void RenderLineTexts(bool force);
+
+    // ---- "Image" (pages/PgImage_actions.cpp) ----
+    void InviaImmagineExecute();
+    void InviaFileBmpExecute();
+    void SGImmaginiCellChanging(int OldRow, int OldCol, int NewRow, int NewCol, bool& Allow);
+    void StandardDrawer1GetToolName();
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void GBStop1Click();

@@ -18,6 +18,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unitglmod.h"
+#include "Unitimport.h"
 #include "Unitimposta.h"
 #include "Unitsrv.h"
 
@@ -62,6 +63,14 @@ void TForm1::LoadSettings(const std::string& path) {
     PgConf->CHCP540->setChecked(s.ShowCp540);
     PgConf->CHTutti->setChecked(s.ResizeAll);
     LoadReverse->setChecked(s.LoadReverse);
+    if (FrmImport) {
+        FrmImport->LastPicturePath = s.ImportPicture;
+        FrmImport->CHShow->setChecked(s.ImpShowOpenDialog);
+        SetQuietly(FrmImport->TBSpostamento, s.ImpPosition);
+        const QSignalBlocker block(FrmImport->CHReverse);
+        FrmImport->CHReverse->setChecked(s.ImpReverse);
+        FrmImport->CHImportaSoloAccesi->setChecked(s.ImpOnlyTurnedOn);
+    }
 
     TestSwitch = s.Test;
     OnlineSwitch = s.OnLine;
@@ -92,6 +101,13 @@ void TForm1::SaveSettings(const std::string& path) {
     s.ShowCp540 = PgConf->CHCP540->isChecked();
     s.ResizeAll = PgConf->CHTutti->isChecked();
     s.LoadReverse = LoadReverse->isChecked();
+    if (FrmImport) {
+        s.ImportPicture = FrmImport->LastPicturePath;
+        s.ImpShowOpenDialog = FrmImport->CHShow->isChecked();
+        s.ImpPosition = FrmImport->TBSpostamento->value();
+        s.ImpReverse = FrmImport->CHReverse->isChecked();
+        s.ImpOnlyTurnedOn = FrmImport->CHImportaSoloAccesi->isChecked();
+    }
 
     TIniFile ini(SettingsFilePath(path));
     WriteSettings(ini, s);

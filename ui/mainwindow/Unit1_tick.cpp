@@ -14,6 +14,7 @@
 #include "PgConf.h"
 #include "PgCp540.h"
 #include "PgDiagnostic.h"
+#include "PgImage.h"
 #include "PgMemory.h"
 #include "PgPrograms.h"
 #include "PgService.h"
@@ -46,6 +47,7 @@ void TForm1::Timer1Timer() {
     PgDiagnostic->TickTestButtons();
     PgCp540->TickPage();
     PgText->TickPage();
+    PgImage->TickPage();
     PgMemory->TickPage();
 
     // Service tabs, advanced group, preview stop.
@@ -121,6 +123,6 @@ void TForm1::SetOnlineModality() {
 // The tenths counters, the automatic tests, the continuous clock reading and the
 // program preview step here.
 void TForm1::TmUpDsTimer() {}
-void TForm1::TmGraphicTimer() {}
+void TForm1::TmGraphicTimer() { PgImage->TickOptionToolbars(); }
 void TForm1::TmOraTimer() {}
 void TForm1::TmFileTimer() {}
