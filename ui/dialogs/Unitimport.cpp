@@ -228,6 +228,11 @@ void TFrmImport::SBApriClick() {
 bool TFrmImport::OpenPicture(const std::string& path) {
     LastPicturePath = path;
     THourglass hourglass;
+    // The controls follow at once, not at the next tick.
+    struct TRefresh {
+        TFrmImport* d;
+        ~TRefresh() { d->Timer1Timer(); }
+    } refresh{this};
     if (IsRefusedPictureFile(path)) {
         // The picture loaded before goes: Import waits for another file.
         Source = TGreyPicture();

@@ -119,7 +119,10 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
     grid->addLayout(bar, 0, 0, 1, 3);
 
     // The tool column: tools, the option bar of the tool, the colours.
-    auto* column = new QVBoxLayout;
+    auto* toolColumn = new QWidget(tab);
+    toolColumn->setObjectName("PTools");
+    auto* column = new QVBoxLayout(toolColumn);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     TBStrumenti = new QWidget(tab);
     TBStrumenti->setObjectName("TBStrumenti");
@@ -129,7 +132,8 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
     auto* toolGroup = new QButtonGroup(TBStrumenti);
     int cell = 0;
     for (int t = 0; t < 13; ++t) {
-        GBVal[size_t(t)] = MakeToolButton(TBStrumenti, QString("GBVal%1").arg(t), Tools[t].caption, Tools[t].hint, true);
+        GBVal[size_t(t)] =
+            MakeToolButton(TBStrumenti, QString("GBVal%1").arg(t), Tools[t].caption, Tools[t].hint, true);
         toolGroup->addButton(GBVal[size_t(t)], t);
         if (t == TImageEditor::ToolDropper) {
             GBVal[size_t(t)]->hide();
@@ -195,7 +199,11 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
     column->addWidget(new QLabel("Colours", tab));
     column->addWidget(CT);
     column->addStretch();
-    grid->addLayout(column, 1, 0);
+    // As wide as its widest option bar: the editor does not move when the bars take turns.
+    int toolsWidth = TBStrumenti->sizeHint().width();
+    for (QWidget* w : {TBVal, TBZoom, TBFont, TBDropper}) toolsWidth = std::max(toolsWidth, w->sizeHint().width());
+    toolColumn->setFixedWidth(toolsWidth);
+    grid->addWidget(toolColumn, 1, 0);
 
     // The editor with its help line.
     GLHelp = MakeLabel(tab, "GLHelp");
@@ -260,7 +268,8 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(CBFont, &QComboBox::textActivated, tab, [this] { CBFontChange(); });
 
     // The editor's marks.
-    QObject::connect(Image, &TImageEditor::changedFlagChanged, tab, [this](bool changed) { F.ImageModified = changed; });
+    QObject::connect(Image, &TImageEditor::changedFlagChanged, tab,
+                     [this](bool changed) { F.ImageModified = changed; });
     QObject::connect(Image, &TImageEditor::toolNameRequested, tab, [this] { F.StandardDrawer1GetToolName(); });
 
     // There is no veto on a row change: a refused change selects the old row again.

@@ -497,7 +497,8 @@ void TImageEditor::paintEvent(QPaintEvent*) {
     // Module edges, so the operator sees where one module ends.
     if (scale_ >= 2 && moduleWidth_ > 0 && moduleHeight_ > 0) {
         p.setPen(QColor(0, 200, 0));
-        for (int x = moduleWidth_; x < w; x += moduleWidth_) p.drawLine(m.Left(x), target.top(), m.Left(x), target.bottom());
+        for (int x = moduleWidth_; x < w; x += moduleWidth_)
+            p.drawLine(m.Left(x), target.top(), m.Left(x), target.bottom());
         for (int y = moduleHeight_; y < h; y += moduleHeight_)
             p.drawLine(target.left(), m.Top(y), target.right(), m.Top(y));
     }
