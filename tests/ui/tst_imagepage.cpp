@@ -199,6 +199,17 @@ private slots:
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"0,0"});
         QVERIFY(!page.Image->Changed());
         QCOMPARE(prompter.messages.size(), size_t(3));
+
+        // Yes, but the file cannot be written (a folder took its name): the drawing stays.
+        EditorClick(page.Image, 9, 9);
+        QVERIFY(QFile::remove(folder + "A.bmp"));
+        QVERIFY(QDir().mkdir(folder + "A.bmp"));
+        prompter.answers = {TAnswer::Yes};
+        page.SGImmagini->setCurrentCell(1, 0);
+        QCOMPARE(prompter.messages.back().rfind("Cannot write", 0), size_t(0));
+        QCOMPARE(page.SGImmagini->currentRow(), 0);
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
+        QVERIFY(page.Image->Changed());
     }
 
     void deleteKeyOnTheImageListDeletes() {

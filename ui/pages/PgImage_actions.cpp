@@ -202,7 +202,14 @@ void TPgImage::CBFontChange() {
 void TPgImage::SGImmaginiCellChanging(int, int newRow, bool& allow) {
     if (Image->Changed()) {
         switch (MessageBox("Save changes?", "Panelwright", TButtons::YesNoCancel)) {
-            case TAnswer::Yes: SalvaImmagineExecute(); break;
+            case TAnswer::Yes:
+                SalvaImmagineExecute();
+                // Not saved (no name given, the file not written): the drawing stays.
+                if (Image->Changed()) {
+                    allow = false;
+                    return;
+                }
+                break;
             case TAnswer::Cancel: allow = false; return;
             default: break;
         }

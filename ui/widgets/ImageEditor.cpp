@@ -321,6 +321,16 @@ void TImageEditor::StrokeTo(TDot dot) {
     viewport()->update();
 }
 
+void TImageEditor::PreviewPolyline(TDot pointer) {
+    // The segments so far and one from the last vertex to the pointer.
+    preview_ = image_;
+    TDots vertices = polyline_;
+    vertices.push_back(pointer);
+    const QRgb c = fore_.rgb();
+    for (const TDot& d : StrokeDots(PolylineDots(vertices), value_, false))
+        if (preview_.valid(d.x, d.y)) preview_.setPixel(d.x, d.y, c);
+}
+
 void TImageEditor::DrawText(TDot at) {
     std::string text;
     if (!Prompter().InputQuery("Text", "Write the text", text) || text.empty()) return;
@@ -371,7 +381,7 @@ void TImageEditor::mousePressEvent(QMouseEvent* event) {
             break;
         case ToolPolyline:
             if (polyline_.empty() || !(polyline_.back() == dot)) polyline_.push_back(dot);
-            preview_ = image_;
+            PreviewPolyline(dot);
             break;
         case ToolFill:
             if (inside) {
@@ -421,13 +431,7 @@ void TImageEditor::mouseMoveEvent(QMouseEvent* event) {
             break;
         case Drag::None:
             if (tool_ == ToolPolyline && !polyline_.empty()) {
-                // The segment from the last vertex follows the pointer.
-                preview_ = image_;
-                TDots vertices = polyline_;
-                vertices.push_back(dot);
-                const QRgb c = fore_.rgb();
-                for (const TDot& d : StrokeDots(PolylineDots(vertices), value_, false))
-                    if (preview_.valid(d.x, d.y)) preview_.setPixel(d.x, d.y, c);
+                PreviewPolyline(dot);
                 break;
             }
             return;

@@ -125,6 +125,7 @@ private:
     void StrokeTo(TDot dot);
     TDots ShapeDots(TDot a, TDot b) const;
     void DrawText(TDot at);
+    void PreviewPolyline(TDot pointer);
     void UpdateScrollBars();
     void ZoomAround(double scale, QPoint viewPos);
     QRect DotsToView(const QRect& dots) const;
