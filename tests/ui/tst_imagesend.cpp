@@ -171,8 +171,10 @@ private slots:
         QCOMPARE(rig.Slot0(), SlotBytes(lit, !reverse));
         QCOMPARE(rig.f->SendFilePath, S(path));
         QVERIFY(!rig.f->Busy);
-        // The next choice starts at the file sent last.
+        // The next choice starts at the file sent last (once the tick has enabled the action again:
+        // a tick inside the transfer's waits disabled it).
         prompter.openAnswers.clear();
+        rig.f->Timer1Timer();
         rig.f->InviaFileBmp->trigger();
         QCOMPARE(prompter.proposed, S(path));
     }
@@ -195,9 +197,11 @@ private slots:
         }
         rig.f->SendFilePath = "/earlier/choice.bmp";
         prompter.openAnswers = {S(colour), "", S(broken)};
-        rig.f->InviaFileBmp->trigger();
-        rig.f->InviaFileBmp->trigger();
-        rig.f->InviaFileBmp->trigger();
+        for (int i = 0; i < 3; ++i) {
+            rig.f->Timer1Timer();
+            rig.f->InviaFileBmp->trigger();
+        }
+        QCOMPARE(prompter.openDialogs, 3);
         QCOMPARE(prompter.messages,
                  (std::vector<std::string>{"Select a monochrome file", PictureOpenErrorText}));
         QCOMPARE(rig.link->sim.FrameCount(), size_t(0));
