@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QImage>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +25,7 @@
 #include "Artifacts.h"
 #include "ClientSocket.h"
 #include "FakeClock.h"
+#include "ImageEditor.h"
 #include "Platform.h"
 #include "PortMap.h"
 #include "QtPlatform.h"
@@ -185,3 +189,50 @@ inline std::string WriteFirmwareFile(const QString& folder, const QString& name,
     return rc == 0 ? out.toStdString() : std::string();
 }
 
+// ---- Artefacts and outside tools ----
+
+
+// Runs a program to its end; its standard output, exitCode -1 when it did not run.
+inline QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    const bool ran = p.waitForStarted(10000) && p.waitForFinished(60000);
+    if (exitCode) *exitCode = ran && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+// ---- The bitmap editor under the mouse, in picture dots ----
+
+inline void EditorMouse(TImageEditor* e, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+    const QPoint pos = e->DotCentre(x, y);
+    QMouseEvent ev(type, QPointF(pos), QPointF(e->viewport()->mapToGlobal(pos)),
+                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(e->viewport(), &ev);
+}
+inline void EditorClick(TImageEditor* e, int x, int y) {
+    EditorMouse(e, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+    EditorMouse(e, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+}
+// The second click of a quick pair: a double click, then the release.
+inline void EditorDoubleClick(TImageEditor* e, int x, int y) {
+    EditorClick(e, x, y);
+    EditorMouse(e, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton);
+    EditorMouse(e, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+}
+// Press, move in steps of a dot along the straight way, release.
+inline void EditorDrag(TImageEditor* e, int x0, int y0, int x1, int y1) {
+    EditorMouse(e, QEvent::MouseButtonPress, x0, y0, Qt::LeftButton);
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 1; i <= steps; ++i)
+        EditorMouse(e, QEvent::MouseMove, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, Qt::LeftButton);
+    EditorMouse(e, QEvent::MouseButtonRelease, x1, y1, Qt::NoButton);
+}
+
+// The dots of a picture that have the colour, as "x,y" texts in row order.
+inline QStringList DotsOfColour(const QImage& image, QRgb colour) {
+    QStringList dots;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) dots << QString("%1,%2").arg(x).arg(y);
+    return dots;
+}

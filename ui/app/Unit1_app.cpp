@@ -9,6 +9,7 @@
 #include "Unitfile.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
+#include "Unitimport.h"
 #include "Unitimposta.h"
 #include "Unitlap.h"
 #include "Unitlux.h"
@@ -29,6 +30,7 @@ void CreateApplicationObjects() {
     FrmDisplay = new TFrmDisplay(Form1);
     FrmFile = new TFrmFile(Form1);
     Grafici = new TGrafici();
+    FrmImport = new TFrmImport(Form1);
     FrmCreaLinee = new TFrmCreaLinee(Form1);
     FrmCount = new TFrmCount(Form1);
     FrmLap = new TFrmLap(Form1);
@@ -51,6 +53,8 @@ void DestroyApplicationObjects() {
     FrmCount = nullptr;
     delete FrmCreaLinee;
     FrmCreaLinee = nullptr;
+    delete FrmImport;
+    FrmImport = nullptr;
     delete FrmFile;
     FrmFile = nullptr;
     delete FrmDisplay;

@@ -129,11 +129,16 @@ void TForm1::BuildActions() {
     make(UpdateScheda, "UpdateScheda", "Update scheda");
     make(LeggiOra, "LeggiOra", "Read date and time");
     make(ImportaImmagine, "ImportaImmagine", "Import image");
+    ImportaImmagine->setToolTip("Select and import an image");
     make(NuovaImmagine, "NuovaImmagine", "New image");
     make(SalvaImmagine, "SalvaImmagine", "Save image");
-    make(InviaImmagine, "InviaImmagine", "Send image");
-    make(InviaFileBmp, "InviaFileBmp", "Send bitmap file");
-    make(SalvaImmagineCome, "SalvaImmagineCome", "Save image as ...");
+    make(InviaImmagine, "InviaImmagine", "Send");
+    InviaImmagine->setToolTip("Send image in the box");
+    make(InviaFileBmp, "InviaFileBmp", "Load");
+    InviaFileBmp->setToolTip("Load a graphic monochrome file");
+    make(SalvaImmagineCome, "SalvaImmagineCome", "Save image as");
+    make(EliminaImmagine, "EliminaImmagine", "Delete image");
+    make(CancellaImmagine, "CancellaImmagine", "Clear");
     make(IdentificaSimple, "IdentificaSimple", "Identify");
     make(UpdateTutto, "UpdateTutto", "Restore system");
     UpdateTutto->setToolTip("Restore system");
@@ -346,6 +351,7 @@ void TForm1::FormShow() {
         ConfigFileName = LastConfigFile;
     }
 
+    PgImage->FormShowColours();
     WallTick();  // lays out the wall preview
     if (FrmSplash) FrmSplash->close();
     IdentificationTimeout = 350;
@@ -398,9 +404,8 @@ void TForm1::PCChange() {
 }
 
 bool TForm1::FormKeyDown(int key) {
-    // Delete on the image list deletes the selected image; the image page adds it.
-    (void)key;
-    return false;
+    // Delete on the image list deletes the selected image.
+    return PgImage->DeleteKey(key);
 }
 
 void TForm1::BuildControlTables() {

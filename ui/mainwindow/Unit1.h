@@ -123,6 +123,7 @@ public:
             *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
     // Service switches (category "Sblocca"): fixed shortcuts, in no menu.
     QAction *Sblocca1 = nullptr, *SbloccaAvanzato = nullptr;
+    QAction *EliminaImmagine = nullptr, *CancellaImmagine = nullptr;  // "Image": Delete, Clear
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -242,6 +243,12 @@ public:
     void TBScrollChange();
     void GBResetClick();
     void XlsExecute();
+
+    // ---- "Image" (pages/PgImage_actions.cpp) ----
+    void InviaImmagineExecute();
+    void InviaFileBmpExecute();
+    void SGImmaginiCellChanging(int OldRow, int OldCol, int NewRow, int NewCol, bool& Allow);
+    void StandardDrawer1GetToolName();
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void GBStop1Click();

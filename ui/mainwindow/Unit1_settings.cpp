@@ -20,6 +20,7 @@
 #include "Unit2.h"
 #include "Unitglmod.h"
 #include "Unitfile.h"
+#include "Unitimport.h"
 #include "Unitimposta.h"
 #include "Unitsrv.h"
 
@@ -70,6 +71,14 @@ void TForm1::LoadSettings(const std::string& path) {
         FrmFile->Saved = FrmFile->ControlSettings();
     }
     PgCp540->LastNamesXlsPath = s.XlsFileSave;
+    if (FrmImport) {
+        FrmImport->LastPicturePath = s.ImportPicture;
+        FrmImport->CHShow->setChecked(s.ImpShowOpenDialog);
+        SetQuietly(FrmImport->TBSpostamento, s.ImpPosition);
+        const QSignalBlocker block(FrmImport->CHReverse);
+        FrmImport->CHReverse->setChecked(s.ImpReverse);
+        FrmImport->CHImportaSoloAccesi->setChecked(s.ImpOnlyTurnedOn);
+    }
 
     TestSwitch = s.Test;
     OnlineSwitch = s.OnLine;
@@ -112,6 +121,13 @@ void TForm1::SaveSettings(const std::string& path) {
         s.XlsToLine = x.ToLine;
     }
     s.XlsFileSave = PgCp540->LastNamesXlsPath;
+    if (FrmImport) {
+        s.ImportPicture = FrmImport->LastPicturePath;
+        s.ImpShowOpenDialog = FrmImport->CHShow->isChecked();
+        s.ImpPosition = FrmImport->TBSpostamento->value();
+        s.ImpReverse = FrmImport->CHReverse->isChecked();
+        s.ImpOnlyTurnedOn = FrmImport->CHImportaSoloAccesi->isChecked();
+    }
 
     TIniFile ini(SettingsFilePath(path));
     WriteSettings(ini, s);

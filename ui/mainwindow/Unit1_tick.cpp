@@ -15,6 +15,7 @@
 #include "PgConf.h"
 #include "PgCp540.h"
 #include "PgDiagnostic.h"
+#include "PgImage.h"
 #include "PgMemory.h"
 #include "PgPrograms.h"
 #include "PgService.h"
@@ -47,6 +48,7 @@ void TForm1::Timer1Timer() {
     PgDiagnostic->TickTestButtons();
     PgCp540->TickPage();
     PgText->TickPage();
+    PgImage->TickPage();
     PgMemory->TickPage();
 
     PgService->TickFanBox();
@@ -84,7 +86,9 @@ void TForm1::KeepTimersForWork() {
         if (!work && t->isActive()) t->stop();
     };
     keep(TmUpDs, PgText->CounterRunning);
-    keep(TmGraphic, PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning);
+    // TmGraphic also switches the image page's option tool bars while that page shows.
+    keep(TmGraphic, PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning ||
+                        PC->currentWidget() == TSImmagine);
     keep(TmOra, ContinuousClockReading);
     keep(TmFile, PgPrograms->PreviewPlaying);
 }
@@ -145,6 +149,6 @@ void TForm1::SetOnlineModality() {
 // The tenths counters, the automatic tests, the continuous clock reading and the
 // program preview step here.
 void TForm1::TmUpDsTimer() { PgText->TickTenthCounters(); }
-void TForm1::TmGraphicTimer() {}
+void TForm1::TmGraphicTimer() { PgImage->TickOptionToolbars(); }
 void TForm1::TmOraTimer() {}
 void TForm1::TmFileTimer() {}

@@ -1,0 +1,482 @@
+// The "Image" page as the operator meets it: drawing with the tools and saving
+// a monochrome bitmap that ImageMagick reads back, new images, the image list
+// and its questions, the wall size changing under a drawing, the refresh rules
+// and a screenshot.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "BitmapImage.h"
+#include "ColorToolbar.h"
+#include "Files.h"
+#include "MainLogic.h"
+#include "UiTestSupport.h"
+#include "Unitgraphic.h"
+
+namespace {
+constexpr QRgb Lit = 0xFFFF0000, Unlit = 0xFF303030;
+
+TForm1* StartOnImagePage(TAppFixture& app) {
+    TForm1* f = app.Start();
+    if (!f) return nullptr;
+    f->PC->setCurrentWidget(f->TSImmagine);
+    QTest::qWait(20);  // the page is laid out before its first refresh
+    f->Timer1Timer();
+    return f;
+}
+
+QString Folder(TAppFixture& app, int w, int h) { return app.Path(QString("Images_%1_%2/").arg(w).arg(h)); }
+
+// A 1-bit image file with the given dots lit (black).
+void WriteImageFile(const QString& path, int w, int h, const TDots& lit) {
+    QDir().mkpath(QFileInfo(path).path());
+    TBitmap b(w, h, TPixelFormat::pf1bit, clWhite);
+    for (const TDot& d : lit) b.SetPixel(d.x, d.y, clBlack);
+    QVERIFY(b.SaveToFile(S(path)));
+}
+
+// The black dots of a bitmap file as ImageMagick reads them ("x,y", row order).
+QStringList BlackDotsByImageMagick(const QString& file) {
+    int code = 0;
+    const QByteArray pbm = RunTool("convert", {file, "-compress", "none", "pbm:-"}, &code);
+    if (code != 0) return {"convert failed"};
+    const QList<QByteArray> words = pbm.simplified().split(' ');
+    if (words.size() < 3 || words[0] != "P1") return {"not a plain PBM"};
+    const int w = words[1].toInt(), h = words[2].toInt();
+    QStringList dots;
+    for (int i = 0; i < w * h && 3 + i < words.size(); ++i)
+        if (words[3 + i] == "1") dots << QString("%1,%2").arg(i % w).arg(i / w);
+    return dots;
+}
+}  // namespace
+
+class TestImagePage : public QObject {
+    Q_OBJECT
+private slots:
+    void drawWithTheToolsSaveAndUndo() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        TImageEditor* e = page.Image;
+        QCOMPARE(e->GetImageWidth(), 192);
+        QCOMPARE(e->GetImageHeight(), 32);
+        QVERIFY(page.ImageNames.empty());
+
+        page.GBVal[TImageEditor::ToolPencil]->click();
+        EditorDrag(e, 2, 2, 20, 2);
+        page.GBVal[TImageEditor::ToolPolyline]->click();
+        EditorClick(e, 30, 5);
+        EditorDoubleClick(e, 40, 20);
+        page.GBVal[TImageEditor::ToolRectangle]->click();
+        EditorDrag(e, 50, 3, 70, 25);
+        page.GBVal[TImageEditor::ToolEllipse]->click();
+        EditorDrag(e, 100, 2, 140, 29);
+        page.GBVal[TImageEditor::ToolFill]->click();
+        EditorClick(e, 60, 14);
+        const QStringList drawn = DotsOfColour(e->GetImage(), Lit);
+        QVERIFY(drawn.contains("10,2") && drawn.contains("35,12") && drawn.contains("60,14") &&
+                drawn.contains("120,2"));
+        QVERIFY(!drawn.contains("120,15"));
+        QVERIFY(f->ImageModified);
+
+        // Save: the list is empty, so the name is asked for.
+        prompter.inputs = {"Drawing"};
+        QVERIFY(f->SalvaImmagine->isEnabled());
+        f->SalvaImmagine->trigger();
+        const QString file = Folder(app, 192, 32) + "Drawing.bmp";
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(file).size(), qint64(62 + 24 * 32));
+        int code = 0;
+        QCOMPARE(QString(RunTool("identify", {"-format", "%w %h %z %k", file}, &code)), QString("192 32 1 2"));
+        QCOMPARE(code, 0);
+        QCOMPARE(BlackDotsByImageMagick(file), drawn);
+        QVERIFY(!e->Changed());
+        QVERIFY(!f->ImageModified);
+        QCOMPARE(page.SGImmagini->rowCount(), 1);
+        QCOMPARE(page.SGImmagini->item(0, 0)->text(), QString("Drawing"));
+
+        // Undo and Redo follow the changes since the save.
+        f->Timer1Timer();
+        QVERIFY(!page.GBUndo->isEnabled());
+        page.GBVal[TImageEditor::ToolPencil]->click();
+        EditorClick(e, 180, 30);
+        f->Timer1Timer();
+        QVERIFY(page.GBUndo->isEnabled());
+        QVERIFY(!page.GBRedo->isEnabled());
+        page.GBUndo->click();
+        QCOMPARE(DotsOfColour(e->GetImage(), Lit), drawn);
+        f->Timer1Timer();
+        QVERIFY(page.GBRedo->isEnabled());
+        page.GBRedo->click();
+        QVERIFY(DotsOfColour(e->GetImage(), Lit).contains("180,30"));
+
+        // Save again writes the selected row's file.
+        f->SalvaImmagine->trigger();
+        QVERIFY(BlackDotsByImageMagick(file).contains("180,30"));
+        QVERIFY(prompter.inputs.empty());
+    }
+
+    void newImageIsAMonochromeBlankFile() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        WriteImageFile(Folder(app, 192, 32) + "Image_1.bmp", 192, 32, {{3, 3}});
+        page.RefreshImageList();
+        page.SelectRow(0);
+        page.LoadSelectedImage(0);
+
+        // A drawing not saved: "Save changes?"; Cancel stops there.
+        EditorClick(page.Image, 9, 9);
+        prompter.answers = {TAnswer::Cancel};
+        f->NuovaImmagine->trigger();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QVERIFY(prompter.prompts.empty());
+
+        // No: the drawing goes, a free name is proposed and the new file is selected.
+        prompter.answers = {TAnswer::No};
+        prompter.inputs = {"Fresh"};
+        f->NuovaImmagine->trigger();
+        QCOMPARE(prompter.proposals, std::vector<std::string>{"Image_2"});
+        const QString file = Folder(app, 192, 32) + "Fresh.bmp";
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QCOMPARE(bytes.size(), 62 + 24 * 32);
+        QCOMPARE(int(bytes[28]), 1);  // 1 bit a dot
+        QVERIFY(bytes.mid(62).count(char(0xFF)) == 24 * 32);
+        QCOMPARE(QString(RunTool("identify", {"-format", "%w %h %z", file})), QString("192 32 1"));
+        QCOMPARE(page.SGImmagini->currentRow(), 0);  // "Fresh" sorts before "Image_1"
+        QCOMPARE(page.SGImmagini->item(page.ImageRow, 0)->text(), QString("Fresh"));
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).isEmpty());
+        QVERIFY(!page.Image->Changed());
+
+        // Cancelling the name reloads the current row.
+        EditorClick(page.Image, 1, 1);
+        prompter.answers = {TAnswer::No};
+        f->NuovaImmagine->trigger();
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).isEmpty());
+        QCOMPARE(page.SGImmagini->rowCount(), 2);
+    }
+
+    void rowChangeAsksToSaveChanges() {
+        TAppFixture app;
+        const QString folder = Folder(app, 192, 32);
+        WriteImageFile(folder + "A.bmp", 192, 32, {{0, 0}});
+        WriteImageFile(folder + "B.bmp", 192, 32, {{1, 1}});
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"0,0"});
+        EditorClick(page.Image, 5, 5);
+
+        prompter.answers = {TAnswer::Cancel};
+        page.SGImmagini->setCurrentCell(1, 0);
+        QCOMPARE(page.SGImmagini->currentRow(), 0);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), (QStringList{"0,0", "5,5"}));
+        QVERIFY(page.Image->Changed());
+
+        prompter.answers = {TAnswer::No};
+        page.SGImmagini->setCurrentCell(1, 0);
+        QCOMPARE(page.ImageRow, 1);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"1,1"});
+        QCOMPARE(BlackDotsByImageMagick(folder + "A.bmp"), QStringList{"0,0"});
+
+        // Yes saves the row that is left, then loads the new one.
+        EditorClick(page.Image, 7, 7);
+        prompter.answers = {TAnswer::Yes};
+        page.SGImmagini->setCurrentCell(0, 0);
+        QCOMPARE(BlackDotsByImageMagick(folder + "B.bmp"), (QStringList{"1,1", "7,7"}));
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"0,0"});
+        QVERIFY(!page.Image->Changed());
+        QCOMPARE(prompter.messages.size(), size_t(3));
+
+        // Yes, but the file cannot be written (a folder took its name): the drawing stays.
+        EditorClick(page.Image, 9, 9);
+        QVERIFY(QFile::remove(folder + "A.bmp"));
+        QVERIFY(QDir().mkdir(folder + "A.bmp"));
+        prompter.answers = {TAnswer::Yes};
+        page.SGImmagini->setCurrentCell(1, 0);
+        QCOMPARE(prompter.messages.back().rfind("Cannot write", 0), size_t(0));
+        QCOMPARE(page.SGImmagini->currentRow(), 0);
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
+        QVERIFY(page.Image->Changed());
+    }
+
+    void deleteKeyOnTheImageListDeletes() {
+        TAppFixture app;
+        const QString folder = Folder(app, 192, 32);
+        for (const char* name : {"A", "B", "C"}) WriteImageFile(folder + name + ".bmp", 192, 32, {});
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        page.SGImmagini->setCurrentCell(2, 0);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+
+        // Elsewhere Delete does nothing here.
+        page.Image->setFocus();
+        QTest::keyClick(page.Image, Qt::Key_Delete);
+        QVERIFY(prompter.messages.empty());
+
+        page.SGImmagini->setFocus();
+        prompter.answers = {TAnswer::No};
+        QTest::keyClick(page.SGImmagini, Qt::Key_Delete);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Delete image?"});
+        QVERIFY(QFile::exists(folder + "C.bmp"));
+
+        prompter.answers = {TAnswer::Yes};
+        QTest::keyClick(page.SGImmagini, Qt::Key_Delete);
+        QVERIFY(!QFile::exists(folder + "C.bmp"));
+        QCOMPARE(page.SGImmagini->rowCount(), 2);
+        QCOMPARE(page.SGImmagini->currentRow(), 1);  // the row before
+        prompter.answers = {TAnswer::Yes};
+        page.SGImmagini->setCurrentCell(0, 0);
+        f->EliminaImmagine->trigger();
+        QVERIFY(!QFile::exists(folder + "A.bmp"));
+        QCOMPARE(page.SGImmagini->currentRow(), 0);
+        QCOMPARE(page.SGImmagini->item(0, 0)->text(), QString("B"));
+    }
+
+    // A drawing not saved is offered for saving before a new wall size blanks the
+    // editor; it is saved for the wall it was drawn on.
+    void wallSizeChangeAsksBeforeBlanking_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("yes") << int(TAnswer::Yes) << true;
+        QTest::newRow("no") << int(TAnswer::No) << false;
+    }
+    void wallSizeChangeAsksBeforeBlanking() {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        TAppFixture app;
+        WriteImageFile(Folder(app, 288, 32) + "Wide.bmp", 288, 32, {{287, 31}});
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        EditorClick(page.Image, 190, 30);
+        f->PgConf->CSHor->setValue(3);
+        prompter.answers = {TAnswer(answer)};
+        prompter.inputs = {"Before"};
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(QFile::exists(Folder(app, 192, 32) + "Before.bmp"), saved);
+        QVERIFY(!QFile::exists(Folder(app, 288, 32) + "Before.bmp"));
+        if (saved) QCOMPARE(BlackDotsByImageMagick(Folder(app, 192, 32) + "Before.bmp"), QStringList{"190,30"});
+        // Row 0 of the new wall's folder.
+        QCOMPARE(page.Image->GetImageWidth(), 288);
+        QCOMPARE(page.SGImmagini->rowCount(), 1);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"287,31"});
+        QVERIFY(!page.Image->Changed());
+        // Nothing to save: the next change of size asks nothing.
+        f->PgConf->CSVert->setValue(1);
+        f->Timer1Timer();
+        QCOMPARE(page.Image->GetImageHeight(), 16);
+        QCOMPARE(prompter.messages.size(), size_t(1));
+    }
+
+    void imagesLoadByColour() {
+        TAppFixture app;
+        const QString folder = Folder(app, 192, 32);
+        QDir().mkpath(folder);
+        TBitmap colour(192, 32, TPixelFormat::pf24bit, clWhite);
+        colour.SetPixel(1, 1, clBlack);
+        colour.SetPixel(2, 2, 0x010101);
+        colour.SetPixel(3, 3, 0x0000FF);
+        QVERIFY(colour.SaveToFile(S(folder + "Colour.bmp")));
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        const QImage shown = f->PgImage->Image->GetImage();
+        QCOMPARE(DotsOfColour(shown, Lit), QStringList{"1,1"});
+        QCOMPARE(DotsOfColour(shown, Unlit).size(), 192 * 32 - 1);
+    }
+
+    void clearReverseAndTextKeepTwoColours() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        TImageEditor* e = page.Image;
+        EditorDrag(e, 0, 0, 9, 0);
+        const QImage drawn = e->GetImage();
+        page.GBReverse->click();
+        QCOMPARE(DotsOfColour(e->GetImage(), Lit).size(), 192 * 32 - 10);
+        page.GBReverse->click();
+        QCOMPARE(e->GetImage(), drawn);
+        f->CancellaImmagine->trigger();
+        QVERIFY(DotsOfColour(e->GetImage(), Lit).isEmpty());
+        f->Timer1Timer();
+        page.GBUndo->click();
+        QCOMPARE(e->GetImage(), drawn);
+
+        // Shades left in the picture become lit with the next text.
+        QImage shaded = e->GetImage();
+        shaded.setPixel(50, 20, qRgb(120, 40, 40));
+        e->SetImage(shaded, TImageEditor::Update::Edit);
+        page.FontDialog = [](QFont& font) {
+            font = QFont("DejaVu Sans");
+            font.setPixelSize(14);
+            return true;
+        };
+        page.GBVal[TImageEditor::ToolText]->click();
+        page.GBFont->click();
+        QCOMPARE(e->TextFont().pixelSize(), 14);
+        QCOMPARE(e->Scale(), 3.0);
+        prompter.inputs = {"Hi"};
+        EditorClick(e, 100, 2);
+        const QImage after = e->GetImage();
+        QVERIFY(DotsOfColour(after, Lit).contains("50,20"));
+        QCOMPARE(DotsOfColour(after, Lit).size() + DotsOfColour(after, Unlit).size(), 192 * 32);
+        QVERIFY(DotsOfColour(after, Lit).size() > 10 + 1 + 10);
+    }
+
+    void refreshRulesFollowTheTool_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<uint>("back");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("zoom") << 0 << 0xFF303030u << 1 << "TBZoom" << "";
+        QTest::newRow("selection") << 1 << 0xFF303030u << 1 << "TBDropper" << "";
+        QTest::newRow("eraser") << 3 << 0xFF303030u << 2 << "TBVal" << "";
+        QTest::newRow("pencil") << 4 << 0xFF303030u << 1 << "TBVal" << "";
+        QTest::newRow("polyline") << 5 << 0xFF303030u << 1 << "TBVal"
+                                  << "Click to draw a line, double click to finish";
+        QTest::newRow("brush") << 6 << 0xFF303030u << 2 << "TBVal" << "";
+        QTest::newRow("text") << 12 << 0xFF000000u << 1 << "TBFont" << "";
+    }
+    void refreshRulesFollowTheTool() {
+        QFETCH(int, tool);
+        QFETCH(uint, back);
+        QFETCH(int, value);
+        QFETCH(QString, bar);
+        QFETCH(QString, help);
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TPgImage& page = *f->PgImage;
+        page.GBPen[2]->click();
+        QCOMPARE(page.Image->Value(), 5);
+        page.GBVal[size_t(tool)]->click();
+        QCOMPARE(page.Image->Tool(), tool);
+        QVERIFY(page.GBPen[0]->isChecked());
+        f->Timer1Timer();
+        f->TmGraphicTimer();
+        QCOMPARE(page.Image->BackColour().rgb(), QRgb(back));
+        QCOMPARE(page.Image->Value(), value);
+        QCOMPARE(page.GLHelp->text(), help);
+        for (QWidget* w : {page.TBVal, page.TBZoom, page.TBFont, page.TBDropper})
+            QCOMPARE(!w->isHidden(), w->objectName() == bar);
+        QCOMPARE(page.CBFont->currentText(), QString::number(page.Image->TextFont().pointSize()));
+    }
+
+    void closingNamesTheImageAndThePopupMenu() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        EditorClick(f->PgImage->Image, 1, 1);
+        QVERIFY(!f->FormClose());
+        QCOMPARE(prompter.messages.back(), CloseQuestion("Image"));
+        QStringList items;
+        for (QAction* a : f->PgImage->PMImage->actions()) items << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(items, (QStringList{"Send", "-", "Import image", "-", "New image", "Save image", "Delete image"}));
+        QCOMPARE(f->InviaImmagine->toolTip(), QString("Send image in the box"));
+        QCOMPARE(f->InviaFileBmp->text(), QString("Load"));
+        QCOMPARE(f->InviaFileBmp->toolTip(), QString("Load a graphic monochrome file"));
+        QCOMPARE(f->ImportaImmagine->toolTip(), QString("Select and import an image"));
+        QVERIFY(f->PgImage->PMLoad->actions().contains(f->LoadReverse));
+        // OFFLINE the two sending actions are off.
+        f->Timer1Timer();
+        QVERIFY(!f->InviaImmagine->isEnabled());
+        QVERIFY(!f->InviaFileBmp->isEnabled());
+        QVERIFY(f->SalvaImmagine->isEnabled());
+    }
+
+    void colourBarAndStartColours() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TPgImage& page = *f->PgImage;
+        QCOMPARE(page.CT->Colours().size(), size_t(2));
+        QCOMPARE(page.CT->Colours()[0].rgb(), Unlit);
+        QCOMPARE(page.CT->Colours()[1].rgb(), Lit);
+        QCOMPARE(page.Image->ForeColour().rgb(), Lit);
+        // Drawing with the unlit colour takes dots away.
+        EditorDrag(page.Image, 0, 0, 5, 0);
+        QTest::mouseClick(page.CT, Qt::LeftButton, {}, page.CT->CellRect(0).center());
+        EditorClick(page.Image, 2, 0);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), (QStringList{"0,0", "1,0", "3,0", "4,0", "5,0"}));
+    }
+
+    void pageScreenshotShowsTheDrawing() {
+        TAppFixture app;
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        TImageEditor* e = page.Image;
+        page.GBVal[TImageEditor::ToolRectangle]->click();
+        EditorDrag(e, 2, 2, 40, 29);
+        page.GBVal[TImageEditor::ToolEllipse]->click();
+        EditorDrag(e, 6, 6, 36, 25);
+        page.GBVal[TImageEditor::ToolFill]->click();
+        EditorClick(e, 21, 15);
+        page.FontDialog = [](QFont& font) {
+            font = QFont("DejaVu Sans");
+            font.setPixelSize(13);
+            font.setBold(true);
+            return true;
+        };
+        page.GBVal[TImageEditor::ToolText]->click();
+        page.GBFont->click();
+        prompter.inputs = {"PANEL"};
+        EditorClick(e, 60, 1);
+        page.GBVal[TImageEditor::ToolPolyline]->click();
+        EditorClick(e, 60, 20);
+        EditorClick(e, 100, 28);
+        EditorDoubleClick(e, 140, 18);
+        page.GBVal[TImageEditor::ToolPencil]->click();
+        f->Timer1Timer();
+        f->TmGraphicTimer();
+        QTest::qWait(50);
+
+        const QImage shot = f->grab().toImage();
+        QCOMPARE(shot.size(), QSize(1024, 734));
+        // The lit dots are on the screen where the editor is, as large squares.
+        QVERIFY(e->Scale() >= 3);
+        const QPoint dot = e->viewport()->mapTo(f, e->DotCentre(21, 15));
+        QCOMPARE(shot.pixel(dot), Lit);
+        const QPoint unlit = e->viewport()->mapTo(f, e->DotCentre(190, 2));
+        QCOMPARE(shot.pixel(unlit), Unlit);
+        QVERIFY(shot.save(ArtifactsFolder() + "/image_page.png", "PNG"));
+
+        // Saved and zoomed in: the list names it, the dot grid shows.
+        prompter.inputs = {"Logo"};
+        f->SalvaImmagine->trigger();
+        page.GBVal[TImageEditor::ToolZoom]->click();
+        f->TmGraphicTimer();
+        page.GBPiu->click();
+        page.GBPiu->click();
+        QCOMPARE(e->Scale(), 5.0);
+        QTest::qWait(30);
+        const QImage zoomed = f->grab().toImage();
+        QCOMPARE(page.SGImmagini->item(0, 0)->text(), QString("Logo"));
+        QVERIFY(zoomed.save(ArtifactsFolder() + "/image_page_zoomed.png", "PNG"));
+    }
+};
+
+QTEST_MAIN(TestImagePage)
+#include "tst_imagepage.moc"
