@@ -178,8 +178,10 @@ TEST_P(LoaderUpdate, DisplayBoardSequenceWithAndWithoutWakeUp) {
     }
 }
 
-TEST_P(LoaderUpdate, SilentBoardCostsOneTimeOutPerFrame) {
-    if (!Pty()) GTEST_SKIP() << "the time budget below is the serial line's";
+// The time budget below is the serial line's: this case runs on the pty only.
+class LoaderUpdateSerial : public LoaderUpdate {};
+
+TEST_P(LoaderUpdateSerial, SilentBoardCostsOneTimeOutPerFrame) {
     const auto code = RandomBytes(300, 5);
     const std::string path = File("Velkran.s19", WriteSRecords({{0x200, Text("Velkran")}, {0x3000, code}}));
     // The switch stays silent too: an answered "H" may take one poll or two,
@@ -342,6 +344,8 @@ TEST_P(LoaderUpdate, ImageEndingAtFirstAddressWritesNoBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, LoaderUpdate, ::testing::Values(TTransport::Tcp, TTransport::Pty),
+                         [](const auto& info) { return TransportName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Loader, LoaderUpdateSerial, ::testing::Values(TTransport::Pty),
                          [](const auto& info) { return TransportName(info.param); });
 
 // ---- The loader switch and the probe, in virtual time on the pty ----

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(f->Cp540Unit, 3);
         QCOMPARE(f->Cp540Height, 2);
 
-        QTest::qWait(50);  // the status bar takes its new texts' sizes
+        FlushLayouts();  // the status bar takes its new texts' sizes
         const QImage shot = SaveArtifact(f, "cp540_page");
         QCOMPARE(shot.size(), QSize(1024, 734));
         // The chosen block's dots are blue; a module outside it shows only its red number.

@@ -358,7 +358,7 @@ private slots:
         rig.d.TBRosso->setValue(150);
         rig.d.Timer1Timer();
         rig.d.resize(rig.d.sizeHint().expandedTo(QSize(760, 420)));
-        QTest::qWait(30);
+        FlushLayouts();
         QVERIFY(rig.d.width() <= 1024 && rig.d.height() <= 734);
         // Halved once to the wall's size.
         QCOMPARE(rig.d.CurrentWidth, 192);

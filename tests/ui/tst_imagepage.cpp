@@ -25,7 +25,7 @@ TForm1* StartOnImagePage(TAppFixture& app) {
     TForm1* f = app.Start();
     if (!f) return nullptr;
     f->PC->setCurrentWidget(f->TSImmagine);
-    QTest::qWait(20);  // the page is laid out before its first refresh
+    FlushLayouts();  // the page is laid out before its first refresh
     f->Timer1Timer();
     return f;
 }
@@ -451,7 +451,7 @@ private slots:
         page.GBVal[TImageEditor::ToolPencil]->click();
         f->Timer1Timer();
         f->TmGraphicTimer();
-        QTest::qWait(50);
+        FlushLayouts();
 
         const QImage shot = f->grab().toImage();
         QCOMPARE(shot.size(), QSize(1024, 734));
@@ -471,7 +471,7 @@ private slots:
         page.GBPiu->click();
         page.GBPiu->click();
         QCOMPARE(e->Scale(), 5.0);
-        QTest::qWait(30);
+        FlushLayouts();
         const QImage zoomed = f->grab().toImage();
         QCOMPARE(page.SGImmagini->item(0, 0)->text(), QString("Logo"));
         QVERIFY(zoomed.save(ArtifactsFolder() + "/image_page_zoomed.png", "PNG"));

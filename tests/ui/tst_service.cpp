@@ -100,7 +100,7 @@ private slots:
 
         if (transport == int(TUiTransport::Tcp)) {
             f->Timer1Timer();
-            QTest::qWait(50);
+            FlushLayouts();
             const QImage shot = SaveArtifact(f, "service_page");
             QCOMPARE(shot.size(), QSize(1024, 734));
             QVERIFY(s.GLTestAll->isVisible());
