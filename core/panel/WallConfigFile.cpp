@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Files.h"
+#include "Utils.h"
+
 namespace {
 
 std::string Display(int y, int x) { return std::to_string(y) + "_" + std::to_string(x); }
@@ -54,4 +57,49 @@ void WallConfigFile::Write(TIniFile& ini) const {
         for (int y = 0; y < MaxDown; ++y)
             for (int j = 0; j < LineSlots; ++j)
                 if (Cp540DisplayTable[x][y][j] > 0) ini.WriteInteger("Crono", CronoKey(y, x), Cp540DisplayTable[x][y][j]);
+}
+
+void WallConfigFile::KeepInRanges() {
+    for (int x = 0; x < LineAddressColumns; ++x)
+        for (int y = 0; y < LineAddressRows; ++y) {
+            int& mode = LineAddresses.HeightMode[x][y];
+            if (mode != 2) mode = 1;
+            for (int& a : LineAddresses.Address[x][y])
+                if (a < MinLineAddress || a > MaxLineAddress) a = -1;
+        }
+    for (int& b : Brightness) b = std::clamp(b, 5, 100);
+    for (auto& column : Cp540DisplayTable)
+        for (auto& display : column)
+            for (int& v : display)
+                if (v < 0 || v > 2) v = 0;
+    if (Cp540Unit < 0 || Cp540Unit > 3) Cp540Unit = 0;
+    if (Cp540Height != 2) Cp540Height = 1;
+}
+
+WallConfigFileCheck CheckWallConfigFile(const std::string& path) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return WallConfigFileCheck::Unreadable;
+    const bool utf16 = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
+    if (!utf16 && bytes.find('\0') != std::string::npos) return WallConfigFileCheck::NotText;
+    if (!TIniFile(path).SectionExists("Display")) return WallConfigFileCheck::NoDisplaySection;
+    return WallConfigFileCheck::Ok;
+}
+
+std::string WallConfigFileCheckText(WallConfigFileCheck check, const std::string& path) {
+    switch (check) {
+        case WallConfigFileCheck::Ok: return "";
+        case WallConfigFileCheck::Unreadable: return "The file " + path + " cannot be read.";
+        case WallConfigFileCheck::NotText:
+            return "The file " + path + " is not a configuration file (it is not INI text).";
+        case WallConfigFileCheck::NoDisplaySection:
+            return "The file " + path + " is not a configuration file (it has no Display section).";
+    }
+    return "";
+}
+
+bool HasWallConfigExtension(const std::string& path) { return FoldCase(ExtractFileExt(path)) == ".vis"; }
+
+std::string WithWallConfigExtension(const std::string& path) {
+    return HasWallConfigExtension(path) ? path : ChangeFileExt(path, ".vis");
 }

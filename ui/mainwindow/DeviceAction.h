@@ -13,10 +13,21 @@
 
 class TForm1;
 
+// How an action shows itself. A timer step that keeps working on the link between
+// ticks (the continuous clock reading) neither shows the hourglass nor reports a link
+// that does not open (it tries again on the next tick), and opens the link only when
+// it is closed; a long action that waits for the operator between its steps (an
+// automatic test) keeps the normal cursor.
+struct TActionStyle {
+    bool hourglass = true;
+    bool reportConnection = true;
+    bool reuseOpenLink = false;
+};
+
 class TDeviceAction {
 public:
     // Device link SA; timeoutBase goes through LinkTimeout.
-    TDeviceAction(TForm1& form, int address, int tries, int timeoutBase);
+    TDeviceAction(TForm1& form, int address, int tries, int timeoutBase, TActionStyle style = {});
     // Another link: connect returns whether it is usable, disconnect closes it.
     TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect);
     ~TDeviceAction();
@@ -37,6 +48,7 @@ private:
     void Start(const std::function<bool()>& connect);
 
     TForm1& form_;
+    TActionStyle style_;
     std::function<void()> disconnect_;
     bool started_ = false;
     bool failed_ = false;

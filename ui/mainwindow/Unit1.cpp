@@ -139,6 +139,9 @@ void TForm1::BuildActions() {
     make(ControllaSistema, "ControllaSistema", "Check system");
 
     QMenu* configuration = menuBar()->addMenu("Configuration");
+    make(Nuovo, "Nuovo", "New");
+    configuration->addAction(Nuovo);
+    connect(Nuovo, &QAction::triggered, this, [this] { NuovoExecute(); });
     auto* apri = configuration->addAction("Open");
     apri->setObjectName("Apri");
     connect(apri, &QAction::triggered, this, [this] { ApriExecute(); });
@@ -148,6 +151,12 @@ void TForm1::BuildActions() {
     auto* salvaCome = configuration->addAction("Save as ...");
     salvaCome->setObjectName("SalvaConNome");
     connect(salvaCome, &QAction::triggered, this, [this] { SalvaConNomeExecute(); });
+    configuration->addSeparator();
+    make(Exit, "Exit", "Exit");
+    configuration->addAction(Exit);
+    connect(Exit, &QAction::triggered, this, [this] { ExitExecute(); });
+    make(ScriviLineeInOrdine, "ScriviLineeInOrdine", "Create lines");
+    ScriviLineeInOrdine->setToolTip("Automatic creation of lines number");
 
     QMenu* diagnostic = menuBar()->addMenu("Diagnostic");
     diagnostic->addAction(LeggiConfigurazione);
@@ -308,10 +317,8 @@ void TForm1::FormShow() {
 
     LoadSettings("");
 
-    if (!LastConfigFile.empty() && FileExists(LastConfigFile)) {
-        LoadConfigFile(LastConfigFile);
+    if (!LastConfigFile.empty() && FileExists(LastConfigFile) && LoadConfigFile(LastConfigFile))
         ConfigFileName = LastConfigFile;
-    }
 
     WallTick();  // lays out the wall preview
     if (FrmSplash) FrmSplash->close();
@@ -332,14 +339,7 @@ bool TForm1::FormClose() {
             case TAnswer::Yes:
                 // Nothing saved (Save as cancelled, or the file not written): the window
                 // stays open and the change stays marked.
-                if (!ConfigFileName.empty()) {
-                    if (SaveConfigFile(ConfigFileName))
-                        ConfigModified = false;
-                    else
-                        close = false;
-                } else if (!SalvaConNomeExecute()) {
-                    close = false;
-                }
+                if (!PgConf->SaveCurrentConfiguration()) close = false;
                 break;
             case TAnswer::Cancel:
                 close = false;
@@ -357,7 +357,7 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::PCChange() {
-    if (ContinuousClockReading) ContinuousClockReading = false;
+    if (ContinuousClockReading) DBStopReadingClick();
     PgCp540->NamesSyncFlag = false;
     if (PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning) GBStop1Click();
     PgPrograms->PreviewPlaying = false;

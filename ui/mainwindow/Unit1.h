@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "Configuration.h"
 #include "DeviceAction.h"
 #include "LineAddress.h"
 #include "LineFields.h"
@@ -121,6 +122,8 @@ public:
             *LeggiOra = nullptr, *ImportaImmagine = nullptr, *NuovaImmagine = nullptr, *SalvaImmagine = nullptr,
             *InviaImmagine = nullptr, *InviaFileBmp = nullptr, *SalvaImmagineCome = nullptr,
             *IdentificaSimple = nullptr, *UpdateTutto = nullptr, *ControllaSistema = nullptr;
+    // Menu Configuration and the "Line conf." page.
+    QAction *Nuovo = nullptr, *Exit = nullptr, *ScriviLineeInOrdine = nullptr;
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -185,11 +188,21 @@ public:
     void CSHorChange();
     void CSVertChange();
     void LayoutPreview();
-    void LoadConfigFile(const std::string& path);
+    // False (after telling the operator) when the file is no wall configuration file.
+    bool LoadConfigFile(const std::string& path);
     bool SaveConfigFile(const std::string& path);
     bool SalvaConNomeExecute();
     void ApriExecute();
     void SalvaExecute();
+    // The page as the controller's record; a read record onto the page.
+    DisplayConfiguration FormToConfiguration();
+    void ConfigurationToForm(const DisplayConfiguration& config);
+    void LeggiConfigurazioneExecute();
+    void InviaConfigurazioneExecute();
+    void NuovoExecute();
+    void ExitExecute();
+    void ScriviLineeInOrdineExecute();
+    void GLLuxClick();
 
     // ---- "Text" (pages/PgText.cpp) ----
     bool ED0KeyDown(QLineEdit* editor, int key);
@@ -202,7 +215,24 @@ public:
     void RenderLineTexts(bool force);
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
+    void AggiornaOraExecute();
+    void LeggiOraExecute();
+    void DBLetturaOraClick();
+    void DBStopReadingClick();
+    void ReadAndShowClock(char timeSeparator, char dateSeparator);
+    void IndirizziDisplayExecute();
+    void TestLineaExecute();
+    void CSTestRigheChange();
+    void CSTestColonneChange();
+    void GBTestRigheClick();
+    void GBTestColClick();
     void GBStop1Click();
+
+    // ---- System upgrade (pages/PgSystem.cpp) ----
+    // Offered by the configuration read when the controller's firmware is older than
+    // the power-board firmware carried; runs inside that read's action. False when
+    // nothing was upgraded.
+    bool OfferSystemUpgrade(TDeviceAction& action);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -131,9 +131,7 @@ void TForm1::SetOnlineModality() {
     for (QWidget* w : counters) SetEnabled(w, Online && !Busy);
 }
 
-// The tenths counters, the automatic tests, the continuous clock reading and the
-// program preview step here.
+// The tenths counters and the program preview step here; the automatic tests
+// (TmGraphicTimer) and the continuous clock reading (TmOraTimer) are the "Diagnostic" page's.
 void TForm1::TmUpDsTimer() {}
-void TForm1::TmGraphicTimer() {}
-void TForm1::TmOraTimer() {}
 void TForm1::TmFileTimer() {}
