@@ -3,8 +3,9 @@
 // Brightness and Crono. Display "X" holds the number of displays DOWN and "Y"
 // the number ACROSS (the opposite of the controller's record). Per display,
 // row y and column x: "Line_y_x" + n (n = 0..3) its line addresses, "Dim_y_x"
-// its height mode, "Crono_y_x" its CP540 value. Writing erases Display and
-// Crono first and keeps every other section of the file as it was.
+// its height mode, "Crono_y_x" its CP540 value. Writing erases the keys of Display
+// and Crono first (each section keeps its place) and keeps every other section of
+// the file as it was.
 #include <string>
 
 #include "Configuration.h"

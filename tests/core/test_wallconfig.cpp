@@ -100,12 +100,12 @@ TEST(WallConfigFile, ThreeByFiveRoundTripKeepsForeignSections) {
     }
     EXPECT_TRUE(back == cfg);
 
-    // A second save of the same wall gives the same sections (erased and written
-    // again, Display and Crono move to the end of the file).
+    // A second save of the same wall gives the same sections, in the same places.
     ASSERT_TRUE(Save(Load(path), path));
     const std::string again = ReadAll(path);
     for (const char* name : {"System", "Display", "Brightness", "Crono", "Other"})
         EXPECT_EQ(Section(again, name), Section(text, name)) << name;
+    EXPECT_EQ(again, text);
 }
 
 TEST(WallConfigFile, SmallWallWritesOnlyItsDisplays) {
