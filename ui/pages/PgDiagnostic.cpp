@@ -34,7 +34,7 @@ TLedMatrix* ClockMatrix(QWidget* parent, const char* name, uint32_t lit) {
     m->setObjectName(name);
     m->SetColumns(8);
     m->SetRows(1);
-    m->SetGeometry({3, 1, 3, 2});
+    m->SetGeometry({4, 1, 4, 2});
     m->SetColours(ColorFromWin(lit), QColor(40, 40, 40), Qt::black);
     m->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return m;
