@@ -552,13 +552,19 @@ private slots:
         TAppFixture app;
         TForm1* f = Start(app);
         QVERIFY(f);
-        QLineEdit* edit = f->PgConf->CBLinea[0]->lineEdit();
+        QComboBox* cb = f->PgConf->CBLinea[0];
+        QLineEdit* edit = cb->lineEdit();
+        f->activateWindow();
+        cb->setFocus();
+        QTRY_VERIFY(cb->hasFocus());
         edit->clear();
-        QTest::keyClicks(edit, "1a%(b2.");
+        // Keys reach the combo, or its editor.
+        QTest::keyClicks(cb, "1a%(b");
+        QTest::keyClicks(edit, "x2.");
         QCOMPARE(edit->text(), QString("12."));
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClick(edit, Qt::Key_Left);
-        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(cb, Qt::Key_Backspace);
+        QTest::keyClick(cb, Qt::Key_Left);
+        QTest::keyClick(cb, Qt::Key_Delete);
         QCOMPARE(edit->text(), QString("1"));
     }
 };

@@ -231,10 +231,7 @@ void TForm1::BuildStatusBar() {
     for (int i = 0; i < 5; ++i) {
         StatusPanels[i] = new TStatusPanel(i, BarraStato);
         BarraStato->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
-        connect(StatusPanels[i], &TStatusPanel::clicked, this, [this](int index) {
-            // Panel 0 reads the configuration; the others do nothing.
-            if (index == 0) LeggiConfigurazione->trigger();
-        });
+        connect(StatusPanels[i], &TStatusPanel::clicked, this, [this](int index) { BarraStatoPanelClick(index); });
     }
     ProgressBar1 = new QProgressBar(BarraStato);
     ProgressBar1->setObjectName("ProgressBar1");

@@ -203,6 +203,8 @@ public:
     void ExitExecute();
     void ScriviLineeInOrdineExecute();
     void GLLuxClick();
+    // A click on the status bar: panel 0 reads the configuration.
+    void BarraStatoPanelClick(int index);
 
     // ---- "Text" (pages/PgText.cpp) ----
     bool ED0KeyDown(QLineEdit* editor, int key);

@@ -36,7 +36,11 @@ public:
 
 void TPgConf::InstallLineAddressKeyFilter() {
     auto* filter = new TLineAddressKeys(Tab);
-    for (QComboBox* cb : CBLinea) cb->lineEdit()->installEventFilter(filter);
+    // The combo passes its keys to its editor directly: both are watched.
+    for (QComboBox* cb : CBLinea) {
+        cb->installEventFilter(filter);
+        cb->lineEdit()->installEventFilter(filter);
+    }
 }
 
 void TPgConf::NuovoExecute() {

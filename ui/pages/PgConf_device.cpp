@@ -116,6 +116,10 @@ DisplayConfiguration TForm1::FormToConfiguration() { return PgConf->FormToConfig
 void TForm1::ConfigurationToForm(const DisplayConfiguration& config) { PgConf->ConfigurationToForm(config); }
 void TForm1::LeggiConfigurazioneExecute() { PgConf->LeggiConfigurazioneExecute(); }
 void TForm1::InviaConfigurazioneExecute() { PgConf->InviaConfigurazioneExecute(); }
+void TForm1::BarraStatoPanelClick(int index) {
+    // Panel 0 reads the configuration; the others do nothing.
+    if (index == 0) LeggiConfigurazione->trigger();
+}
 
 // Stands in for the system upgrade of the "System check" page until that page has it.
 bool TForm1::OfferSystemUpgrade(TDeviceAction& /*action*/) {
