@@ -174,7 +174,8 @@ TEST(WallConfigFile, KeepInRangesBringsEveryValueIntoItsRange) {
         SCOPED_TRACE(std::string(c.section) + " " + c.key + "=" + std::to_string(c.value));
         const std::string line = std::string(c.key) + "=" + std::to_string(c.value) + "\r\n";
         const bool display = std::string(c.section) == "Display";
-        const std::string path = dir.Write("ranges.vis", "[Display]\r\nX=1\r\nY=1\r\n" + (display ? line : "[" + std::string(c.section) + "]\r\n" + line));
+        const std::string rest = display ? line : "[" + std::string(c.section) + "]\r\n" + line;
+        const std::string path = dir.Write("ranges.vis", "[Display]\r\nX=1\r\nY=1\r\n" + rest);
         WallConfigFile cfg = Load(path);
         cfg.KeepInRanges();
         const std::string key = c.key;
@@ -191,7 +192,8 @@ TEST(WallConfigFile, KeepInRangesBringsEveryValueIntoItsRange) {
 TEST(WallConfigFile, CheckRefusesWhatIsNoConfigurationFile) {
     TTempDir dir("pw-wallconf");
     // The start of an OLE2 compound file (an .xls sheet): binary, NUL bytes among the text.
-    const std::string sheet("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0[Display]\r\nX=1\r\n", 30);
+    const char sheetBytes[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0[Display]\r\nX=1\r\n";
+    const std::string sheet(sheetBytes, sizeof sheetBytes - 1);
     // "[Display]" and "X=2" as UTF-16 little-endian with its byte-order mark.
     std::string wide("\xFF\xFE", 2);
     for (char ch : std::string("[Display]\r\nX=2\r\n")) wide += std::string{ch, '\0'};

@@ -159,7 +159,8 @@ TEST(WallSetup, RecordWithNoDisplaysChangesNoDisplay) {
         const ConfigurationApplied applied = ApplyConfiguration(read, page);
         EXPECT_FALSE(applied.complete);
         EXPECT_TRUE(page.LineAddresses == before);
-        EXPECT_NE(ConfigurationLeftOutText(read, page, applied).find("no display of it was applied"), std::string::npos);
+        EXPECT_NE(ConfigurationLeftOutText(read, page, applied).find("no display of it was applied"),
+                  std::string::npos);
     }
 }
 
@@ -167,12 +168,12 @@ TEST(WallSetup, RecordWithNoDisplaysChangesNoDisplay) {
 TEST(WallSetup, ReadValuesComeIntoThePageRanges) {
     uint8_t block[ConfigurationBlockSize];
     EncodeConfiguration(Record(2, 1), block);
-    block[16 + 0] = '3';          // height mode 3: four lines
-    block[16 + 1] = 0x80 + 41;    // address 41
-    block[16 + 2] = 0x7F;         // -1, read as 127
-    block[16 + 3] = 0x80 + 40;    // 40 stays
-    block[16 + 16 + 6] = '7';     // CP540 unit 7 of display 1
-    block[16 + 7] = '0';          // CP540 height 0 of display 0
+    block[16 + 0] = '3';        // height mode 3: four lines
+    block[16 + 1] = 0x80 + 41;  // address 41
+    block[16 + 2] = 0x7F;       // -1, read as 127
+    block[16 + 3] = 0x80 + 40;  // 40 stays
+    block[16 + 16 + 6] = '7';   // CP540 unit 7 of display 1
+    block[16 + 7] = '0';        // CP540 height 0 of display 0
     const DisplayConfiguration read = DecodeConfiguration(block);
     WallSetup page = Page(2, 1);
     ASSERT_TRUE(ApplyConfiguration(read, page).complete);

@@ -187,10 +187,14 @@ private slots:
         QTest::addColumn<int>("answer");  // to the upgrade question
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("online");
-        QTest::newRow("silent") << "" << false << 0 << "The display is not answering, please check the connection." << false;
-        QTest::newRow("silent, test switches") << "" << true << 0 << "The display is not answering, please check the connection." << true;
-        QTest::newRow("old, no") << "V1.05" << false << int(TAnswer::No) << "Graphic display has not been updated. Upgrade system?" << false;
-        QTest::newRow("old, yes") << "V1.05" << false << int(TAnswer::Yes) << "The system upgrade is not available here." << false;
+        QTest::newRow("silent") << "" << false << 0 << "The display is not answering, please check the connection."
+                                << false;
+        QTest::newRow("silent, test switches")
+            << "" << true << 0 << "The display is not answering, please check the connection." << true;
+        QTest::newRow("old, no") << "V1.05" << false << int(TAnswer::No)
+                                 << "Graphic display has not been updated. Upgrade system?" << false;
+        QTest::newRow("old, yes") << "V1.05" << false << int(TAnswer::Yes)
+                                  << "The system upgrade is not available here." << false;
     }
     void readFailures() {
         QFETCH(QString, version);
@@ -348,7 +352,8 @@ private slots:
         prompter.answers = {TAnswer(answer)};
         if (saveAs) prompter.saveAnswers = {S(app.Path("kept.vis"))};
         f->ApriExecute();  // the open dialog is cancelled
-        QCOMPARE(prompter.messages, std::vector<std::string>{"Configuration has been modified.\r\nSave configuration?"});
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{"Configuration has been modified.\r\nSave configuration?"});
         QCOMPARE(prompter.openDialogs, openDialogs);
         QCOMPARE(FileExists(S(app.Path("kept.vis"))), saveAs);
         QCOMPARE(f->ConfigModified, !saveAs);

@@ -103,7 +103,8 @@ void TPgDiagnostic::TmGraphicTimer() {
     QSpinBox* spin = rows ? CSTestRighe : CSTestColonne;
     const int value = NextTestLine(spin->value(), spin->maximum(), TestFirstStep);
     if (spin->value() != value) spin->setValue(value);
-    const bool sent = testAction_->Step([&] { return SA->SendTestPattern(rows ? RowPattern : ColumnPattern, value - 1); });
+    const bool sent =
+        testAction_->Step([&] { return SA->SendTestPattern(rows ? RowPattern : ColumnPattern, value - 1); });
     TestStepBusy = false;
     if (stopRequested_) {
         FinishStop();
