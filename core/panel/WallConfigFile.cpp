@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Files.h"
+#include "Utils.h"
+
 namespace {
 
 std::string Display(int y, int x) { return std::to_string(y) + "_" + std::to_string(x); }
@@ -10,6 +13,12 @@ std::string LineKey(int y, int x, int n) { return "Line_" + Display(y, x) + std:
 std::string DimKey(int y, int x) { return "Dim_" + Display(y, x); }
 std::string CronoKey(int y, int x) { return "Crono_" + Display(y, x); }
 std::string LevelKey(int level) { return std::to_string(level + 1); }
+
+// Every key of the section goes, its header stays where it is: the section keeps its
+// place in the file, so saving the same wall again writes the same bytes.
+void ClearSection(TIniFile& ini, const std::string& section) {
+    for (const std::string& key : ini.ReadSection(section)) ini.DeleteKey(section, key);
+}
 
 }  // namespace
 
@@ -35,7 +44,7 @@ void WallConfigFile::Read(const TIniFile& ini) {
 }
 
 void WallConfigFile::Write(TIniFile& ini) const {
-    ini.EraseSection("Display");
+    ClearSection(ini, "Display");
     ini.WriteInteger("Display", "X", Down);
     ini.WriteInteger("Display", "Y", Across);
     ini.WriteBool("Display", "VerticalMode", VerticalMode);
@@ -46,7 +55,7 @@ void WallConfigFile::Write(TIniFile& ini) const {
             for (int n = 0; n < LineSlots; ++n) ini.WriteInteger("Display", LineKey(y, x, n), LineAddresses.Address[x][y][n]);
             ini.WriteInteger("Display", DimKey(y, x), LineAddresses.HeightMode[x][y]);
         }
-    ini.EraseSection("Crono");
+    ClearSection(ini, "Crono");
     ini.WriteInteger("Crono", "CronoMode", Cp540Unit);
     ini.WriteInteger("Crono", "Height", Cp540Height);
     // The key has no line: the last line above 0 gives the display's value.
@@ -54,4 +63,49 @@ void WallConfigFile::Write(TIniFile& ini) const {
         for (int y = 0; y < MaxDown; ++y)
             for (int j = 0; j < LineSlots; ++j)
                 if (Cp540DisplayTable[x][y][j] > 0) ini.WriteInteger("Crono", CronoKey(y, x), Cp540DisplayTable[x][y][j]);
+}
+
+void WallConfigFile::KeepInRanges() {
+    for (int x = 0; x < LineAddressColumns; ++x)
+        for (int y = 0; y < LineAddressRows; ++y) {
+            int& mode = LineAddresses.HeightMode[x][y];
+            if (mode != 2) mode = 1;
+            for (int& a : LineAddresses.Address[x][y])
+                if (a < MinLineAddress || a > MaxLineAddress) a = -1;
+        }
+    for (int& b : Brightness) b = std::clamp(b, 5, 100);
+    for (auto& column : Cp540DisplayTable)
+        for (auto& display : column)
+            for (int& v : display)
+                if (v < 0 || v > 2) v = 0;
+    if (Cp540Unit < 0 || Cp540Unit > 3) Cp540Unit = 0;
+    if (Cp540Height != 2) Cp540Height = 1;
+}
+
+WallConfigFileCheck CheckWallConfigFile(const std::string& path) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return WallConfigFileCheck::Unreadable;
+    const bool utf16 = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
+    if (!utf16 && bytes.find('\0') != std::string::npos) return WallConfigFileCheck::NotText;
+    if (!TIniFile(path).SectionExists("Display")) return WallConfigFileCheck::NoDisplaySection;
+    return WallConfigFileCheck::Ok;
+}
+
+std::string WallConfigFileCheckText(WallConfigFileCheck check, const std::string& path) {
+    switch (check) {
+        case WallConfigFileCheck::Ok: return "";
+        case WallConfigFileCheck::Unreadable: return "The file " + path + " cannot be read.";
+        case WallConfigFileCheck::NotText:
+            return "The file " + path + " is not a configuration file (it is not INI text).";
+        case WallConfigFileCheck::NoDisplaySection:
+            return "The file " + path + " is not a configuration file (it has no Display section).";
+    }
+    return "";
+}
+
+bool HasWallConfigExtension(const std::string& path) { return FoldCase(ExtractFileExt(path)) == ".vis"; }
+
+std::string WithWallConfigExtension(const std::string& path) {
+    return HasWallConfigExtension(path) ? path : ChangeFileExt(path, ".vis");
 }

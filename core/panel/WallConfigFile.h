@@ -3,8 +3,11 @@
 // Brightness and Crono. Display "X" holds the number of displays DOWN and "Y"
 // the number ACROSS (the opposite of the controller's record). Per display,
 // row y and column x: "Line_y_x" + n (n = 0..3) its line addresses, "Dim_y_x"
-// its height mode, "Crono_y_x" its CP540 value. Writing erases Display and
-// Crono first and keeps every other section of the file as it was.
+// its height mode, "Crono_y_x" its CP540 value. Writing erases the keys of Display
+// and Crono first (each section keeps its place) and keeps every other section of
+// the file as it was.
+#include <string>
+
 #include "Configuration.h"
 #include "IniFile.h"
 #include "LineAddress.h"
@@ -26,6 +29,24 @@ struct WallConfigFile {
     void Read(const TIniFile& ini);
     // Into the INI in memory; the caller writes it to disk (TIniFile::UpdateFile).
     void Write(TIniFile& ini) const;
+    // Brings what a hand-edited or foreign file may hold into the program's ranges, so
+    // that nothing the page or the controller cannot take gets further: height mode 2
+    // else 1, line addresses 1..40 else -1, brightness clamped to 5..100, CP540 values
+    // 0..2 else 0, CP540 unit 0..3 else 0, CP540 height 1..2 else 1.
+    void KeepInRanges();
 
     bool operator==(const WallConfigFile&) const = default;
 };
+
+// Whether a file can be opened as a wall configuration file: it must be INI text
+// (no NUL byte, unless it is UTF-16 with a byte-order mark) and hold a Display section.
+enum class WallConfigFileCheck { Ok, Unreadable, NotText, NoDisplaySection };
+WallConfigFileCheck CheckWallConfigFile(const std::string& path);
+// The operator's message for a file that did not pass the check ("" for Ok).
+std::string WallConfigFileCheckText(WallConfigFileCheck check, const std::string& path);
+
+// Save writes INI text only over a ".vis" file (letter case ignored): a file opened
+// as .xls or .txt is never written over.
+bool HasWallConfigExtension(const std::string& path);
+// The name Save as writes: the chosen name with the extension ".vis".
+std::string WithWallConfigExtension(const std::string& path);

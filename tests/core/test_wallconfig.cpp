@@ -100,12 +100,12 @@ TEST(WallConfigFile, ThreeByFiveRoundTripKeepsForeignSections) {
     }
     EXPECT_TRUE(back == cfg);
 
-    // A second save of the same wall gives the same sections (erased and written
-    // again, Display and Crono move to the end of the file).
+    // A second save of the same wall gives the same sections, in the same places.
     ASSERT_TRUE(Save(Load(path), path));
     const std::string again = ReadAll(path);
     for (const char* name : {"System", "Display", "Brightness", "Crono", "Other"})
         EXPECT_EQ(Section(again, name), Section(text, name)) << name;
+    EXPECT_EQ(again, text);
 }
 
 TEST(WallConfigFile, SmallWallWritesOnlyItsDisplays) {
@@ -149,5 +149,91 @@ TEST(WallConfigFile, MissingKeysReadAsDefaults) {
                     EXPECT_EQ(cfg.Cp540DisplayTable[x][y][n], partial && x == 1 && y == 0 ? 4 : 0);
                 }
             }
+    }
+}
+
+// What a hand-edited or foreign file may hold is brought into the program's ranges.
+TEST(WallConfigFile, KeepInRangesBringsEveryValueIntoItsRange) {
+    struct Case {
+        const char* key;  // in section Display, Brightness or Crono
+        const char* section;
+        int value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Dim_0_0", "Display", 2, 2},       {"Dim_0_0", "Display", 3, 1},       {"Dim_0_0", "Display", 0, 1},
+        {"Line_0_00", "Display", 1, 1},     {"Line_0_00", "Display", 40, 40},   {"Line_0_00", "Display", 41, -1},
+        {"Line_0_00", "Display", 0, -1},    {"Line_0_00", "Display", -1, -1},   {"Line_0_00", "Display", -7, -1},
+        {"1", "Brightness", 4, 5},          {"1", "Brightness", 5, 5},          {"1", "Brightness", 100, 100},
+        {"1", "Brightness", 250, 100},      {"Crono_0_0", "Crono", 2, 2},       {"Crono_0_0", "Crono", 3, 0},
+        {"Crono_0_0", "Crono", -1, 0},      {"CronoMode", "Crono", 3, 3},       {"CronoMode", "Crono", 7, 0},
+        {"Height", "Crono", 2, 2},          {"Height", "Crono", 0, 1},
+    };
+    TTempDir dir("pw-wallconf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.key + "=" + std::to_string(c.value));
+        const std::string line = std::string(c.key) + "=" + std::to_string(c.value) + "\r\n";
+        const bool display = std::string(c.section) == "Display";
+        const std::string rest = display ? line : "[" + std::string(c.section) + "]\r\n" + line;
+        const std::string path = dir.Write("ranges.vis", "[Display]\r\nX=1\r\nY=1\r\n" + rest);
+        WallConfigFile cfg = Load(path);
+        cfg.KeepInRanges();
+        const std::string key = c.key;
+        const int got = key == "Dim_0_0"        ? cfg.LineAddresses.HeightMode[0][0]
+                        : key == "Line_0_00"    ? cfg.LineAddresses.Address[0][0][0]
+                        : key == "1"            ? cfg.Brightness[0]
+                        : key == "Crono_0_0"    ? cfg.Cp540DisplayTable[0][0][3]
+                        : key == "CronoMode"    ? cfg.Cp540Unit
+                                                : cfg.Cp540Height;
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(WallConfigFile, CheckRefusesWhatIsNoConfigurationFile) {
+    TTempDir dir("pw-wallconf");
+    // The start of an OLE2 compound file (an .xls sheet): binary, NUL bytes among the text.
+    const char sheetBytes[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0[Display]\r\nX=1\r\n";
+    const std::string sheet(sheetBytes, sizeof sheetBytes - 1);
+    // "[Display]" and "X=2" as UTF-16 little-endian with its byte-order mark.
+    std::string wide("\xFF\xFE", 2);
+    for (char ch : std::string("[Display]\r\nX=2\r\n")) wide += std::string{ch, '\0'};
+    const struct {
+        std::string path;
+        WallConfigFileCheck expected;
+    } cases[] = {
+        {dir.Write("good.vis", "[Display]\r\nX=1\r\n"), WallConfigFileCheck::Ok},
+        {dir.Write("empty-display.txt", "; note\r\n[display]\r\n"), WallConfigFileCheck::Ok},
+        {dir.Write("wide.vis", wide), WallConfigFileCheck::Ok},
+        {dir.Write("sheet.xls", sheet), WallConfigFileCheck::NotText},
+        {dir.Write("other.vis", "[System]\r\nVelkran_0=V1.02\r\n"), WallConfigFileCheck::NoDisplaySection},
+        {dir.Write("nothing.vis", ""), WallConfigFileCheck::NoDisplaySection},
+        {dir / "missing.vis", WallConfigFileCheck::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CheckWallConfigFile(c.path), c.expected);
+        const std::string text = WallConfigFileCheckText(c.expected, c.path);
+        EXPECT_EQ(text.empty(), c.expected == WallConfigFileCheck::Ok) << text;
+        if (!text.empty()) {
+            EXPECT_NE(text.find(c.path), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(WallConfigFile, OnlyVisFilesAreWrittenOver) {
+    const struct {
+        const char* path;
+        bool vis;
+        const char* saveName;
+    } cases[] = {
+        {"/w/wall.vis", true, "/w/wall.vis"},   {"/w/WALL.VIS", true, "/w/WALL.VIS"},
+        {"/w/wall.xls", false, "/w/wall.vis"},  {"/w/wall.txt", false, "/w/wall.vis"},
+        {"/w/wall", false, "/w/wall.vis"},      {"/w.d/wall", false, "/w.d/wall.vis"},
+        {"/w/wall.vis.txt", false, "/w/wall.vis.vis"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(HasWallConfigExtension(c.path), c.vis);
+        EXPECT_EQ(WithWallConfigExtension(c.path), c.saveName);
     }
 }

@@ -146,6 +146,13 @@ private:
     std::vector<TPortEntry> map_;
 };
 
+// A command frame to the controller (bus address 17) as the link puts it on the wire:
+// 04 04 91 02 body 03 and the XOR from the address through 03.
+inline std::string ControllerFrame(const std::string& body) {
+    std::string f = std::string("\x04\x04\x91\x02", 4) + body + "\x03";
+    return f + char(TControllerSim::Xor(f, 2, f.size() - 2));
+}
+
 // Virtual time for window tests: sleeps cost nothing and first let the simulator
 // answer what it received; a pump runs the Qt events (and onPump, a "timer" that
 // fires inside the wait).

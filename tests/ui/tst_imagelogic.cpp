@@ -75,6 +75,13 @@ QStringList RowsOf(const TBitmap& b, TColor on) {
 class TestImageLogic : public QObject {
     Q_OBJECT
 private slots:
+    // The option tool bar beside the tools follows the tool.
+    void optionToolBars() {
+        QCOMPARE(OptionToolBarFor(0), OptionToolBar::Zoom);
+        QCOMPARE(OptionToolBarFor(12), OptionToolBar::Font);
+        QCOMPARE(OptionToolBarFor(1), OptionToolBar::Dropper);
+        for (int tool : {2, 3, 5, 6, 11, 13, -1}) QCOMPARE(OptionToolBarFor(tool), OptionToolBar::PenSizes);
+    }
     // ---------------------------------------------------------------- editor geometry
 
     void strokesAndPensArePictured_data() {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "PgServiceLogic.h"
+#include "WallSetup.h"
 
 namespace {
 TDateParts At(int day, int hour, int minute, int second) { return {2012, 3, day, hour, minute, second, 0}; }
@@ -52,25 +53,22 @@ private slots:
         QCOMPARE(SetupItemForValue(5), 0);
     }
 
-    // Displays numbered row by row; the flag from line 0 of each module; all heights alike.
+    // "Send current configuration" sends the configuration page's record: displays numbered
+    // row by row; the flag from line 0 of each module; all heights alike.
     void wallConfiguration() {
-        LineAddressTable lines;
-        lines.HeightMode[2][1] = 2;
-        lines.Address[2][1][0] = 9;
-        lines.Address[0][1][3] = 4;
-        Cp540Table cp = {};
-        cp[1][0][0] = 1;
-        cp[2][1][0] = 2;
-        TWallSetup w;
-        w.across = 3;
-        w.down = 2;
-        w.vertical = true;
-        w.lines = &lines;
-        w.cp540 = &cp;
-        w.cp540Unit = 3;
-        w.cp540Height = 2;
-        w.levels[0] = 5;
-        const DisplayConfiguration c = WallConfiguration(w);
+        WallSetup w;
+        w.LineAddresses.HeightMode[2][1] = 2;
+        w.LineAddresses.Address[2][1][0] = 9;
+        w.LineAddresses.Address[0][1][3] = 4;
+        w.Cp540DisplayTable[1][0][0] = 1;
+        w.Cp540DisplayTable[2][1][0] = 2;
+        w.Across = 3;
+        w.Down = 2;
+        w.VerticalMode = true;
+        w.Cp540Unit = 3;
+        w.Cp540Height = 2;
+        w.Brightness[0] = 5;
+        const DisplayConfiguration c = ConfigurationOf(w);
         QCOMPARE(c.Across, 3);
         QCOMPARE(c.Down, 2);
         QCOMPARE(c.Vertical, 1);

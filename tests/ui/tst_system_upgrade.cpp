@@ -172,6 +172,31 @@ private slots:
         }
     }
 
+    // "Read" on a controller older than the power-board file offers the upgrade and runs it
+    // inside the read's action: the "Update System" tab shows, the configuration is not read.
+    void readOfAnOldControllerUpgrades() {
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        f->LeggiConfigurazione->trigger();
+        QVERIFY(!prompter.messages.empty());
+        QCOMPARE(prompter.messages.front(), std::string("Graphic display has not been updated. Upgrade system?"));
+        QVERIFY(f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)));
+        QCOMPARE(f->PC->currentWidget(), f->TSCheck);
+        for (SimBoard b : {SimBoard::Power, SimBoard::Cpu, SimBoard::Display}) QCOMPARE(Writes(inst, b), 3);
+        QCOMPARE(f->PgSystem->GLReport->text(), QString("The system has been updated and works correctly"));
+        for (const SimFrame& fr : inst.link.sim.Frames())
+            QVERIFY(!(fr.kind == SimFrameKind::Command && fr.body == "R"));  // the configuration is not read
+        QVERIFY(!f->Busy);
+        QVERIFY(!f->Online);
+    }
+
     // A display that stays missing: 3 attempts, "! Not Updated", the backup stays.
     // When it is back in its loader, the next run restores it against the backup.
     void missingDisplayThenRestore() {

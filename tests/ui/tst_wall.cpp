@@ -645,7 +645,7 @@ private slots:
         QTest::newRow("23 tab") << "23" << int(Qt::Key_Tab) << 23;
         QTest::newRow("99 enter") << "99" << int(Qt::Key_Return) << 1;
         QTest::newRow("99 tab") << "99" << int(Qt::Key_Tab) << 1;
-        QTest::newRow("abc click") << "abc" << 0 << 1;
+        QTest::newRow("4.5 click") << "4.5" << 0 << 1;  // the combos take digits and '.' only
         QTest::newRow("0 enter") << "0" << int(Qt::Key_Return) << 1;
     }
     void typedAddressInTheComboIsStored() {

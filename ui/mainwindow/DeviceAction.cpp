@@ -5,14 +5,15 @@
 #include "Unit1.h"
 #include "Unitsrv.h"
 
-TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase) : form_(form) {
+TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase, TActionStyle style)
+    : form_(form), style_(style) {
     connect_ = [] { return SA && SA->Connect(); };
     close_ = [] {
         if (SA) SA->Disconnect();
     };
-    Start([address, tries, timeoutBase]() {
+    Start([address, tries, timeoutBase, reuse = style.reuseOpenLink]() {
         if (!SA) return false;
-        if (!SA->Connect()) return false;
+        if (!(reuse && SA->LineOpen()) && !SA->Connect()) return false;
         SA->TargetAddress = address;
         SA->Tries = tries;
         SA->ReplyTimeout = LinkTimeout(timeoutBase);
@@ -33,8 +34,10 @@ TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::f
 
 void TDeviceAction::Start(const std::function<bool()>& connect) {
     if (form_.Busy || form_.deviceConnecting_) return;  // one device operation at a time
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    cursor_ = true;
+    if (style_.hourglass) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursor_ = true;
+    }
     form_.deviceConnecting_ = true;
     bool connected = false;
     try {
@@ -42,13 +45,13 @@ void TDeviceAction::Start(const std::function<bool()>& connect) {
     } catch (...) {
         // The destructor of a half-built action does not run: undo here.
         form_.deviceConnecting_ = false;
-        QApplication::restoreOverrideCursor();
+        if (cursor_) QApplication::restoreOverrideCursor();
         cursor_ = false;
         throw;
     }
     form_.deviceConnecting_ = false;
     if (!connected) {
-        form_.ShowConnectionError(false);
+        if (style_.reportConnection) form_.ShowConnectionError(false);
         return;
     }
     form_.Busy = true;

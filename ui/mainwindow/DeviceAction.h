@@ -13,10 +13,21 @@
 
 class TForm1;
 
+// How an action shows itself. A timer step that keeps working on the link between
+// ticks (the continuous clock reading) neither shows the hourglass nor reports a link
+// that does not open (it tries again on the next tick), and opens the link only when
+// it is closed; a long action that waits for the operator between its steps (an
+// automatic test) keeps the normal cursor.
+struct TActionStyle {
+    bool hourglass = true;
+    bool reportConnection = true;
+    bool reuseOpenLink = false;
+};
+
 class TDeviceAction {
 public:
     // Device link SA; timeoutBase goes through LinkTimeout.
-    TDeviceAction(TForm1& form, int address, int tries, int timeoutBase);
+    TDeviceAction(TForm1& form, int address, int tries, int timeoutBase, TActionStyle style = {});
     // Another link: connect returns whether it is usable, disconnect closes it.
     TDeviceAction(TForm1& form, std::function<bool()> connect, std::function<void()> disconnect);
     ~TDeviceAction();
@@ -28,19 +39,20 @@ public:
 
     // Runs work as a step of this action; false when the action did not start or the work failed.
     bool Step(const std::function<bool()>& work);
-    // Closes the link and opens it again inside the action's Busy (the system upgrade
-    // does so around each board's transfer); OpenLink is false when it did not open.
-    void CloseLink();
-    bool OpenLink();
     // Marks the action failed (a command or a step did not succeed).
     void Fail() { failed_ = true; }
     // Started and nothing failed.
     bool Succeeded() const { return started_ && !failed_; }
+    // Closes the link and opens it again inside the action's Busy (the system upgrade
+    // does so around each board's transfer); OpenLink is false when it did not open.
+    void CloseLink();
+    bool OpenLink();
 
 private:
     void Start(const std::function<bool()>& connect);
 
     TForm1& form_;
+    TActionStyle style_;
     std::function<bool()> connect_;
     std::function<void()> close_;
     std::function<void()> disconnect_;

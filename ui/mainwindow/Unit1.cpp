@@ -172,6 +172,9 @@ void TForm1::BuildActions() {
     addAction(SbloccaAvanzato);
 
     QMenu* configuration = menuBar()->addMenu("Configuration");
+    make(Nuovo, "Nuovo", "New");
+    configuration->addAction(Nuovo);
+    connect(Nuovo, &QAction::triggered, this, [this] { NuovoExecute(); });
     auto* apri = configuration->addAction("Open");
     apri->setObjectName("Apri");
     connect(apri, &QAction::triggered, this, [this] { ApriExecute(); });
@@ -181,6 +184,12 @@ void TForm1::BuildActions() {
     auto* salvaCome = configuration->addAction("Save as ...");
     salvaCome->setObjectName("SalvaConNome");
     connect(salvaCome, &QAction::triggered, this, [this] { SalvaConNomeExecute(); });
+    configuration->addSeparator();
+    make(Exit, "Exit", "Exit");
+    configuration->addAction(Exit);
+    connect(Exit, &QAction::triggered, this, [this] { ExitExecute(); });
+    make(ScriviLineeInOrdine, "ScriviLineeInOrdine", "Create lines");
+    ScriviLineeInOrdine->setToolTip("Automatic creation of lines number");
 
     QMenu* diagnostic = menuBar()->addMenu("Diagnostic");
     diagnostic->addAction(LeggiConfigurazione);
@@ -259,10 +268,7 @@ void TForm1::BuildStatusBar() {
     for (int i = 0; i < 5; ++i) {
         StatusPanels[i] = new TStatusPanel(i, BarraStato);
         BarraStato->addWidget(StatusPanels[i], i == 2 ? 1 : 0);
-        connect(StatusPanels[i], &TStatusPanel::clicked, this, [this](int index) {
-            // Panel 0 reads the configuration; the others do nothing.
-            if (index == 0) LeggiConfigurazione->trigger();
-        });
+        connect(StatusPanels[i], &TStatusPanel::clicked, this, [this](int index) { BarraStatoPanelClick(index); });
     }
     ProgressBar1 = new QProgressBar(BarraStato);
     ProgressBar1->setObjectName("ProgressBar1");
@@ -346,10 +352,8 @@ void TForm1::FormShow() {
 
     LoadSettings("");
 
-    if (!LastConfigFile.empty() && FileExists(LastConfigFile)) {
-        LoadConfigFile(LastConfigFile);
+    if (!LastConfigFile.empty() && FileExists(LastConfigFile) && LoadConfigFile(LastConfigFile))
         ConfigFileName = LastConfigFile;
-    }
 
     PgImage->FormShowColours();
     WallTick();  // lays out the wall preview
@@ -371,14 +375,7 @@ bool TForm1::FormClose() {
             case TAnswer::Yes:
                 // Nothing saved (Save as cancelled, or the file not written): the window
                 // stays open and the change stays marked.
-                if (!ConfigFileName.empty()) {
-                    if (SaveConfigFile(ConfigFileName))
-                        ConfigModified = false;
-                    else
-                        close = false;
-                } else if (!SalvaConNomeExecute()) {
-                    close = false;
-                }
+                if (!PgConf->SaveCurrentConfiguration()) close = false;
                 break;
             case TAnswer::Cancel:
                 close = false;
@@ -396,7 +393,7 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::PCChange() {
-    if (ContinuousClockReading) ContinuousClockReading = false;
+    if (ContinuousClockReading) DBStopReadingClick();
     PgCp540->NamesSyncFlag = false;
     if (PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning) GBStop1Click();
     PgPrograms->PreviewPlaying = false;

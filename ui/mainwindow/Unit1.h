@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "Configuration.h"
 #include "DeviceAction.h"
 #include "LineAddress.h"
 #include "LineFields.h"
@@ -124,6 +125,8 @@ public:
     // Service switches (category "Sblocca"): fixed shortcuts, in no menu.
     QAction *Sblocca1 = nullptr, *SbloccaAvanzato = nullptr;
     QAction *EliminaImmagine = nullptr, *CancellaImmagine = nullptr;  // "Image": Delete, Clear
+    // Menu Configuration and the "Line conf." page.
+    QAction *Nuovo = nullptr, *Exit = nullptr, *ScriviLineeInOrdine = nullptr;
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
@@ -188,11 +191,23 @@ public:
     void CSHorChange();
     void CSVertChange();
     void LayoutPreview();
-    void LoadConfigFile(const std::string& path);
+    // False (after telling the operator) when the file is no wall configuration file.
+    bool LoadConfigFile(const std::string& path);
     bool SaveConfigFile(const std::string& path);
     bool SalvaConNomeExecute();
     void ApriExecute();
     void SalvaExecute();
+    // The page as the controller's record; a read record onto the page.
+    DisplayConfiguration FormToConfiguration();
+    void ConfigurationToForm(const DisplayConfiguration& config);
+    void LeggiConfigurazioneExecute();
+    void InviaConfigurazioneExecute();
+    void NuovoExecute();
+    void ExitExecute();
+    void ScriviLineeInOrdineExecute();
+    void GLLuxClick();
+    // A click on the status bar: panel 0 reads the configuration.
+    void BarraStatoPanelClick(int index);
 
     // ---- "Text" (pages/PgText.cpp) ----
     bool ED0KeyDown(QLineEdit* editor, int key);
@@ -251,6 +266,17 @@ public:
     void StandardDrawer1GetToolName();
 
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
+    void AggiornaOraExecute();
+    void LeggiOraExecute();
+    void DBLetturaOraClick();
+    void DBStopReadingClick();
+    void ReadAndShowClock(char timeSeparator, char dateSeparator);
+    void IndirizziDisplayExecute();
+    void TestLineaExecute();
+    void CSTestRigheChange();
+    void CSTestColonneChange();
+    void GBTestRigheClick();
+    void GBTestColClick();
     void GBStop1Click();
 
     // ---- "System check" and "Update System" (pages/PgSystem_identify.cpp, pages/PgSystem_upgrade.cpp) ----

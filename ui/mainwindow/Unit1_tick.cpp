@@ -146,9 +146,12 @@ void TForm1::SetOnlineModality() {
     for (QWidget* w : counters) SetEnabled(w, Online && !Busy);
 }
 
-// The tenths counters, the automatic tests, the continuous clock reading and the
-// program preview step here.
+// The tenths counters and the image page's option tool bars step here; the automatic
+// tests (TmGraphicTimer) and the continuous clock reading (TmOraTimer) are also the
+// "Diagnostic" page's.
 void TForm1::TmUpDsTimer() { PgText->TickTenthCounters(); }
-void TForm1::TmGraphicTimer() { PgImage->TickOptionToolbars(); }
-void TForm1::TmOraTimer() {}
+void TForm1::TmGraphicTimer() {
+    PgDiagnostic->TmGraphicTimer();
+    PgImage->TickOptionToolbars();
+}
 void TForm1::TmFileTimer() {}

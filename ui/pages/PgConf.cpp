@@ -17,11 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "Controls.h"
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
 #include "PgPrograms.h"
 #include "PgText.h"
+#include "Platform.h"
 #include "QtPlatform.h"
 #include "StatusPanel.h"
 #include "Unit1.h"
@@ -179,6 +182,13 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(GBRead, &QPushButton::clicked, F.LeggiConfigurazione, &QAction::trigger);
     QObject::connect(GBSend, &QPushButton::clicked, F.InviaConfigurazione, &QAction::trigger);
     QObject::connect(online, &TClickLabel::clicked, F.LeggiConfigurazione, &QAction::trigger);
+    QObject::connect(F.LeggiConfigurazione, &QAction::triggered, tab, [this] { F.LeggiConfigurazioneExecute(); });
+    QObject::connect(F.InviaConfigurazione, &QAction::triggered, tab, [this] { F.InviaConfigurazioneExecute(); });
+    QObject::connect(GBCreaLinee, &QPushButton::clicked, F.ScriviLineeInOrdine, &QAction::trigger);
+    QObject::connect(F.ScriviLineeInOrdine, &QAction::triggered, tab, [this] { F.ScriviLineeInOrdineExecute(); });
+    QObject::connect(lux, &TClickLabel::clicked, tab, [this] { F.GLLuxClick(); });
+    // Exit ends the process here and now: no close handling, nothing written.
+    EndProgram = [] { std::_Exit(0); };
 
     // The previews V0..V99.
     for (int n = 0; n < 100; ++n) {
@@ -230,6 +240,7 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
         values[3] = FrmDisplay->Value4;
         return true;
     };
+    InstallLineAddressKeyFilter();
     BuildTables();
 }
 
@@ -404,13 +415,45 @@ bool TPgConf::AnyCp540Display() const {
     return false;
 }
 
+void TPgConf::RememberWallSize() {
+    acceptedAcross_ = CSHor->value();
+    acceptedDown_ = CSVert->value();
+}
+
+bool TPgConf::ConfirmTextLoss() {
+    if (!F.TextModified) return true;
+    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
+}
+
+bool TPgConf::AcceptWallSizeChange() {
+    if (wallSizeQuestionAsked_ || ConfirmTextLoss()) return true;
+    // Kept: both spinners back to the wall the editors are laid out for.
+    const QSignalBlocker blockAcross(CSHor), blockDown(CSVert);
+    CSHor->setValue(acceptedAcross_);
+    CSVert->setValue(acceptedDown_);
+    return false;
+}
+
 void TPgConf::CSHorChange() {
+    if (F.Starting) {
+        RememberWallSize();
+        return;
+    }
+    if (!AcceptWallSizeChange()) return;
     ClampGridSize(true);
-    CSVertChange();
+    WallSizeChanged();
 }
 
 void TPgConf::CSVertChange() {
-    if (F.Starting) return;
+    if (F.Starting) {
+        RememberWallSize();
+        return;
+    }
+    if (!AcceptWallSizeChange()) return;
+    WallSizeChanged();
+}
+
+void TPgConf::WallSizeChanged() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ClampGridSize(false);
     GBPreview->hide();
@@ -423,6 +466,7 @@ void TPgConf::CSVertChange() {
     F.repaint();
     GBPreview->show();
     F.SelectedX = F.SelectedY = 0;
+    RememberWallSize();
     QApplication::restoreOverrideCursor();
 }
 
@@ -504,7 +548,7 @@ void TForm1::CHVerticaleClick() { PgConf->CHVerticaleClick(); }
 void TForm1::CSHorChange() { PgConf->CSHorChange(); }
 void TForm1::CSVertChange() { PgConf->CSVertChange(); }
 void TForm1::LayoutPreview() { PgConf->LayoutPreview(); }
-void TForm1::LoadConfigFile(const std::string& path) { PgConf->LoadConfigFile(path); }
+bool TForm1::LoadConfigFile(const std::string& path) { return PgConf->LoadConfigFile(path); }
 bool TForm1::SaveConfigFile(const std::string& path) { return PgConf->SaveConfigFile(path); }
 bool TForm1::SalvaConNomeExecute() { return PgConf->SalvaConNomeExecute(); }
 void TForm1::ApriExecute() { PgConf->ApriExecute(); }

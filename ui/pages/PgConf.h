@@ -1,14 +1,18 @@
 #pragma once
 // "Line conf." page: the wall preview V0..V99, the wall size, the line-address
 // grid of the selected display, the brightness caption, the ONLINE lamp and the
-// Read / Send buttons; the wall configuration file (PgConf_file.cpp).
+// Read / Send buttons; the wall configuration file (PgConf_file.cpp), the
+// configuration on the controller (PgConf_device.cpp) and the page's and the
+// Configuration menu's small actions (PgConf_actions.cpp).
 #include <array>
 #include <functional>
 #include <string>
 
 #include <Qt>
 
+#include "Configuration.h"
 #include "Page.h"
+#include "WallSetup.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class TDeviceAction;
 class TImageGroupBox;
 class TLedMatrix;
 
@@ -76,15 +81,77 @@ public:
     void CSVertChange();
 
     // ---- Wall configuration file (PgConf_file.cpp) ----
-    void LoadConfigFile(const std::string& path);
+    // False (after telling the operator) when the file is no wall configuration file,
+    // or the operator kept the texts; the page is then as it was.
+    bool LoadConfigFile(const std::string& path);
     // False (after telling the operator) when the file could not be written.
     bool SaveConfigFile(const std::string& path);
     // Save as; false when the operator cancelled or the file could not be written.
     bool SalvaConNomeExecute();
     void ApriExecute();
     void SalvaExecute();
+    // Saves into the current file when it is a .vis file, else through Save as; true
+    // when the configuration was written (and is no longer marked modified).
+    bool SaveCurrentConfiguration();
+
+    // ---- The wall set-up ----
+    // What the page holds (the spinners, the vertical mode, the window's tables, the levels).
+    WallSetup PageSetup() const;
+
+    // ---- Configuration on the controller (PgConf_device.cpp) ----
+    DisplayConfiguration FormToConfiguration() const;
+    enum class TApplied { Whole, Partly, Declined };
+    // Applies a read record as far as it fits the page; Partly after telling the
+    // operator which displays were left out; Declined when the operator kept the texts.
+    TApplied ConfigurationToForm(const DisplayConfiguration& config);
+    void LeggiConfigurazioneExecute();
+    // The read on the action's open link; true when the page now shows the whole configuration.
+    bool ReadConfigurationWork(TDeviceAction& action);
+    void InviaConfigurazioneExecute();
+    // Repeated or undefined line addresses are told and refused before anything is sent.
+    bool SendableLineAddresses();
+    // The send on an open link; true when the controller acknowledged it.
+    bool SendConfigurationWork();
+
+    // ---- Page and menu actions (PgConf_actions.cpp) ----
+    void NuovoExecute();
+    void ExitExecute();
+    // Ends the program at once, without the close handling (replaceable for tests).
+    std::function<void()> EndProgram;
+    void ScriviLineeInOrdineExecute();
+    void GLLuxClick();
+    // Swallows the keys the line-address combos do not take.
+    void InstallLineAddressKeyFilter();
+
+    // A change of the wall size empties every line editor: asks first when the texts are
+    // modified. True to go on.
+    bool ConfirmTextLoss();
 
 private:
     void SetHeightMode(int mode);
     std::string ConfigDialogFolder() const;
+    // The spinners' change went through (asked when needed); false after putting them back.
+    bool AcceptWallSizeChange();
+    void RememberWallSize();
+    // The rest of a change of either spinner: a new wall, line tables and editors empty.
+    void WallSizeChanged();
+
+    // A caller that changes the wall size itself asked its own question.
+    friend struct TWallSizeQuestionAsked;
+    bool wallSizeQuestionAsked_ = false;
+    int acceptedAcross_ = 2, acceptedDown_ = 2;
+};
+
+// While alive, the wall-size spinners do not ask about the texts (the caller did).
+struct TWallSizeQuestionAsked {
+    explicit TWallSizeQuestionAsked(TPgConf& page) : page_(page), before_(page.wallSizeQuestionAsked_) {
+        page_.wallSizeQuestionAsked_ = true;
+    }
+    ~TWallSizeQuestionAsked() { page_.wallSizeQuestionAsked_ = before_; }
+    TWallSizeQuestionAsked(const TWallSizeQuestionAsked&) = delete;
+    TWallSizeQuestionAsked& operator=(const TWallSizeQuestionAsked&) = delete;
+
+private:
+    TPgConf& page_;
+    bool before_;
 };

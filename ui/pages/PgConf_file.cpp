@@ -24,34 +24,47 @@ struct TBusyCursor {
 };
 }  // namespace
 
-bool TPgConf::SaveConfigFile(const std::string& path) {
-    TIniFile ini(path);
-    // Start from the file: what the window does not hold keeps the file's values.
-    WallConfigFile cfg;
-    cfg.Read(ini);
-    cfg.Down = CSVert->value();
-    cfg.Across = CSHor->value();
-    cfg.VerticalMode = CHVerticale->isChecked();
+WallSetup TPgConf::PageSetup() const {
+    WallSetup s;
+    s.Down = CSVert->value();
+    s.Across = CSHor->value();
+    s.VerticalMode = CHVerticale->isChecked();
     if (FrmLux) {
-        cfg.Brightness[0] = FrmLux->Level1;
-        cfg.Brightness[1] = FrmLux->Level2;
-        cfg.Brightness[2] = FrmLux->Level3;
+        s.Brightness[0] = FrmLux->Level1;
+        s.Brightness[1] = FrmLux->Level2;
+        s.Brightness[2] = FrmLux->Level3;
     }
-    cfg.LineAddresses = F.LineAddresses;
-    cfg.Cp540Unit = F.Cp540Unit;
-    cfg.Cp540Height = F.Cp540Height;
-    static_assert(sizeof cfg.Cp540DisplayTable == sizeof F.Cp540DisplayTable, "one CP540 table shape");
-    std::memcpy(cfg.Cp540DisplayTable, F.Cp540DisplayTable, sizeof cfg.Cp540DisplayTable);
-    cfg.Write(ini);
+    s.LineAddresses = F.LineAddresses;
+    s.Cp540Unit = F.Cp540Unit;
+    s.Cp540Height = F.Cp540Height;
+    static_assert(sizeof s.Cp540DisplayTable == sizeof F.Cp540DisplayTable, "one CP540 table shape");
+    std::memcpy(s.Cp540DisplayTable, F.Cp540DisplayTable, sizeof s.Cp540DisplayTable);
+    return s;
+}
+
+bool TPgConf::SaveConfigFile(const std::string& path) {
+    // The file's other sections stay as they are.
+    TIniFile ini(path);
+    PageSetup().Write(ini);
     if (ini.UpdateFile()) return true;
     // The configuration is still only in the window: say so, and keep it marked modified.
     MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
     return false;
 }
 
-void TPgConf::LoadConfigFile(const std::string& path) {
+bool TPgConf::LoadConfigFile(const std::string& path) {
+    // An .xls sheet or any other file that is not one loses nothing of the page.
+    const WallConfigFileCheck check = CheckWallConfigFile(path);
+    if (check != WallConfigFileCheck::Ok) {
+        MessageBox(WallConfigFileCheckText(check, path), "Panelwright", TButtons::Ok);
+        return false;
+    }
     WallConfigFile cfg;
     cfg.Read(TIniFile(path));
+    cfg.KeepInRanges();
+    if (!F.Starting && (cfg.Down != CSVert->value() || cfg.Across != CSHor->value()) && !ConfirmTextLoss())
+        return false;
+    const TWallSizeQuestionAsked asked(*this);
     // Through the spin edits, so that their limits and the wall-size change apply.
     CSVert->setValue(cfg.Down);
     CSHor->setValue(cfg.Across);
@@ -72,6 +85,7 @@ void TPgConf::LoadConfigFile(const std::string& path) {
     std::memcpy(F.Cp540DisplayTable, cfg.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
     F.ConfigModified = false;
     F.Online = false;
+    return true;
 }
 
 std::string TPgConf::ConfigDialogFolder() const {
@@ -80,30 +94,49 @@ std::string TPgConf::ConfigDialogFolder() const {
 }
 
 void TPgConf::ApriExecute() {
+    // What is not saved yet is offered as at close.
+    if (F.ConfigModified) {
+        switch (MessageBox("Configuration has been modified.\r\nSave configuration?", "Panelwright",
+                           TButtons::YesNoCancel)) {
+            case TAnswer::Yes:
+                if (!SaveCurrentConfiguration()) return;
+                break;
+            case TAnswer::No:
+                break;
+            default:
+                return;
+        }
+    }
     std::string path;
     if (!Prompter().OpenFileName("Open", ConfigFilter, ConfigDialogFolder(), path)) return;
     TBusyCursor cursor;
-    LoadConfigFile(path);
+    if (!LoadConfigFile(path)) return;
     F.ConfigFileName = path;
     F.ConfigModified = false;
     F.Online = false;
+}
+
+bool TPgConf::SaveCurrentConfiguration() {
+    // INI text goes only over a .vis file: one opened as .xls or .txt is never written over.
+    if (F.ConfigFileName.empty() || !HasWallConfigExtension(F.ConfigFileName)) return SalvaConNomeExecute();
+    TBusyCursor cursor;
+    if (!SaveConfigFile(F.ConfigFileName)) return false;
+    F.ConfigModified = false;
+    return true;
 }
 
 void TPgConf::SalvaExecute() {
     if (HasRepeatedLineAddresses(F.LineAddresses, CSHor->value(), CSVert->value()) &&
         MessageBox("Save configuration?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
         return;
-    if (!F.ConfigFileName.empty()) {
-        TBusyCursor cursor;
-        if (SaveConfigFile(F.ConfigFileName)) F.ConfigModified = false;
-    } else {
-        SalvaConNomeExecute();  // clears the mark only when it saved
-    }
+    SaveCurrentConfiguration();  // clears the mark only when it saved
 }
 
 bool TPgConf::SalvaConNomeExecute() {
     std::string path;
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
+    // Whatever filter was chosen, the file written is a .vis file.
+    path = WithWallConfigExtension(path);
     TBusyCursor cursor;
     if (!SaveConfigFile(path)) return false;
     F.ConfigFileName = path;

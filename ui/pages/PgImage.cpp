@@ -433,11 +433,11 @@ void TPgImage::TickPage() {
 
 void TPgImage::TickOptionToolbars() {
     QWidget* shown = TBVal;
-    switch (Image->Tool()) {
-        case TImageEditor::ToolZoom: shown = TBZoom; break;
-        case TImageEditor::ToolText: shown = TBFont; break;
-        case TImageEditor::ToolSelection: shown = TBDropper; break;
-        default: break;
+    switch (OptionToolBarFor(Image->Tool())) {
+        case OptionToolBar::Zoom: shown = TBZoom; break;
+        case OptionToolBar::Font: shown = TBFont; break;
+        case OptionToolBar::Dropper: shown = TBDropper; break;
+        case OptionToolBar::PenSizes: break;
     }
     for (QWidget* w : {TBVal, TBZoom, TBFont, TBDropper}) SetShown(w, w == shown);
 }

@@ -80,3 +80,12 @@ int FontSizeFromText(const std::string& text) {
 int PenSizeForTool(int tool, int value) { return (tool == 3 || tool == 6) && value == 1 ? 2 : value; }
 
 std::string ToolHelpText(int tool) { return tool == 5 ? "Click to draw a line, double click to finish" : ""; }
+
+OptionToolBar OptionToolBarFor(int tool) {
+    switch (tool) {
+        case 0: return OptionToolBar::Zoom;
+        case 12: return OptionToolBar::Font;
+        case 1: return OptionToolBar::Dropper;
+        default: return OptionToolBar::PenSizes;
+    }
+}

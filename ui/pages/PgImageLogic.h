@@ -43,3 +43,9 @@ int FontSizeFromText(const std::string& text);
 int PenSizeForTool(int tool, int value);
 // The help line for a tool.
 std::string ToolHelpText(int tool);
+
+// The option tool bar shown beside the image editor's tools for its current tool:
+// 0 zoom, 12 text, 1 selection; any other tool the pen sizes.
+enum class OptionToolBar { PenSizes, Zoom, Font, Dropper };
+OptionToolBar OptionToolBarFor(int tool);
+

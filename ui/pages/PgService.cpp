@@ -305,47 +305,19 @@ void TPgService::GBEraseAllClick() {
 
 void TPgService::GBSendCurrentConfClick() {
     SetCaption(GLConf, "Sending configuration ...");
-    const int across = F.Across(), down = F.Down();
-    if (HasRepeatedLineAddresses(F.LineAddresses, across, down) ||
-        HasUndefinedLineAddresses(F.LineAddresses, across, down)) {
-        ShowMessage(HasRepeatedLineAddresses(F.LineAddresses, across, down)
-                        ? "Some lines are repeated. It's not possible to send configuration."
-                        : "Some lines are not defined. It's not possible to send configuration.");
+    // The configuration page's send: its checks before the link, its record, its messages.
+    if (!F.PgConf->SendableLineAddresses()) {
         TestSequenceOk = false;
         SetCaption(GLConf, "Error !");
         return;
     }
-    TWallSetup wall;
-    wall.across = across;
-    wall.down = down;
-    wall.vertical = F.PgConf->CHVerticale->isChecked();
-    wall.lines = &F.LineAddresses;
-    wall.cp540 = &F.Cp540DisplayTable;
-    wall.cp540Unit = F.Cp540Unit;
-    wall.cp540Height = F.Cp540Height;
-    if (FrmLux) {
-        wall.levels[0] = FrmLux->Level1;
-        wall.levels[1] = FrmLux->Level2;
-        wall.levels[2] = FrmLux->Level3;
-    }
-    const DisplayConfiguration sent = WallConfiguration(wall);
-
+    const DisplayConfiguration sent = F.FormToConfiguration();
     TDeviceAction action(F, ControllerAddress, 2, 2000);
-    if (!action) {
+    if (!action.Step([&] { return F.PgConf->SendConfigurationWork(); })) {
         TestSequenceOk = false;
         SetCaption(GLConf, "Error !");
         return;
     }
-    if (!SA->SendConfiguration(sent)) {
-        ShowMessage("The display is not answering, please check the connection.");
-        F.repaint();
-        TestSequenceOk = false;
-        SetCaption(GLConf, "Error !");
-        action.Fail();
-        return;
-    }
-    F.PgMemory->BankListRead = false;
-    F.Online = true;
 
     SetCaption(GLConf, "Reading configuration ...");
     const bool same = action.Step([&] {

@@ -51,23 +51,3 @@ std::string IdentificationTimeoutRangeText() {
 int SetupValueForItem(int item) { return item == 1 ? 4 : 2; }
 int SetupItemForValue(int value) { return value == 4 ? 1 : 0; }
 
-DisplayConfiguration WallConfiguration(const TWallSetup& w) {
-    DisplayConfiguration c;
-    c.Across = w.across;
-    c.Down = w.down;
-    c.Vertical = w.vertical ? 1 : 0;
-    c.Cp540Unit = w.cp540Unit;
-    int k = 0;
-    for (int y = 0; y < w.down; ++y)
-        for (int x = 0; x < w.across; ++x, ++k) {
-            if (k >= MaxConfiguredDisplays) break;
-            if (w.lines) {
-                c.Height[k] = w.lines->HeightMode[x][y];
-                for (int l = 0; l < 4; ++l) c.Address[l][k] = w.lines->Address[x][y][l];
-            }
-            c.ShowsCp540[k] = w.cp540 && x < Cp540MaxAcross && y < Cp540MaxDown && (*w.cp540)[x][y][0] != 0 ? 1 : 0;
-            c.Cp540Height[k] = w.cp540Height;
-        }
-    for (int l = 0; l < 3; ++l) c.Brightness[l] = w.levels[l];
-    return c;
-}

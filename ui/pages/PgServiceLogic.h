@@ -40,14 +40,3 @@ std::string IdentificationTimeoutRangeText();
 int SetupValueForItem(int item);
 int SetupItemForValue(int value);
 
-// The wall set-up of the window as the record the controller stores (displays numbered
-// row by row); every display gets the CP540 height of the window.
-struct TWallSetup {
-    int across = 2, down = 2;
-    bool vertical = false;
-    const LineAddressTable* lines = nullptr;
-    const Cp540Table* cp540 = nullptr;
-    int cp540Unit = 0, cp540Height = 1;
-    int levels[3] = {40, 70, 100};
-};
-DisplayConfiguration WallConfiguration(const TWallSetup& wall);

@@ -1,0 +1,579 @@
+// "Line conf.": the configuration read from and sent to the controller simulator
+// over TCP and a pseudo-terminal, the wall configuration file's actions and their
+// checks, New, Exit, the wall-size question and the page's small actions.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+#include "Files.h"
+#include "LineAddress.h"
+#include "UiTestSupport.h"
+#include "Unitcreazionelinee.h"
+#include "Unitlux.h"
+#include "WallSetup.h"
+
+namespace {
+
+// A 3 x 3 record as the page keeps one: lines 4k+1..4k+4, display 4 one double-height
+// line, display 1 shows CP540 data in km/h, one CP540 height; the unused entries as the
+// page writes them.
+DisplayConfiguration ThreeByThree() {
+    DisplayConfiguration c;
+    c.Across = 3;
+    c.Down = 3;
+    c.Cp540Unit = 1;
+    for (int k = 0; k < 9; ++k) {
+        c.Height[k] = k == 4 ? 2 : 1;
+        for (int l = 0; l < 4; ++l) c.Address[l][k] = 4 * k + l + 1;
+        c.ShowsCp540[k] = k == 1;
+        c.Cp540Height[k] = 2;
+    }
+    c.Brightness[0] = 10;
+    c.Brightness[1] = 50;
+    c.Brightness[2] = 90;
+    return c;
+}
+
+std::string BlockOf(const DisplayConfiguration& c) {
+    uint8_t b[ConfigurationBlockSize];
+    EncodeConfiguration(c, b);
+    return std::string(reinterpret_cast<char*>(b), sizeof b);
+}
+
+std::string ReadAll(const QString& path) {
+    std::string s;
+    ReadFileBytes(S(path), s);
+    return s;
+}
+
+void WriteAll(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+// Frames whose body starts with the command letter(s).
+int CountCommands(TControllerSim& sim, const std::string& command) {
+    int n = 0;
+    for (const SimFrame& f : sim.Frames()) n += f.body.compare(0, command.size(), command) == 0;
+    return n;
+}
+
+}  // namespace
+
+class TestConf : public QObject {
+    Q_OBJECT
+private:
+    static void AddTransports() {
+        QTest::addColumn<int>("transport");
+        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
+    }
+
+    // The window, shown, with the tick stopped (the tests run the steps they need).
+    static TForm1* Start(TAppFixture& app) {
+        TForm1* f = app.Start();
+        if (f) f->Timer1->stop();
+        return f;
+    }
+
+    // Addresses of display (x, y) as the page holds them.
+    static std::vector<int> Lines(TForm1& f, int x, int y) {
+        const int* a = f.LineAddresses.Address[x][y];
+        return {a[0], a[1], a[2], a[3]};
+    }
+
+private slots:
+    // A configuration read from the controller and sent back unchanged: the same 272 bytes.
+    void readThenSendUnchanged_data() { AddTransports(); }
+    void readThenSendUnchanged() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        const std::string block = BlockOf(ThreeByThree());
+        link.sim.SetConfigBlock(block);
+        link.sim.SetVersion(0x91, "V1.20");
+
+        f->LeggiConfigurazione->trigger();
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(f->Across(), 3);
+        QCOMPARE(f->Down(), 3);
+        QVERIFY(f->Online);
+        QVERIFY(f->ConfigModified);  // the page held another set-up
+        QVERIFY(!f->Busy);
+        QCOMPARE(Lines(*f, 1, 1), (std::vector<int>{17, 18, 19, 20}));
+        QCOMPARE(f->LineAddresses.HeightMode[1][1], 2);
+        QCOMPARE(Lines(*f, 2, 2), (std::vector<int>{33, 34, 35, 36}));
+        QCOMPARE(f->Cp540DisplayTable[1][0][0], 1);
+        QCOMPARE(f->Cp540Unit, 1);
+        QCOMPARE(f->Cp540Height, 2);
+        QCOMPARE(FrmLux->Level2, 50);
+        QCOMPARE(link.sim.Frames().size(), size_t(2));
+        QCOMPARE(link.sim.Frames()[0].raw, ControllerFrame("I"));
+        QCOMPARE(link.sim.Frames()[1].raw, ControllerFrame("R"));
+
+        link.sim.ClearRecords();
+        link.sim.SetConfigBlock(std::string(272, ' '));
+        f->InviaConfigurazione->trigger();
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(link.sim.ConfigBlock(), block);
+        QCOMPARE(link.sim.Frames().size(), size_t(1));
+        QCOMPARE(link.sim.Frames()[0].raw, ControllerFrame("S" + block));
+        QVERIFY(f->Online);
+        QVERIFY(!f->Busy);
+        // The serial port is closed at the end of each action.
+        if (TUiTransport(transport) == TUiTransport::Pty) QVERIFY(!SA->Comm.Enabled());
+    }
+
+    // A record the page cannot take whole is applied as far as it fits, and said so.
+    void readRecordThatDoesNotFit_data() {
+        QTest::addColumn<int>("across");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<int>("pageAcross");
+        QTest::addColumn<int>("pageDown");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("3x5") << 3 << 5 << 2 << 5 << "(column/row): 3/1, 3/2, 3/3, 3/4, 3/5";
+        QTest::newRow("0x3") << 0 << 3 << 2 << 3 << "0 x 3 displays: no display of it was applied";
+        QTest::newRow("4x1") << 4 << 1 << 3 << 1 << "(column/row): 4/1";
+    }
+    void readRecordThatDoesNotFit() {
+        QFETCH(int, across);
+        QFETCH(int, down);
+        QFETCH(int, pageAcross);
+        QFETCH(int, pageDown);
+        QFETCH(QString, told);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        DisplayConfiguration c;
+        c.Across = across;
+        c.Down = down;
+        for (int k = 0; k < 16; ++k)
+            for (int l = 0; l < 4; ++l) c.Address[l][k] = (4 * k + l) % 40 + 1;
+        link.sim.SetConfigBlock(BlockOf(c));
+        link.sim.SetVersion(0x91, "V1.20");
+        f->LeggiConfigurazione->trigger();
+        QCOMPARE(f->Across(), pageAcross);
+        QCOMPARE(f->Down(), pageDown);
+        QVERIFY(!f->Online);
+        QCOMPARE(prompter.messages.size(), size_t(1));
+        QVERIFY2(Q(prompter.messages[0]).contains(told), prompter.messages[0].c_str());
+        if (across >= 1) {
+            // Row 1 of the page holds the record's row 1, laid out by the record's own width.
+            for (int x = 0; x < pageAcross && down > 1; ++x)
+                QCOMPARE(f->LineAddresses.Address[x][1][0], (4 * (across + x)) % 40 + 1);
+        }
+    }
+
+    // No answer, an old controller, the test switches.
+    void readFailures_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("testSwitches");
+        QTest::addColumn<int>("answer");  // to the upgrade question
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("silent") << "" << false << 0 << "The display is not answering, please check the connection."
+                                << false;
+        QTest::newRow("silent, test switches")
+            << "" << true << 0 << "The display is not answering, please check the connection." << true;
+        QTest::newRow("old, no") << "V1.05" << false << int(TAnswer::No)
+                                 << "Graphic display has not been updated. Upgrade system?" << false;
+        QTest::newRow("old, yes") << "V1.05" << false << int(TAnswer::Yes)
+                                  << "There are some missing files. It's not possible to upgrade graphic display."
+                                  << false;  // no firmware files beside the program
+    }
+    void readFailures() {
+        QFETCH(QString, version);
+        QFETCH(bool, testSwitches);
+        QFETCH(int, answer);
+        QFETCH(QString, told);
+        QFETCH(bool, online);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer(answer)};
+        f->TestSwitch = f->OnlineSwitch = testSwitches;
+        if (version.isEmpty())
+            link.sim.SetSilent(true);
+        else
+            link.sim.SetVersion(0x91, S(version));
+        link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
+        f->LeggiConfigurazione->trigger();
+        QVERIFY(!prompter.messages.empty());
+        QCOMPARE(Q(prompter.messages.back()), told);
+        // Nothing read: the page stays as it was.
+        QCOMPARE(CountCommands(link.sim, "R"), 0);
+        QCOMPARE(f->Across(), 2);
+        QCOMPARE(f->Online, online);
+        QVERIFY(!f->Busy);
+        QVERIFY(f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)) == false);
+    }
+
+    // Repeated or undefined line addresses: refused before anything goes on the wire.
+    void sendIsRefusedWithBadAddresses_data() {
+        QTest::addColumn<int>("second");  // line 2 of display (1, 0)
+        QTest::addColumn<QString>("told");
+        QTest::newRow("repeated") << 5 << "Some lines are repeated. It's not possible to send configuration.";
+        QTest::newRow("undefined") << -1 << "Some lines are not defined. It's not possible to send configuration.";
+    }
+    void sendIsRefusedWithBadAddresses() {
+        QFETCH(int, second);
+        QFETCH(QString, told);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Pty};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        QVERIFY(SetWallSize(*f, 2, 1));
+        AutoNumberLineAddresses(f->LineAddresses, 2, 1, 1);
+        f->LineAddresses.Address[1][0][1] = second == 5 ? f->LineAddresses.Address[0][0][0] : second;
+        f->PgConf->GBSend->setEnabled(true);
+        QTest::mouseClick(f->PgConf->GBSend, Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{S(told)});
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        QVERIFY(!f->Online);
+        QVERIFY(!SA->Comm.Enabled());
+    }
+
+    // A file saved, reopened and sent gives the block the controller had; a save keeps the
+    // file's foreign sections, and saving the same wall again writes the same bytes.
+    void fileSavedReopenedAndSent() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        const std::string block = BlockOf(ThreeByThree());
+        link.sim.SetConfigBlock(block);
+        link.sim.SetVersion(0x91, "V1.20");
+        f->LeggiConfigurazione->trigger();
+        QVERIFY(f->Online);
+
+        const QString path = app.Path("wall.vis");
+        WriteAll(path, "[System]\r\nVelkran_0=V1.09\r\n\r\n[Other]\r\nkeep = this \r\n");
+        prompter.saveAnswers = {S(path)};
+        f->SalvaConNomeExecute();
+        QCOMPARE(f->ConfigFileName, S(path));
+        QVERIFY(!f->ConfigModified);
+        const std::string saved = ReadAll(path);
+        QVERIFY(saved.find("[System]\r\nVelkran_0=V1.09\r\n") == 0);
+        QVERIFY(saved.find("[Other]\r\nkeep = this \r\n") != std::string::npos);
+        f->SalvaExecute();
+        QCOMPARE(ReadAll(path), saved);
+
+        // A new wall, then the file again: the page sends what the controller had.
+        f->NuovoExecute();
+        QCOMPARE(f->Across(), 2);
+        QCOMPARE(f->LineAddresses.Address[0][0][0], -1);
+        prompter.answers = {TAnswer::No};  // the new wall is not saved
+        prompter.openAnswers = {S(path)};
+        f->ApriExecute();
+        QCOMPARE(prompter.messages.back(), std::string("Configuration has been modified.\r\nSave configuration?"));
+        QCOMPARE(f->Across(), 3);
+        QCOMPARE(f->Down(), 3);
+        QVERIFY(!f->ConfigModified);
+        QVERIFY(!f->Online);
+        link.sim.SetConfigBlock(std::string(272, ' '));
+        f->InviaConfigurazioneExecute();
+        QCOMPARE(link.sim.ConfigBlock(), block);
+        QCOMPARE(prompter.messages.size(), size_t(1));
+    }
+
+    // A file that is no configuration file gives a message and leaves the page alone.
+    void openRefusesWhatIsNoConfigurationFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0\0\0\0\0", 16) << "is not INI text";
+        QTest::newRow("no Display") << QByteArray("[System]\r\nVelkran_0=V1.09\r\n") << "has no Display section";
+    }
+    void openRefusesWhatIsNoConfigurationFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, told);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        QVERIFY(SetWallSize(*f, 3, 2));
+        AutoNumberLineAddresses(f->LineAddresses, 3, 2, 1);
+        const LineAddressTable before = f->LineAddresses;
+        f->ConfigModified = false;
+        f->Online = true;
+        const QString path = app.Path("names.xls");
+        WriteAll(path, bytes.toStdString());
+        prompter.openAnswers = {S(path)};
+        f->ApriExecute();
+        QCOMPARE(prompter.messages.size(), size_t(1));
+        QVERIFY2(Q(prompter.messages[0]).contains(told), prompter.messages[0].c_str());
+        QCOMPARE(f->Across(), 3);
+        QCOMPARE(f->Down(), 2);
+        QVERIFY(f->LineAddresses == before);
+        QVERIFY(f->ConfigFileName.empty());
+        QVERIFY(f->Online);
+    }
+
+    // Open first offers to save a modified configuration, in the close question's words.
+    void openAsksBeforeDroppingChanges_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveAs");  // the Save as dialog's answer to Yes
+        QTest::addColumn<int>("openDialogs");
+        QTest::newRow("cancel") << int(TAnswer::Cancel) << false << 0;
+        QTest::newRow("yes, save as cancelled") << int(TAnswer::Yes) << false << 0;
+        QTest::newRow("yes, saved") << int(TAnswer::Yes) << true << 1;
+        QTest::newRow("no") << int(TAnswer::No) << false << 1;
+    }
+    void openAsksBeforeDroppingChanges() {
+        QFETCH(int, answer);
+        QFETCH(bool, saveAs);
+        QFETCH(int, openDialogs);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        f->ConfigModified = true;
+        prompter.answers = {TAnswer(answer)};
+        if (saveAs) prompter.saveAnswers = {S(app.Path("kept.vis"))};
+        f->ApriExecute();  // the open dialog is cancelled
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{"Configuration has been modified.\r\nSave configuration?"});
+        QCOMPARE(prompter.openDialogs, openDialogs);
+        QCOMPARE(FileExists(S(app.Path("kept.vis"))), saveAs);
+        QCOMPARE(f->ConfigModified, !saveAs);
+    }
+
+    // Values of a hand-edited file are brought into range before the page and the wire see them.
+    void fileValuesAreBroughtIntoRange() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        const QString path = app.Path("edited.vis");
+        WriteAll(path,
+                 "[Display]\r\nX=1\r\nY=1\r\nLine_0_00=1\r\nLine_0_01=55\r\nLine_0_02=0\r\nLine_0_03=4\r\nDim_0_0=7\r\n"
+                 "[Brightness]\r\n1=0\r\n2=70\r\n3=900\r\n"
+                 "[Crono]\r\nCronoMode=-45\r\nHeight=9\r\nCrono_0_0=5\r\n");
+        prompter.openAnswers = {S(path)};
+        f->ApriExecute();
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(Lines(*f, 0, 0), (std::vector<int>{1, -1, -1, 4}));
+        QCOMPARE(f->LineAddresses.HeightMode[0][0], 1);
+        QCOMPARE(FrmLux->Level1, 5);
+        QCOMPARE(FrmLux->Level3, 100);
+        QCOMPARE(f->Cp540Unit, 0);
+        QCOMPARE(f->Cp540Height, 1);
+        QCOMPARE(f->Cp540DisplayTable[0][0][0], 0);
+        // The block carries no byte the frame cannot (0x00, 0x03).
+        f->LineAddresses.Address[0][0][1] = 2;
+        f->LineAddresses.Address[0][0][2] = 3;
+        f->InviaConfigurazioneExecute();
+        const std::string block = link.sim.ConfigBlock();
+        QCOMPARE(block.size(), size_t(272));
+        QCOMPARE(block[4], char(0x85));
+        QCOMPARE(block[6], char(0xE4));
+        QCOMPARE(block.find('\x03'), std::string::npos);
+        QCOMPARE(block.find('\0'), std::string::npos);
+    }
+
+    // Save writes INI text only over a .vis file; the mark stays while nothing was saved.
+    void saveRules() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const QString sheet = app.Path("names.xls");
+        const std::string sheetBytes("\xD0\xCF\x11\xE0 sheet", 10);
+        WriteAll(sheet, sheetBytes);
+        f->ConfigFileName = S(sheet);
+        f->ConfigModified = true;
+
+        f->SalvaExecute();  // asks for a name, cancelled
+        QCOMPARE(prompter.saveDialogs, 1);
+        QCOMPARE(ReadAll(sheet), sheetBytes);
+        QVERIFY(f->ConfigModified);
+
+        prompter.saveAnswers = {S(app.Path("wall.txt"))};
+        f->SalvaExecute();  // Save as always writes a .vis file
+        QCOMPARE(prompter.saveDialogs, 2);
+        QCOMPARE(ReadAll(sheet), sheetBytes);
+        QVERIFY(!FileExists(S(app.Path("wall.txt"))));
+        QVERIFY(ReadAll(app.Path("wall.vis")).find("[Display]") != std::string::npos);
+        QCOMPARE(f->ConfigFileName, S(app.Path("wall.vis")));
+        QVERIFY(!f->ConfigModified);
+
+        // A file that cannot be written: told, and still marked.
+        f->ConfigModified = true;
+        f->ConfigFileName = S(app.Path("missing-folder/wall.vis"));
+        f->SalvaExecute();
+        QCOMPARE(prompter.messages.size(), size_t(1));
+        QVERIFY(f->ConfigModified);
+
+        // Closing then still asks.
+        prompter.answers = {TAnswer::Cancel, TAnswer::Yes};
+        QVERIFY(!f->FormClose());
+        QCOMPARE(prompter.messages[1], std::string("Configuration has been modified.\r\nSave configuration?"));
+    }
+
+    // New is a new, unsaved, offline set-up, also on a wall that was 2 x 2 already.
+    void newClearsTheWall_data() {
+        QTest::addColumn<int>("across");
+        QTest::addColumn<int>("down");
+        QTest::newRow("2x2") << 2 << 2;
+        QTest::newRow("3x3") << 3 << 3;
+    }
+    void newClearsTheWall() {
+        QFETCH(int, across);
+        QFETCH(int, down);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        QVERIFY(SetWallSize(*f, across, down));
+        AutoNumberLineAddresses(f->LineAddresses, across, down, 1);
+        f->PgText->SetEditorText(0, 0, 0, "HELLO");
+        f->Online = true;
+        f->ConfigModified = false;
+        f->Nuovo->trigger();
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(f->Across(), 2);
+        QCOMPARE(f->Down(), 2);
+        QVERIFY(!f->Online);
+        QVERIFY(f->ConfigModified);
+        QCOMPARE(Lines(*f, 0, 0), (std::vector<int>{-1, -1, -1, -1}));
+        QVERIFY(f->PgText->EditorTable[0][0][0]->text().isEmpty());
+    }
+
+    // Changing the wall size empties the line editors: with modified texts it asks first.
+    void wallSizeChangeAsksAboutTexts_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("down");  // after the change
+        QTest::newRow("not modified") << false << int(TAnswer::No) << 3;
+        QTest::newRow("modified, no") << true << int(TAnswer::No) << 2;
+        QTest::newRow("modified, yes") << true << int(TAnswer::Yes) << 3;
+    }
+    void wallSizeChangeAsksAboutTexts() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(int, down);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        f->PgText->SetEditorText(0, 0, 0, "HELLO");
+        f->TextModified = modified;
+        f->ConfigModified = false;
+        prompter.answers = {TAnswer(answer)};
+        QTest::keyClick(f->PgConf->CSVert, Qt::Key_Up);
+        QCOMPARE(prompter.messages.size(), size_t(modified));
+        if (modified) QCOMPARE(prompter.messages[0], std::string("All changes will be lost.\r\nContinue?"));
+        QCOMPARE(f->Down(), down);
+        const bool changed = down == 3;
+        QCOMPARE(f->PgText->EditorTable[0][0][0]->text().isEmpty(), changed);
+        QCOMPARE(f->ConfigModified, changed);
+        // Across as well; and Open keeps the page when the operator keeps the texts.
+        if (!changed) {
+            prompter.answers = {TAnswer::No};
+            QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
+            QCOMPARE(f->Across(), 2);
+            const QString path = app.Path("big.vis");
+            WriteAll(path, "[Display]\r\nX=3\r\nY=3\r\n");
+            prompter.answers = {TAnswer::No};
+            prompter.openAnswers = {S(path)};
+            f->ApriExecute();
+            QCOMPARE(f->Down(), 2);
+            QVERIFY(f->ConfigFileName.empty());
+            QCOMPARE(f->PgText->EditorTable[0][0][0]->text(), QString("HELLO"));
+        }
+    }
+
+    // Exit ends the program at once: no question, no settings file written.
+    void exitSkipsTheCloseHandling() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        app.WriteSettings("[Communication]\r\nCom=3\r\n");
+        const QByteArray before = app.ReadSettings();
+        f->ConfigModified = true;
+        f->TextModified = true;
+        int ended = 0;
+        f->PgConf->EndProgram = [&] { ++ended; };
+        f->Exit->trigger();
+        QCOMPARE(ended, 1);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(app.ReadSettings(), before);
+        // What the fixture's clean-up closes is not the test's concern.
+        f->ConfigModified = f->TextModified = false;
+    }
+
+    // Create lines numbers the lines as the dialog says; the brightness dialog marks the change.
+    void createLinesAndBrightness() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TModalScript modal;
+        modal.drive = [](QDialog* d) {
+            if (d == FrmCreaLinee) {
+                FrmCreaLinee->RBBasso->setChecked(true);
+                FrmCreaLinee->GBOk->click();
+            } else if (d == FrmLux) {
+                FrmLux->GBOk->click();
+            }
+        };
+        f->ConfigModified = false;
+        f->PgConf->GBCreaLinee->setEnabled(true);
+        QTest::mouseClick(f->PgConf->GBCreaLinee, Qt::LeftButton);
+        QCOMPARE(modal.shown, 1);
+        QVERIFY(!HasRepeatedLineAddresses(f->LineAddresses, 2, 2));
+        QVERIFY(!HasUndefinedLineAddresses(f->LineAddresses, 2, 2));
+        QVERIFY(!f->ConfigModified);
+        QTest::mouseClick(f->PgConf->GLLux, Qt::LeftButton);
+        QCOMPARE(modal.shown, 2);
+        QVERIFY(f->ConfigModified);
+    }
+
+    // The line-address combos take digits and '.' only.
+    void lineAddressCombosTakeDigits() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        QComboBox* cb = f->PgConf->CBLinea[0];
+        QLineEdit* edit = cb->lineEdit();
+        f->activateWindow();
+        cb->setFocus();
+        QTRY_VERIFY(cb->hasFocus());
+        edit->clear();
+        // Keys reach the combo, or its editor.
+        QTest::keyClicks(cb, "1a%(b");
+        QTest::keyClicks(edit, "x2.");
+        QCOMPARE(edit->text(), QString("12."));
+        QTest::keyClick(cb, Qt::Key_Backspace);
+        QTest::keyClick(cb, Qt::Key_Left);
+        QTest::keyClick(cb, Qt::Key_Delete);
+        QCOMPARE(edit->text(), QString("1"));
+    }
+};
+
+QTEST_MAIN(TestConf)
+#include "tst_conf.moc"

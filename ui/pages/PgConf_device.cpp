@@ -1,0 +1,132 @@
+// "Line conf." page: the configuration read from and sent to the controller.
+#include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include <cstring>
+
+#include "DeviceAction.h"
+#include "Global.h"
+#include "LineAddress.h"
+#include "PgConf.h"
+#include "PgMemory.h"
+#include "Unit1.h"
+#include "Unitlux.h"
+#include "Unitsrv.h"
+#include "Utils.h"
+#include "WallSetup.h"
+
+namespace {
+const char* const NotAnswering = "The display is not answering, please check the connection.";
+
+void Tell(const std::string& text) { MessageBox(text, "Panelwright", TButtons::Ok); }
+}  // namespace
+
+DisplayConfiguration TPgConf::FormToConfiguration() const { return ConfigurationOf(PageSetup()); }
+
+TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& config) {
+    const int across = SpinnerValueFor(config.Across, CSHor->value(), CSHor->maximum());
+    const int down = SpinnerValueFor(config.Down, CSVert->value(), CSVert->maximum());
+    if ((across != CSHor->value() || down != CSVert->value()) && !ConfirmTextLoss()) return TApplied::Declined;
+    {
+        // Across first, then down: the wall-size rule may lower across again.
+        const TWallSizeQuestionAsked asked(*this);
+        CSHor->setValue(across);
+        CSVert->setValue(down);
+    }
+    CHVerticale->setChecked(config.Vertical != 0);
+    WallSetup page = PageSetup();
+    const ConfigurationApplied applied = ApplyConfiguration(config, page);
+    F.LineAddresses = page.LineAddresses;
+    F.Cp540Unit = page.Cp540Unit;
+    F.Cp540Height = page.Cp540Height;
+    std::memcpy(F.Cp540DisplayTable, page.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
+    if (FrmLux) {
+        FrmLux->Level1 = page.Brightness[0];
+        FrmLux->Level2 = page.Brightness[1];
+        FrmLux->Level3 = page.Brightness[2];
+    }
+    if (applied.complete) return TApplied::Whole;
+    // Shown as far as it fits, and said so: the page is not what the controller holds.
+    Tell(ConfigurationLeftOutText(config, page, applied));
+    return TApplied::Partly;
+}
+
+bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
+    const std::string version = SA->ReadVersion();
+    const double number = TextToFloat(version);
+    if (Global && number > 0 && number < Global->Power.Version) {
+        // An old controller is upgraded first; its configuration is not read now.
+        if (MessageBox("Graphic display has not been updated. Upgrade system?", "Panelwright", TButtons::YesNo) !=
+            TAnswer::Yes)
+            return false;
+        if (!F.FindFirmwareFiles()) {
+            Tell("There are some missing files. It's not possible to upgrade graphic display.");
+            return false;
+        }
+        // The upgrade runs inside this read's action, on its open link ("Update System" shown).
+        return action.Step([&] { return F.UpgradeSystemInAction(action); });
+    }
+    DisplayConfiguration config;
+    if (version.empty() || !SA->ReadConfiguration(config)) {
+        Tell(NotAnswering);
+        F.repaint();
+        return false;
+    }
+    if (TSA::ConfigurationsDiffer(FormToConfiguration(), config)) F.ConfigModified = true;
+    if (ConfigurationToForm(config) != TApplied::Whole) return false;
+    F.Online = true;
+    return true;
+}
+
+void TPgConf::LeggiConfigurazioneExecute() {
+    TDeviceAction action(F, ControllerAddress, 2, 2000);
+    if (!action) return;
+    // Enabled again by the online modality.
+    F.LeggiConfigurazione->setEnabled(false);
+    if (!ReadConfigurationWork(action)) action.Fail();
+    if (F.TestSwitch && F.OnlineSwitch) F.Online = true;
+}
+
+bool TPgConf::SendConfigurationWork() {
+    if (!SA->SendConfiguration(FormToConfiguration())) {
+        Tell(NotAnswering);
+        F.repaint();
+        return false;
+    }
+    F.PgMemory->BankListRead = false;
+    F.Online = true;
+    return true;
+}
+
+bool TPgConf::SendableLineAddresses() {
+    const int across = CSHor->value(), down = CSVert->value();
+    if (HasRepeatedLineAddresses(F.LineAddresses, across, down)) {
+        Tell("Some lines are repeated. It's not possible to send configuration.");
+        return false;
+    }
+    if (HasUndefinedLineAddresses(F.LineAddresses, across, down)) {
+        Tell("Some lines are not defined. It's not possible to send configuration.");
+        return false;
+    }
+    return true;
+}
+
+void TPgConf::InviaConfigurazioneExecute() {
+    // Checked before anything goes on the wire.
+    if (!SendableLineAddresses()) return;
+    TDeviceAction action(F, ControllerAddress, 2, 2000);
+    if (!action) return;
+    if (!SendConfigurationWork()) action.Fail();
+}
+
+// ---------------------------------------------------------------- the window's entry points
+
+DisplayConfiguration TForm1::FormToConfiguration() { return PgConf->FormToConfiguration(); }
+void TForm1::ConfigurationToForm(const DisplayConfiguration& config) { PgConf->ConfigurationToForm(config); }
+void TForm1::LeggiConfigurazioneExecute() { PgConf->LeggiConfigurazioneExecute(); }
+void TForm1::InviaConfigurazioneExecute() { PgConf->InviaConfigurazioneExecute(); }
+void TForm1::BarraStatoPanelClick(int index) {
+    // Panel 0 reads the configuration; the others do nothing.
+    if (index == 0) LeggiConfigurazione->trigger();
+}
