@@ -309,6 +309,12 @@ std::string Trim(const std::string& text) {
     return text.substr(b, e - b);
 }
 
+std::string TrimRight(const std::string& text) {
+    size_t e = text.size();
+    while (e > 0 && U(text[e - 1]) <= ' ') --e;
+    return text.substr(0, e);
+}
+
 std::string UpperCase(const std::string& text) {
     std::string out = text;
     for (char& c : out) c = AsciiUpper(c);

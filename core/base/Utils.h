@@ -57,6 +57,8 @@ std::string OverwriteText(const std::string& base, const std::string& s, int pos
 std::string NextFreeFileName(const std::string& path, int firstNumber, const std::string& folder);
 
 std::string Trim(const std::string& text);
+// Blanks and control characters off the end only.
+std::string TrimRight(const std::string& text);
 std::string UpperCase(const std::string& text);
 // ASCII letters to lower case: the one rule by which names, masks and keys compare
 // without regard to letter case.

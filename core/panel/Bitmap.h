@@ -13,6 +13,11 @@ using TColor = uint32_t;
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clRed = 0x0000FF;    // a lit LED
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clGray = 0x808080;
 
 struct TRgb {
     uint8_t r = 0, g = 0, b = 0;

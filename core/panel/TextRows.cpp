@@ -9,10 +9,6 @@ constexpr size_t CellWidth = 8;
 constexpr size_t PreviewBuffer = 300;
 constexpr size_t SpreadLimit = 255;
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 }  // namespace
 
 std::string JoinRowTexts(const std::vector<std::string>& cells) {

@@ -146,6 +146,12 @@ private:
     std::vector<TPortEntry> map_;
 };
 
+// The data column "transport" of a test that runs over TCP and over the pseudo-terminal.
+inline void AddTransports() {
+    QTest::addColumn<int>("transport");
+    for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
+}
+
 // A command frame to the controller (bus address 17) as the link puts it on the wire:
 // 04 04 91 02 body 03 and the XOR from the address through 03.
 inline std::string ControllerFrame(const std::string& body) {

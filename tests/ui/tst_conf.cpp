@@ -73,11 +73,6 @@ int CountCommands(TControllerSim& sim, const std::string& command) {
 class TestConf : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // The window, shown, with the tick stopped (the tests run the steps they need).
     static TForm1* Start(TAppFixture& app) {
         TForm1* f = app.Start();

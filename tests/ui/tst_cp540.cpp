@@ -95,11 +95,6 @@ std::string Bytes(const TMemoryStream& s) { return std::string(s.Bytes().begin()
 class TestCp540 : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
 private slots:
     // Clicks on the preview on walls of 1 x 1, 2 x 2 and 3 x 5, and what the preview shows.
     void previewChoosesTheCp540Display() {

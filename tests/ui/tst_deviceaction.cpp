@@ -6,11 +6,6 @@
 class TestDeviceAction : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
 private slots:
     void secondActionIsRefusedAndStepsRunInside_data() { AddTransports(); }
     void secondActionIsRefusedAndStepsRunInside() {

@@ -48,11 +48,6 @@ std::string Pattern(char kind, int value) { return std::string{'T', kind, char(0
 class TestDiagnostic : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // The window on its "Diagnostic" tab, the tick stopped (the tests run the steps).
     static TForm1* Start(TAppFixture& app) {
         TForm1* f = app.Start();

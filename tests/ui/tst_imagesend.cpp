@@ -76,11 +76,6 @@ public:
 class TestImageSend : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
 private slots:
     void drawnPictureGoesToSlotZero_data() { AddTransports(); }
     void drawnPictureGoesToSlotZero() {

@@ -42,11 +42,6 @@ struct TRig {
 class TestService : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
 private slots:
     void testAllPasses_data() { AddTransports(); }
     void testAllPasses() {

@@ -43,11 +43,6 @@ void SaveShot(QWidget* w, const QString& name) {
 class TestSystem : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // Two power units, displays 1..3 with six LED boards each.
     static void TwoUnitsThreeDisplays(TUiInstallation& inst) {
         inst.units.SetPower(0, "V1.09");

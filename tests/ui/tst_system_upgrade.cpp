@@ -80,11 +80,6 @@ void WriteWallConfiguration(TForm1* f) {
 class TestSystemUpgrade : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
 private slots:
     void upgradeRunsEveryPhaseAndChecks_data() { AddTransports(); }
     void upgradeRunsEveryPhaseAndChecks() {

@@ -58,11 +58,6 @@ QString Hex(const std::vector<std::string>& frames) {
 class TestText : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // ONLINE, counters' and tick's timers stopped (the tests call them), every line numbered.
     static TForm1* Ready(TAppFixture& app, int across, int down) {
         TForm1* f = app.Start();

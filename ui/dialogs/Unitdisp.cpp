@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Bitmap.h"
 #include "LedMatrix.h"
 #include "QtPlatform.h"
 #include "Utils.h"
@@ -24,7 +25,7 @@ TLedMatrix* MakePreview(QWidget* parent, bool doubleHeight) {
     v->SetColumns(8);
     v->SetRows(1);
     v->SetBevel(QColor(), 0);
-    v->SetColours(ColorFromWin(0x0000FF), ColorFromWin(0x000000), ColorFromWin(0x000000));
+    v->SetColours(ColorFromWin(clRed), ColorFromWin(clBlack), ColorFromWin(clBlack));
     const wall::DotGeometry g{2, 1, 2, 1};
     v->SetGeometry(doubleHeight ? wall::Doubled(g) : g);
     v->SetLine(0, "00");

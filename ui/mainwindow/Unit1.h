@@ -60,7 +60,7 @@ public:
     bool ImageModified = false;  // the bitmap editor's modified state
     // The clock is read continuously: device actions leave the link open.
     bool ContinuousClockReading = false;
-    TColor LitColour = 0x0000FF;
+    TColor LitColour = clRed;
     TColor UnlitColour = 0x303030;
     int BlinkHalfPeriod = 5;
     int MaxAcross = 3;

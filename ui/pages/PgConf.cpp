@@ -34,8 +34,6 @@
 #include "WidgetState.h"
 
 namespace {
-constexpr uint32_t Red = 0x0000FF;
-constexpr uint32_t Black = 0x000000;
 
 // Lays the wall preview out again when its group changes size (a window resize, the
 // first layout at show), so the previews never wait for the next tick to be centred.
@@ -194,7 +192,7 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
     for (int n = 0; n < 100; ++n) {
         auto* v = new TLedMatrix(GBPreview);
         v->setObjectName(QString("V%1").arg(n));
-        v->SetColours(ColorFromWin(F.LitColour), ColorFromWin(Black), ColorFromWin(Black));
+        v->SetColours(ColorFromWin(F.LitColour), ColorFromWin(clBlack), ColorFromWin(clBlack));
         v->SetBevel(QColor(0, 255, 0), 2);  // lime
         v->hide();
         QObject::connect(v, &TLedMatrix::mousePressed, tab,
@@ -310,7 +308,7 @@ void TPgConf::TickModality() {
     if (F.Online) {
         GBPreview->SetImage(1);
         SetCaption(GBPreview, "  ONLINE  -  In this modality you can send image/text to the graphic display");
-        SetFontColour(GBPreview, 0x008000);
+        SetFontColour(GBPreview, clGreen);
         if (IOnline->property("imageIndex").toInt() != 1) {
             IOnline->setProperty("imageIndex", 1);
             IOnline->setPixmap(ImageListPixmap(1, 32));
@@ -320,7 +318,7 @@ void TPgConf::TickModality() {
     } else {
         GBPreview->SetImage(2);
         SetCaption(GBPreview, "  OFFLINE");
-        SetFontColour(GBPreview, 0x0000FF);
+        SetFontColour(GBPreview, clRed);
         if (IOnline->property("imageIndex").toInt() != 2) {
             IOnline->setProperty("imageIndex", 2);
             IOnline->setPixmap(ImageListPixmap(2, 32));
@@ -369,7 +367,7 @@ void TPgConf::LayoutPreview() {
             TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
             const wall::Point p = wall::PreviewPosition(x, y, across, down, size, gw, gh);
             v->MoveMatrix({p.x, p.y});
-            v->SetColours(ColorFromWin(Red), ColorFromWin(Black), ColorFromWin(Black));
+            v->SetColours(ColorFromWin(clRed), ColorFromWin(clBlack), ColorFromWin(clBlack));
             v->SetBevelVisible(x == F.SelectedX && y == F.SelectedY);
         }
 }

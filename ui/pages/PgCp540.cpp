@@ -30,7 +30,6 @@
 #include "WidgetState.h"
 
 namespace {
-constexpr uint32_t Red = 0x0000FF, Black = 0x000000, Blue = 0xFF0000;
 const char* const NoDisplayText =
     "! No display selected for CP540 property (Click a display if you want select a display)";
 
@@ -98,7 +97,7 @@ TPgCp540::TPgCp540(TForm1& form, QWidget* tab) : TPage(form, tab) {
         cell->SetBevel(QColor(0, 0, 0), 0);
         cell->SetColumns(8);
         cell->SetRows(1);
-        cell->SetColours(ColorFromWin(Red), ColorFromWin(Black), ColorFromWin(Black));
+        cell->SetColours(ColorFromWin(clRed), ColorFromWin(clBlack), ColorFromWin(clBlack));
         cell->setCursor(Qt::PointingHandCursor);
         cell->hide();
         QObject::connect(cell, &TLedMatrix::clicked, tab, [this](TLedMatrix* s) { F.CR0Click(s); });
@@ -213,8 +212,8 @@ void TPgCp540::DrawCronoPreview() {
             CellTable[x][y][0]->SetLine(0, std::to_string(Cp540ModuleNumber(x, y)));
             for (int l = 0; l < 4; ++l) {
                 const int v = F.Cp540DisplayTable[x][y][l];
-                CellTable[x][y][l]->SetColours(ColorFromWin(Red), ColorFromWin(v == 1 || v == 2 ? Blue : Black),
-                                               ColorFromWin(Black));
+                CellTable[x][y][l]->SetColours(ColorFromWin(clRed), ColorFromWin(v == 1 || v == 2 ? clBlue : clBlack),
+                                               ColorFromWin(clBlack));
             }
         }
     Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);

@@ -148,7 +148,7 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     QFont bold = GBStopUpdate->font();
     bold.setBold(true);
     GBStopUpdate->setFont(bold);
-    SetFontColour(GBStopUpdate, 0x0000FF);
+    SetFontColour(GBStopUpdate, clRed);
     QObject::connect(GBStopUpdate, &QPushButton::clicked, updateTab, [this] { F.UpdateTuttoExecute(); });
     GBStopUpdate->hide();
     AggiornaSistema = MakeButton(updateTab, "AggiornaSistema", "Restore system");

@@ -37,11 +37,6 @@
 
 namespace {
 
-constexpr uint32_t Red = 0x0000FF;
-constexpr uint32_t Green = 0x008000;
-constexpr uint32_t Black = 0x000000;
-constexpr uint32_t Navy = 0x800000;
-constexpr uint32_t Grey = 0x808080;
 
 // Refuses, at the keyboard and on paste, characters that Windows-1252 cannot hold.
 class TCp1252Validator : public QValidator {
@@ -261,7 +256,7 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
             ed->setFrame(false);
             ed->setValidator(validator);
             ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
-            SetEditorLook(ed, ColorFromWin(Red), ColorFromWin(Black), false, false);
+            SetEditorLook(ed, ColorFromWin(clRed), ColorFromWin(clBlack), false, false);
             ed->installEventFilter(events);
             // The popup menu of the editors: send the selected line.
             ed->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -299,7 +294,7 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
         mm->SetColumns(1);
         mm->SetRows(8);
         mm->SetBevel(QColor(), 0);  // no frame: the widget is the matrix
-        mm->SetColours(ColorFromWin(F.LitColour), ColorFromWin(Black), ColorFromWin(Grey));
+        mm->SetColours(ColorFromWin(F.LitColour), ColorFromWin(clBlack), ColorFromWin(clGray));
         MemoTable[size_t(m)] = mm;
     }
     MOriz = new QLabel("Horizontal", GBEditing);
@@ -323,7 +318,7 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     GLPreviewScroll->setObjectName("GLPreviewScroll");
     GLPreviewScroll->SetRows(1);
     GLPreviewScroll->SetBevel(QColor(), 0);
-    GLPreviewScroll->SetColours(ColorFromWin(F.LitColour), ColorFromWin(Black), ColorFromWin(Black));
+    GLPreviewScroll->SetColours(ColorFromWin(F.LitColour), ColorFromWin(clBlack), ColorFromWin(clBlack));
 
     QWidget* scrollHost = GBScrolling;
     CHAbilitaScroll = new QCheckBox("Enable scrolling row", scrollHost);
@@ -664,10 +659,10 @@ void TPgText::RenderVerticalPreview() {
                     for (size_t i = 0; i < v.size(); i += 3) rows.push_back(v.substr(i, 1));
                 }
                 m->SetLines(rows);
-                m->SetBackground(ColorFromWin(Black));
+                m->SetBackground(ColorFromWin(clBlack));
             } else {
                 m->ClearLines();
-                m->SetBackground(ColorFromWin(Grey));
+                m->SetBackground(ColorFromWin(clGray));
             }
         }
 }
@@ -731,11 +726,11 @@ void TPgText::RenderLineTexts(bool force) {
                     }
                     if (replace) SetEditorText(x, y, n, sample);
                 }
-                const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? Green : Red;
-                uint32_t colour = Red;
+                const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? clGreen : clRed;
+                uint32_t colour = clRed;
                 if (hasFocus) colour = focusColour;
-                else if (e.blink && F.BlinkPhase >= F.BlinkHalfPeriod) colour = Black;
-                const uint32_t base = ed->property("cp540").toBool() ? Navy : Black;
+                else if (e.blink && F.BlinkPhase >= F.BlinkHalfPeriod) colour = clBlack;
+                const uint32_t base = ed->property("cp540").toBool() ? clNavy : clBlack;
                 SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), e.type >= 0, e.blink);
                 if (hasFocus && TBBlink && TBBlink->isChecked() != e.blink) TBBlink->setChecked(e.blink);
             }

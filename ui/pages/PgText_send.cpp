@@ -19,6 +19,7 @@
 #include "Unit1.h"
 #include "Unitfile.h"
 #include "Unitsrv.h"
+#include "Utils.h"
 #include "WidgetState.h"
 #include "XlsReader.h"
 
@@ -29,10 +30,6 @@ constexpr int BrightnessCode = 96;
 constexpr int StopScrollCode = 144;
 constexpr int ClearCode = 160;
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 }  // namespace
 
 void TPgText::SendLine(const std::string& text, int lineCode, bool blink) {
