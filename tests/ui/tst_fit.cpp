@@ -52,7 +52,9 @@ private slots:
             const Qt::WindowFlags flags = d->windowFlags();
             QVERIFY2(!(flags & Qt::WindowMinimizeButtonHint) && !(flags & Qt::WindowMaximizeButtonHint),
                      qPrintable(d->objectName()));
-            QVERIFY2(flags & Qt::WindowCloseButtonHint, qPrintable(d->objectName()));
+            // The frame is the dialog's own (CustomizeWindowHint), so the window manager adds nothing.
+            QVERIFY2((flags & Qt::WindowCloseButtonHint) && (flags & Qt::CustomizeWindowHint),
+                     qPrintable(d->objectName()));
         }
         QVERIFY(dialogs >= 5);
     }

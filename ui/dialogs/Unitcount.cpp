@@ -48,7 +48,7 @@ QTime QTimeOf(TDateTime v) { return QTime::fromMSecsSinceStartOfDay(int(TimeToTe
 TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCount");
     setWindowTitle("Counter");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
 
     auto* times = new QGroupBox("Start and stop time", this);

@@ -49,7 +49,7 @@ void SetIndexQuietly(QComboBox* c, int index) {
 TFrmFile::TFrmFile(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmFile");
     setWindowTitle("File setup");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
 
     auto* fileGroup = new QGroupBox("Select the file (xls)", this);

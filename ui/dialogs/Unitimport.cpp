@@ -75,7 +75,7 @@ QToolButton* PositionButton(QWidget* parent, const char* name, Qt::ArrowType arr
 TFrmImport::TFrmImport(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmImport");
     setWindowTitle("Import");
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
 
     STTitolo = new QLabel("Select the file to insert", this);

@@ -31,7 +31,7 @@ public:
 TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmLap");
     setWindowTitle("Lap Counter");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
 
     auto* group = new QGroupBox("Set start number", this);

@@ -23,7 +23,7 @@ TFrmRadar* FrmRadar = nullptr;
 TFrmRadar::TFrmRadar(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmRadar");
     setWindowTitle("Radar");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
 
     auto* look = new QGroupBox("Select visualization settings", this);

@@ -47,7 +47,7 @@ private:
 TFrmSelect::TFrmSelect(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmSelect");
     setWindowTitle("Open file");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(this);
     setModal(true);
     resize(520, 420);
 
