@@ -665,7 +665,11 @@ private slots:
         QCOMPARE(T(f).GLStop->text(), QString("Stop : 00:20:00"));
         QVERIFY(!T(f).GBStartCount->isHidden());
         QVERIFY(T(f).GLInfo->isHidden());
-        QVERIFY(f->grab().save(ArtifactsFolder() + "/text_page_fields.png"));
+        FlushLayouts();
+        const QImage shot = SaveArtifact(f, "text_page_fields");
+        // The editors show their texts as lit (red) dots of the wall's look.
+        QLineEdit* gate = T(f).EditorTable[0][0][0];
+        QVERIFY(LitDots(shot, QRect(gate->mapTo(f, QPoint(0, 0)), gate->size())) > 20);
     }
 };
 
