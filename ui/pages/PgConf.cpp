@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "Controls.h"
+#include "Hourglass.h"
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
 #include "PgPrograms.h"
@@ -452,7 +453,7 @@ void TPgConf::CSVertChange() {
 }
 
 void TPgConf::WallSizeChanged() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    THourglass cursor;
     ClampGridSize(false);
     GBPreview->hide();
     F.BuildControlTables();
@@ -465,7 +466,6 @@ void TPgConf::WallSizeChanged() {
     GBPreview->show();
     F.SelectedX = F.SelectedY = 0;
     RememberWallSize();
-    QApplication::restoreOverrideCursor();
 }
 
 // ---------------------------------------------------------------- line-address grid

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "Hourglass.h"
 #include "Files.h"
 #include "IniFile.h"
 #include "Platform.h"
@@ -18,10 +19,6 @@
 namespace {
 const char* const ConfigFilter = "File conf (*.vis)|*.vis|File xls (*.xls)|*.xls|File txt (*.txt)|*.txt";
 
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
 
 WallSetup TPgConf::PageSetup() const {
@@ -109,7 +106,7 @@ void TPgConf::ApriExecute() {
     }
     std::string path;
     if (!Prompter().OpenFileName("Open", ConfigFilter, ConfigDialogFolder(), path)) return;
-    TBusyCursor cursor;
+    THourglass cursor;
     if (!LoadConfigFile(path)) return;
     F.ConfigFileName = path;
     F.ConfigModified = false;
@@ -119,7 +116,7 @@ void TPgConf::ApriExecute() {
 bool TPgConf::SaveCurrentConfiguration() {
     // INI text goes only over a .vis file: one opened as .xls or .txt is never written over.
     if (F.ConfigFileName.empty() || !HasWallConfigExtension(F.ConfigFileName)) return SalvaConNomeExecute();
-    TBusyCursor cursor;
+    THourglass cursor;
     if (!SaveConfigFile(F.ConfigFileName)) return false;
     F.ConfigModified = false;
     return true;
@@ -137,7 +134,7 @@ bool TPgConf::SalvaConNomeExecute() {
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
     // Whatever filter was chosen, the file written is a .vis file.
     path = WithWallConfigExtension(path);
-    TBusyCursor cursor;
+    THourglass cursor;
     if (!SaveConfigFile(path)) return false;
     F.ConfigFileName = path;
     F.ConfigModified = false;

@@ -1,4 +1,5 @@
 // "CP540 conf." page.
+#include "Hourglass.h"
 #include "PgCp540.h"
 
 #include <QAbstractItemView>
@@ -238,10 +239,9 @@ void TPgCp540::DrawCronoPreview() {
 void TPgCp540::CR0Click(TLedMatrix* sender) {
     int x, y, line;
     if (!sender || !Cp540CellPlace(sender->Tag(), x, y, line)) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    THourglass cursor;
     Cp540Click(F.Cp540DisplayTable, x, y, line, CBH->currentIndex(), F.Across(), F.Down());
     DrawCronoPreview();
-    QApplication::restoreOverrideCursor();
 }
 
 void TPgCp540::CBMisuraChange() {
@@ -350,10 +350,12 @@ void TPgCp540::GBSalvaFileClick() {
     const bool existed = FileExists(path);
     if (existed && MessageBox("Save in the existing file?", "Panelwright", TButtons::YesNo) != TAnswer::Yes) return;
     // The sheet is replaced through a temporary file: a failed write keeps the old one.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string error;
-    const bool ok = FrmFile && FrmFile->SaveNamesToXls(path, NamesTableRead, &error);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        THourglass cursor;
+        ok = FrmFile && FrmFile->SaveNamesToXls(path, NamesTableRead, &error);
+    }
     if (ok) return;
     if (existed)
         ShowMessage("It's not possible to write in the exisiting file");

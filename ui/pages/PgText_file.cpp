@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "Hourglass.h"
 #include "Counters.h"
 #include "Files.h"
 #include "ImageGroupBox.h"
@@ -25,11 +26,6 @@
 
 namespace {
 const char* const TextFilter = "Text File (*.txt)";
-
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The geometry folder of the current wall, created when missing; without its final separator.
 std::string TextFolder(TForm1& f) {
@@ -163,7 +159,7 @@ void TPgText::SalvaTestoExecute() {
         SalvaTestoConNomeExecute();
         return;
     }
-    TBusyCursor cursor;
+    THourglass cursor;
     if (SaveTextPage(CurrentTextFile)) F.TextModified = false;
 }
 
@@ -175,7 +171,7 @@ bool TPgText::SalvaTestoConNomeExecute() {
     FrmSelect->FilterText = TextFilter;
     ShowModal(FrmSelect);
     if (!FrmSelect->Confirmed) return false;
-    TBusyCursor cursor;
+    THourglass cursor;
     const std::string file = FrmSelect->FileName;
     if (!SaveTextPage(file)) return false;
     CurrentTextFile = file;
@@ -210,7 +206,7 @@ bool TPgText::TextRowHasField(int slot, int y) const {
 }
 
 void TPgText::AlignSelectedLine(int mode) {
-    TBusyCursor cursor;
+    THourglass cursor;
     int x = 0, y = 0, n = 0;
     if (!FindFocusedLineEditor(x, y, n)) x = y = n = 0;
     if (TextRowHasField(n, y)) {
