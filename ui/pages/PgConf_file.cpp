@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "Hourglass.h"
 #include "Files.h"
+#include "Hourglass.h"
 #include "IniFile.h"
-#include "Platform.h"
 #include "PgConf.h"
+#include "Platform.h"
 #include "Unit1.h"
 #include "Unitlux.h"
 #include "WallConfigFile.h"

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "Hourglass.h"
 #include "Counters.h"
 #include "Files.h"
+#include "Hourglass.h"
 #include "ImageGroupBox.h"
 #include "MainLogic.h"
 #include "PgText.h"
