@@ -47,7 +47,9 @@ void TForm1::Timer1Timer() {
     PgDiagnostic->TickTestButtons();
     PgCp540->TickPage();
     PgText->TickPage();
+    PgPrograms->TickPage();
     PgMemory->TickPage();
+    PgPrograms->TickPreviewSize();
 
     PgService->TickFanBox();
 
@@ -142,9 +144,9 @@ void TForm1::SetOnlineModality() {
     for (QWidget* w : counters) SetEnabled(w, Online && !Busy);
 }
 
-// The tenths counters, the automatic tests, the continuous clock reading and the
-// program preview step here.
+// The tenths counters, the automatic tests and the continuous clock reading step
+// here (the program preview in pages/PgPrograms_preview.cpp).
 void TForm1::TmUpDsTimer() { PgText->TickTenthCounters(); }
 void TForm1::TmGraphicTimer() {}
 void TForm1::TmOraTimer() {}
-void TForm1::TmFileTimer() {}
+
