@@ -70,6 +70,7 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGProg->setColumnWidth(1, 95);
     SGProg->setColumnWidth(2, 40);
     SGProg->setMinimumWidth(345);
+    SGProg->verticalHeader()->setDefaultSectionSize(24);
     s->addWidget(SGProg, 1);
     auto* sendRow = new QHBoxLayout;
     GBInviaPrg = MakeButton(send, "GBInviaPrg", "Send to bank", "Send checked programs to their banks");
@@ -113,6 +114,8 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGProgRead->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGProgRead->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGProgRead->setIconSize(QSize(16, 16));
+    SGProgRead->verticalHeader()->setDefaultSectionSize(24);
+    SGProgRead->horizontalHeader()->setStretchLastSection(true);
     const char* titles[] = {"Bank", "Play", "Program Name", "Size (%)", "Date"};
     const int widths[] = {45, 40, 170, 75, 140};
     for (int c = 0; c < 5; ++c) {

@@ -117,6 +117,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGProgrammi->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGProgrammi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGProgrammi->setFixedWidth(170);
+    SGProgrammi->verticalHeader()->setDefaultSectionSize(24);
     auto* title = new QTableWidgetItem("Programs");
     title->setTextAlignment(Qt::AlignCenter);
     title->setFlags(Qt::ItemIsEnabled);
@@ -149,6 +150,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGRif->setMinimumWidth(530);
     SGRif->setContextMenuPolicy(Qt::CustomContextMenu);
     SGRif->setIconSize(QSize(16, 16));
+    SGRif->verticalHeader()->setDefaultSectionSize(24);
 
     auto* notes = new QVBoxLayout;
     GLNumFile = MakeLabel(build, "GLNumFile");
@@ -175,6 +177,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     GBPreviewGroup->setObjectName("GBPreviewGroup");
     auto* p = new QVBoxLayout(GBPreviewGroup);
     GLFile = MakeLabel(GBPreviewGroup, "GLFile");
+    GLFile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Preview = new TLedBitmapView(GBPreviewGroup);
     Preview->setObjectName("Preview");
     Preview->SetColours(ColorFromWin(F.LitColour), ColorFromWin(F.UnlitColour), Qt::black);
@@ -197,10 +200,10 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
         QObject::connect(button, &QToolButton::clicked, Tab, [this, which] { F.NavButtonClick(int(which)); });
     };
     navButton(NavPlay, "NavPlay", QString::fromUtf8("\u25B6"), "Play", TNavButton::Play);
-    navButton(NavPrev, "NavPrev", QString::fromUtf8("\u23EE"), "First step", TNavButton::Prev);
+    navButton(NavPrev, "NavPrev", QString::fromUtf8("|\u25C0"), "First step", TNavButton::Prev);
     navButton(NavBack, "NavBack", QString::fromUtf8("\u25C0\u25C0"), "Previous step", TNavButton::Back);
     navButton(NavStep, "NavStep", QString::fromUtf8("\u25B6\u25B6"), "Next step", TNavButton::Step);
-    navButton(NavNext, "NavNext", QString::fromUtf8("\u23ED"), "Last step", TNavButton::Next);
+    navButton(NavNext, "NavNext", QString::fromUtf8("\u25B6|"), "Last step", TNavButton::Next);
     Nav->hide();
     GBStop = MakeButton(GBPreviewGroup, "GBStop", "Stop");
     GBStop->setFocusPolicy(Qt::NoFocus);
@@ -222,6 +225,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     p->addWidget(GLFile);
     p->addWidget(Preview, 1);
     p->addLayout(player);
+    p->addStretch();
     layout->addWidget(GBPreviewGroup, 1);
 
     GBInviaProgramma = MakePlaceholder(tab, "GBInviaProgramma", "Save program");
@@ -442,6 +446,9 @@ void TPgPrograms::ParseProgramLines() {
         SetEffectPicture(row, IsImageStep(t.File) ? DigitsValue(t.Effect, -1) : -1);
         SetCell(row, ColSpeed, t.Speed);
         SetCell(row, ColPlayFile, "");
+        QTableWidgetItem* play = Cell(row, ColPlayFile);
+        play->setData(ImageRole, -1);  // the tick shows this program's play states
+        play->setIcon(QIcon());
         const bool found = !ResolveStepPath(folder + t.File).empty();
         SetStepTextsOfRow(row, found);
         if (!found) SetCaption(GLAvviso, MissingFilesWarning);
@@ -516,6 +523,8 @@ bool TPgPrograms::PreviewStepFile(const std::string& pathIn, bool) {
     const std::string ext = ExtractFileExt(path);
     if (ext == ".txt") {
         Folder();
+        // The font the program runs with, as every LED view of the window draws with it.
+        if (Grafici->Font.Empty()) LoadInstalledPanelFont(Grafici->Font);
         Grafici->RenderTextFile(PageBitmap, file);
         Grafici->StretchDoubleHeight(PageBitmap, F.LineAddresses);
     } else if (ext == ".bmp") {
@@ -886,8 +895,12 @@ void TPgPrograms::TickPage() {
 
 void TPgPrograms::TickPreviewSize() {
     if (!Shown(Preview)) return;
-    // As tall as the step grid beside its caption; the layout gives it the caption's width.
-    const int height = std::max(Preview->minimumHeight(), SGRif->height() - GLFile->height() - 2);
+    // At most as tall as the step grid beside its caption, and no taller than the wall's
+    // dots need at the caption's width (the layout gives it that width).
+    int height = SGRif->height() - GLFile->height() - 2;
+    if (Preview->DotsAcross() > 0)
+        height = std::min(height, (GLFile->width() * Preview->DotsDown() + Preview->DotsAcross() - 1) / Preview->DotsAcross());
+    height = std::max(Preview->minimumHeight(), height);
     if (Preview->maximumHeight() != height) Preview->setMaximumHeight(height);
 }
 
