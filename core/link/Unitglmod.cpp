@@ -338,6 +338,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
     names.assign(static_cast<size_t>(count), std::string());
     info.assign(static_cast<size_t>(count), std::string());
     int unanswered = 0;
+    BanksRead = 0;
     for (int i = 0; i < count && unanswered < 5; ++i) {
         const int bankByte = first + i;
         ShowProgress(bankByte * 100 / rangeEnd);
@@ -348,6 +349,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
         int n = 0;
         ExtractBlockData(n);
         const BankEntry entry = DecodeBankHeader(Payload);
+        if (n > 0) ++BanksRead;
         if (n > 0 && !entry.Name.empty()) {
             names[static_cast<size_t>(i)] = entry.Name;
             info[static_cast<size_t>(i)] = BankInfoText(entry, PanelAcross, PanelDown);

@@ -89,6 +89,9 @@ public:
     bool CommitBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName);
     bool ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count);
     bool ReadBlock(int bankByte, uint32_t offset, int count);
+    // Headers the last ReadBankList got (a bank that did not answer, or answered
+    // garbled, shows as empty in its lists: callers tell it from an empty bank by this).
+    int BanksRead = 0;
     // Uploads the stream into Bank; no stream erases it.
     bool SendFile(TMemoryStream* stream, const std::string& fileName, int32_t dosDate);
     bool ReceiveFile(TMemoryStream& stream);

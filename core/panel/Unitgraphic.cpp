@@ -102,6 +102,19 @@ int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, c
     return pos + 1;
 }
 
+bool IsUsableStepFileField(const std::string& field) {
+    const std::string name = Trim(field);
+    if (name.empty()) return false;
+    if (std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return false;
+    // Blanks around a page name would make it no page at all, silently: the editor shows it trimmed.
+    if (name != field) {
+        const std::string ext = ExtractFileExt(name);
+        if (ext == ".txt" || ext == ".bmp") return false;
+    }
+    return true;
+}
+
 bool IsBareFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
@@ -302,10 +315,15 @@ bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const Li
     std::string bytes;
     if (!FileExists(path) || !ReadFileBytes(path, bytes)) return Fail("Program file not found: " + headers.Name);
     int32_t newest = FileAge(path);
+    int number = 0;
     for (const std::string& line : SplitLines(bytes)) {
+        ++number;
         if (Trim(line).empty()) continue;
         ProgramStep step = ParseProgramLine(line);
-        if (!CompilePageFile(stream, step, table)) return false;
+        // The operator finds the step by its line.
+        const std::string at = "line " + std::to_string(number) + ": ";
+        if (!IsUsableStepFileField(step.FileName)) return Fail(at + "no usable file name in \"" + line + "\"");
+        if (!CompilePageFile(stream, step, table)) return Fail(at + LastError);
         // DOS date-times compare as unsigned: years from 2044 set the top bit.
         if (static_cast<uint32_t>(step.FileAge) > static_cast<uint32_t>(newest) && step.FileAge != -1)
             newest = step.FileAge;

@@ -69,6 +69,9 @@ int TextPageToCommands(uint8_t* buffer, const std::vector<std::string>& lines, c
 
 // True for a plain file name to be used inside the geometry folder (no folder separator, no "..").
 bool IsBareFileName(const std::string& name);
+// A step's file field the compiler can use: not blank, no control characters, and no
+// blanks around a page name (".txt", ".bmp").
+bool IsUsableStepFileField(const std::string& field);
 
 class TGrafici {
 public:

@@ -160,6 +160,7 @@ TEST_P(BankTransfer, FullBankUploadListReceiveAndErase) {
     EXPECT_EQ(names[2], "Show.prg");
     EXPECT_EQ(info[2], "100.00;14:07:08   05/03/12;1");
     EXPECT_EQ(names[0], "");
+    EXPECT_EQ(gl.BanksRead, 16);  // the empty banks answered too
     EXPECT_EQ(gl.PollInterval, 50);
 
     TMemoryStream back;
@@ -318,6 +319,12 @@ TEST_P(BankTransfer, FiveSilentBanksEndTheListEarly) {
     EXPECT_EQ(names, std::vector<std::string>(16));
     EXPECT_EQ(info, std::vector<std::string>(16));
     EXPECT_EQ(rig->banks.Reads(), 5 * 2);  // five banks, two tries each
+    EXPECT_EQ(rig->gl.BanksRead, 0);           // which tells them from sixteen empty banks
+    // Garbled answers are no headers either.
+    rig->banks.SetSilentReads(false);
+    rig->base.sim.SetBadCheck(true);
+    EXPECT_TRUE(rig->gl.ReadBankList(nullptr, names, false, info));
+    EXPECT_EQ(rig->gl.BanksRead, 0);
 }
 
 // A controller slower than the reply time-out answers after the link gave up;

@@ -395,3 +395,39 @@ TEST(Compiler, LiveStepHeader) {
     const PageHeader c = MakePageHeader(true, step, 254);
     EXPECT_EQ(std::vector<uint8_t>(c.begin(), c.end()), Hex("42 00 01 32 35 FF 00 FE"));
 }
+
+// A step that cannot be compiled is refused with its line in the program file; a
+// missing or non-digit number takes its default, as program files rely on.
+TEST(Compiler, RefusedStepsNameTheirLine) {
+    Wall w(1, 1);
+    w.table.Address[0][0][0] = 1;
+    w.File("Pg.txt", "\xA7L0_0_0=HELLO");
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string error;  // "" = compiles
+    };
+    const std::vector<Case> cases = {
+        {"missing page on line 3 (blank line counted)", "Pg.txt\r\n\r\nGone.txt/C5", "line 3: "},
+        {"folder in the name", "Pg.txt\r\n..\\Pg.txt", "line 2: Invalid"},
+        {"no file name", "/C5/E1/M0/S3", "line 1: no usable file name"},
+        {"blanks only before the fields", "Pg.txt\r\n   /C5", "line 2: no usable file name"},
+        {"blanks around a page name", " Pg.txt /C1", "line 1: no usable file name"},
+        {"control character", std::string("Pg\x01.txt/C1"), "line 1: no usable file name"},
+        {"numbers missing or not digits take defaults", "Pg.txt/Cx/E/M?/S", ""},
+        {"not a page: skipped", "notes.doc/C1\r\nPg.txt", ""},
+    };
+    for (const Case& c : cases) {
+        const bool ok = w.Compile(c.program);
+        EXPECT_EQ(ok, c.error.empty()) << c.what << ": " << w.g.LastError;
+        if (!c.error.empty()) {
+            EXPECT_EQ(w.g.LastError.rfind(c.error, 0), 0u) << c.what << ": " << w.g.LastError;
+        }
+    }
+    // The missing page's reason stays in the message after its line.
+    ASSERT_FALSE(w.Compile("Pg.txt\r\nGone.txt"));
+    EXPECT_NE(w.g.LastError.find("Gone.txt"), std::string::npos) << w.g.LastError;
+    // Defaults: time 2, no clear, speed 3.
+    ASSERT_TRUE(w.Compile("Pg.txt/Cx/E/M?/S"));
+    EXPECT_EQ(Slice(w.stream, 0, 6), Hex("41 00 02 FF 33 FF"));
+}

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QImage>
 #include <QMouseEvent>
@@ -33,6 +35,7 @@
 #include "Pages.h"
 #include "Unit1.h"
 #include "Unit1_app.h"
+#include "Unitselect.h"
 #include "Unitsrv.h"
 #include "sim.h"
 #include "sim_loader.h"
@@ -103,6 +106,37 @@ inline bool SetWallSize(TForm1& f, int across, int down) {
     f.PgConf->CSVert->setValue(down);
     f.WallTick();
     return f.Across() == across && f.Down() == down;
+}
+
+// Writes a file of the program folder of the wall's size (text pages, images, programs) as bytes.
+inline std::string WriteProgramFolderFile(TForm1& f, const std::string& name, const std::string& bytes) {
+    const std::string folder = f.PgPrograms->Folder();
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = folder + name;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+// Adds (or inserts) step files to the selected program through the file selection
+// dialog: the files named are picked from the list shown with the filter item given.
+inline void ChooseStepFiles(TForm1& f, TModalScript& modal, const QStringList& names, int filterIndex, bool insert = false) {
+    modal.drive = [names, filterIndex](QDialog* d) {
+        auto* s = qobject_cast<TFrmSelect*>(d);
+        if (!s) return;
+        s->CBTipo->setCurrentIndex(filterIndex);
+        s->CBTipoClick();
+        for (int i = 0; i < s->LBFiles->count(); ++i)
+            s->LBFiles->item(i)->setSelected(names.contains(s->LBFiles->item(i)->text()));
+        if (names.size() == 1) {
+            s->EdtNomeFile->setText(names.front());
+            s->LBFiles->clearSelection();
+        }
+        s->GBApriClick();
+    };
+    (insert ? f.InserisciFile : f.AggiungiFile)->trigger();
+    modal.drive = nullptr;
 }
 
 enum class TUiTransport { Tcp, Pty };

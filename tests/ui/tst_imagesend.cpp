@@ -90,9 +90,11 @@ private slots:
         const QStringList lit = DotsOfColour(e->GetImage(), Lit);
         QCOMPARE(lit.size(), 4 + 11);
         QVERIFY(rig.f->InviaImmagine->isEnabled());
+        rig.f->PgMemory->BankPlaying[2] = true;  // a stored program was playing
         rig.f->InviaImmagine->trigger();
 
         QCOMPARE(prompter.messages, std::vector<std::string>{});
+        QVERIFY(!rig.f->PgMemory->BankPlaying[2]);  // the picture replaced it
         QCOMPARE(rig.Slot0(), SlotBytes(lit));
         QCOMPARE(rig.files->RefusedEnds(), 0);  // size and sum matched
         const auto blocks = rig.files->Blocks();

@@ -164,6 +164,23 @@ void TForm1::BuildActions() {
     make(LapUp, "LapUp", "Lap");
     make(Lampeggio, "Lampeggio", "Blink");
     make(InviaLinea, "InviaLinea", "Send selected line");
+    // "Programs" (category "Programmi") and "Memory Manag." (category "Memory").
+    make(NuovoProgramma, "NuovoProgramma", "New program");
+    make(SalvaProgramma, "SalvaProgramma", "Save program");
+    make(EliminaProgramma, "EliminaProgramma", "Delete program");
+    make(InserisciFile, "InserisciFile", "Insert file");
+    InserisciFile->setToolTip("Insert text and image in the program");
+    make(AggiungiFile, "AggiungiFile", "Add file");
+    AggiungiFile->setToolTip("Add text and image in the program");
+    make(SpostaSu, "SpostaSu", "Move file up");
+    make(SpostaGiu, "SpostaGiu", "Move file down");
+    make(RinominaProgramma, "RinominaProgramma", "Rename program");
+    make(LeggiListaProg, "LeggiListaProg", "Read program list");
+    make(Run, "Run", "Run");
+    make(CancProg, "CancProg", "Erase program");
+    make(CancAllProg, "CancAllProg", "Erase all programs");
+    make(RunStop, "RunStop", "Run/Stop");
+    make(CancAllBanks, "CancAllBanks", "Erase all banks");
     make(Sblocca1, "Sblocca1", "Sblocca1");
     Sblocca1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
     make(SbloccaAvanzato, "SbloccaAvanzato", "Sblocca avanzato");

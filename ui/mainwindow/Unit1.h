@@ -265,6 +265,48 @@ public:
     void SGImmaginiCellChanging(int OldRow, int OldCol, int NewRow, int NewCol, bool& Allow);
     void StandardDrawer1GetToolName();
 
+    // ---- "Programs" (pages/PgPrograms.cpp, pages/PgPrograms_preview.cpp) ----
+    QAction *NuovoProgramma = nullptr, *SalvaProgramma = nullptr, *EliminaProgramma = nullptr,
+            *InserisciFile = nullptr, *AggiungiFile = nullptr, *SpostaSu = nullptr, *SpostaGiu = nullptr,
+            *RinominaProgramma = nullptr;
+    bool SGProgrammiCellChanging(int newRow);
+    bool SGProgrammiKeyDown(int key);
+    void SGRifClickCell(int row, int col);
+    bool SGRifKeyDown(int row, int col, int key);
+    bool SGRifKeyPress(int row, int col, int ch);
+    void SGRifKeyUp(int row);
+    std::string SGRifGridHint(int row, int col);
+    void MenuItem6Click(int tag);
+    void NuovoProgrammaExecute();
+    void SalvaProgrammaExecute();
+    void EliminaProgrammaExecute();
+    void InserisciFileExecute();
+    void AggiungiFileExecute();
+    void SpostaSuExecute();
+    void SpostaGiuExecute();
+    void RinominaProgrammaExecute();
+    void GBInviaProgrammaClick();
+    void NavButtonClick(int button);
+    void GBStopClick();
+    void GBInviaClick();
+
+    // ---- "Memory Manag." (pages/PgMemory.cpp, pages/PgMemory_send.cpp) ----
+    QAction *LeggiListaProg = nullptr, *Run = nullptr, *CancProg = nullptr, *CancAllProg = nullptr,
+            *RunStop = nullptr, *CancAllBanks = nullptr;
+    void LeggiListaProgExecute();
+    void RunExecute();
+    void GBStopProgClick();
+    void RunStopExecute();
+    void CancProgExecute();
+    void CancAllProgExecute();
+    void CancAllBanksExecute();
+    void SGProgReadClickCell(int row, int col);
+    std::string SGProgReadGridWideHint(int row, int col);
+    void GBInviaPrgClick();
+    void SGProgKeyUp(int row);
+    void SGProgCheckBoxClick(int row);
+    std::string SGProgGridWideHint(int row, int col);
+
     // ---- "Diagnostic" (pages/PgDiagnostic.cpp) ----
     void AggiornaOraExecute();
     void LeggiOraExecute();

@@ -49,7 +49,9 @@ void TForm1::Timer1Timer() {
     PgCp540->TickPage();
     PgText->TickPage();
     PgImage->TickPage();
+    PgPrograms->TickPage();
     PgMemory->TickPage();
+    PgPrograms->TickPreviewSize();
 
     PgService->TickFanBox();
 
@@ -154,4 +156,3 @@ void TForm1::TmGraphicTimer() {
     PgDiagnostic->TmGraphicTimer();
     PgImage->TickOptionToolbars();
 }
-void TForm1::TmFileTimer() {}

@@ -12,6 +12,7 @@
 #include "ImportLogic.h"
 #include "MemoryStream.h"
 #include "PgImage.h"
+#include "PgPrograms.h"
 #include "PgImageLogic.h"
 #include "QtPlatform.h"
 #include "Unit1.h"
@@ -231,6 +232,8 @@ bool TPgImage::SendPreparedBitmap(const TBitmap& prepared) {
         ShowMessage("Communication error");
         return false;
     }
+    // The wall shows this picture now, not a step of a program.
+    F.PgPrograms->ClearPlayFlags();
     return true;
 }
 

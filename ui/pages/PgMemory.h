@@ -1,24 +1,90 @@
 #pragma once
-// "Memory Manag." page: the controller's program banks.
-#include "Page.h"
+// "Memory Manag." page: on the left the programs with the bank each one goes to and
+// the upload; on the right what the controller's 16 program banks hold, and running,
+// stopping and erasing the stored programs.
+#include <array>
+#include <string>
+#include <vector>
 
+#include "Page.h"
+#include "PgProgramsLogic.h"
+
+class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+class QToolButton;
 
 class TPgMemory : public TPage {
 public:
     TPgMemory(TForm1& form, QWidget* tab);
 
     // ---- Controls ----
-    QPushButton *GBLeggi = nullptr, *GBCancProg = nullptr, *GBInviaPrg = nullptr;
-    QLabel* GLSendProgram = nullptr;
-    QWidget* CPMem = nullptr;
+    // Sending: the programs, their banks and check boxes.
+    QTableWidget* SGProg = nullptr;
+    QPushButton* GBInviaPrg = nullptr;
+    QLabel* GLInvio = nullptr;
+    // The banks.
+    QTableWidget* SGProgRead = nullptr;
+    QPushButton *GBLeggi = nullptr, *GBCancProg = nullptr;
+    QToolButton* GBCancProgMenu = nullptr;  // the drop-down of GBCancProg: "Erase all programs"
+    QLabel *GLLettura = nullptr, *GLSendProgram = nullptr;
+    QProgressBar* CPMem = nullptr;
     QMenu* PMProgRead = nullptr;
+    QAction* StopItem = nullptr;  // "Stop" of the popup menu
 
     // ---- State ----
     bool BankListRead = false;
+    std::array<bool, 16> BankPlaying{};   // the row's program was last started here
+    std::array<bool, 16> BankFitsWall{};  // the bank's program was made for this wall size
+    std::array<std::string, 16> BankNames{};  // as stored, with extension (the hints)
 
     // ---- Steps of the main tick ----
-    void TickPage();  // the busy indicator, the bank list read once ONLINE
+    void TickPage();  // colours, the busy indicator, the list read once ONLINE, the bank numbers
+    void RefreshProgramListColours();
+
+    // ---- Banks ----
+    void ClearBankFlags();
+    void LeggiListaProgExecute();
+    // The bank list into SGProgRead on the link already open; false (after telling
+    // the operator) when the display did not answer for every bank: the grid stays.
+    bool ReadBankListWork();
+    void RunExecute();
+    void GBStopProgClick();
+    void RunStopExecute();
+    void CancProgExecute();
+    void CancAllProgExecute();
+    void CancAllBanksExecute();
+    // Erases banks 1..17 on the link already open, showing the progress on the service page.
+    bool EraseAllBanksWork();
+    void SGProgReadClickCell(int row, int col);
+    std::string SGProgReadGridWideHint(int row, int col) const;
+
+    // ---- Sending (PgMemory_send.cpp) ----
+    // The programs (names without extension) into the send grid, each to its own bank.
+    void FillSendGrid(const std::vector<std::string>& names);
+    void GBInviaPrgClick();
+    void SGProgKeyUp(int row);
+    void SGProgCheckBoxClick(int row);
+    std::string SGProgGridWideHint(int row, int col) const;
+    // The send grid's data rows (row r is entry r - 1).
+    std::vector<TSendRow> SendRows() const;
+    bool SendTicked(int row) const;
+    void SetSendTicked(int row, bool ticked);
+
+private:
+    void BuildSendGrid();
+    void ShowProgressBar(bool shown);
+    void SetUpBankLink();
+    bool EraseBank(int bank);
+    void SendRunLine(int row, bool stop);
+    int SelectedBankRow() const;
+    QTableWidgetItem* ReadCell(int row, int col) const;
+    void SetReadCell(int row, int col, const std::string& text);
+    void ClearReadRow(int row);
+
+    bool settingChecks_ = false;
 };

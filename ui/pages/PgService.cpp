@@ -273,33 +273,8 @@ void TPgService::GBWriteSetupClick() {
 
 // ---------------------------------------------------------------- banks
 
-void TPgService::GBEraseAllClick() {
-    SetCaption(GLCanc, "Erase ...");
-    TDeviceAction action(
-        F, [] { return GLMOD && GLMOD->Connect() == 0; }, [] { GLMOD->Disconnect(); });
-    if (!action) {
-        TestSequenceOk = false;
-        SetCaption(GLCanc, "Error!");
-        return;
-    }
-    ProcessMessages();
-    GLMOD->Tries = 2;
-    GLMOD->ReplyTimeout = LinkTimeout(2000);
-    GLMOD->PanelAcross = F.Across();
-    GLMOD->PanelDown = F.Down();
-    int failed = 0;
-    for (int bank = 1; bank <= NamesTableBank && failed < 2; ++bank) {
-        SetCaption(GLCanc, QString("Erase bank %1/17  ...").arg(bank));
-        GLCanc->repaint();
-        GLMOD->Bank = bank;
-        if (!GLMOD->SendFile(nullptr, "    ", 0)) ++failed;
-    }
-    SetCaption(GLCanc, failed ? "Error!" : "Ok");
-    if (failed) {
-        TestSequenceOk = false;
-        action.Fail();
-    }
-}
+// "Erase all banks" is the memory page's action; it reports here and clears the test flag on failure.
+void TPgService::GBEraseAllClick() { F.CancAllBanksExecute(); }
 
 // ---------------------------------------------------------------- configuration
 

@@ -140,9 +140,9 @@ void TPgText::GBResetClick() {
     TDeviceAction action(F, ControllerAddress, TextTries, TextTimeout);
     if (!action) return;
     ProcessMessages();
-    // The program preview stops.
-    F.PgPrograms->PreviewPlaying = false;
-    F.PgPrograms->PreviewStep = -1;
+    // The program preview stops, and no step or stored program is shown as playing.
+    F.PgPrograms->GBStopClick();
+    F.PgPrograms->ClearPlayFlags();
     // Running counters of the wall stop.
     const int across = std::min(F.Across(), F.MaxAcross), down = std::min(F.Down(), F.MaxDown);
     for (int x = 0; x < across; ++x)

@@ -1,0 +1,100 @@
+#include "ProgramFile.h"
+
+#include <algorithm>
+
+#include "Files.h"
+#include "Utils.h"
+
+const char* const StepEffectCaptions[StepEffectCount] = {
+    "Immediate", "Scrolling from right to left", "Scrolling from left to right ",
+    "Scrolling from bottom to top ", "Scrolling from top to bottom "};
+
+namespace {
+
+// The value of part n: what follows its letter (any case), trimmed.
+std::string PartValue(const std::string& line, int n, const char* letter) {
+    return Trim(TextAfterKey(FieldByChar(line, n, '/'), letter));
+}
+
+std::string DigitsOr(const std::string& text, const char* fallback) { return IsDigits(text) ? text : fallback; }
+
+// The value of an all-digit text without overflowing: past limit counts as limit + 1.
+long long CappedValue(const std::string& digits, long long limit) {
+    long long v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v > limit) return limit + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+ProgramRowText ReadProgramLine(const std::string& line) {
+    ProgramRowText row;
+    row.File = Trim(FieldByChar(line, 0, '/'));
+    row.Time = DigitsOr(PartValue(line, 1, "C"), "1");
+    row.Clear = PartValue(line, 2, "E") == "0" ? "NO" : "YES";
+    row.Effect = DigitsOr(PartValue(line, 3, "M"), "0");
+    row.Speed = DigitsOr(PartValue(line, 4, "S"), "3");
+    return row;
+}
+
+std::string WriteProgramLine(const ProgramRowText& row) {
+    return row.File + "/C" + DigitsOr(row.Time, "3") + "/E" + (row.Clear == "NO" ? "0" : "1") + "/M" +
+           DigitsOr(row.Effect, "0") + "/S" + DigitsOr(row.Speed, "3");
+}
+
+StepValues StepValuesOf(const ProgramRowText& row) {
+    StepValues v;
+    v.Time = DigitsValue(row.Time, 3);
+    v.Clear = row.Clear != "NO";
+    v.Effect = DigitsValue(row.Effect, 0);
+    v.Speed = DigitsValue(row.Speed, 3);
+    return v;
+}
+
+std::string ProgramFileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::vector<std::string> ProgramFileLines(const std::string& text) {
+    std::vector<std::string> lines = SplitLines(text);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
+                lines.end());
+    return lines;
+}
+
+bool IsImageStep(const std::string& fileName) {
+    return fileName.size() >= 4 && fileName.compare(fileName.size() - 4, 4, ".bmp") == 0;
+}
+
+int NextEffect(const std::string& effectText) {
+    if (!IsDigits(effectText)) return 0;
+    const long long n = CappedValue(effectText, StepEffectCount) + 1;
+    return n >= StepEffectCount ? 0 : static_cast<int>(n);
+}
+
+std::string ValidTimeText(const std::string& text) {
+    if (!IsDigits(text)) return text;
+    const long long v = CappedValue(text, 999);
+    if (v > 999) return "999";
+    if (v == 0 && text != "0") return "0";
+    return text;
+}
+
+std::string ValidSpeedText(const std::string& text) {
+    if (!IsDigits(text)) return text;
+    const long long v = CappedValue(text, 9);
+    if (v < 1) return "1";
+    if (v > 9) return "9";
+    return text;
+}
+
+bool IsUsableProgramName(const std::string& name) {
+    if (Trim(name).empty()) return false;
+    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}

@@ -1,0 +1,494 @@
+// The "Memory Manag." page against the controller simulator over TCP and a
+// pseudo-terminal: a program built on the "Programs" page sent to bank 3 (the bank
+// holds what the compiler makes), the bank list, run and stop frames, erasing one
+// bank, all programs and all banks; programs refused before anything is sent; a
+// silent controller; the bank numbers of the send grid.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files.h"
+#include "LineAddress.h"
+#include "MemoryStream.h"
+#include "TextLine.h"
+#include "UiTestSupport.h"
+#include "Unitglmod.h"
+#include "Unitgraphic.h"
+#include "WidgetState.h"
+#include "sim_banks.h"
+
+namespace {
+
+constexpr int ImageRole = Qt::UserRole + 1;
+const char* const NotAnswering = "The display is not answering, please check the connection.";
+
+// A stored bank as the controller keeps it: its header and some data.
+TBankSim::Bank StoredBank(int bank, const std::string& name, int across, int down, size_t size) {
+    TBankSim::Bank b;
+    b.header.assign(256, 0x00);
+    b.header[0] = '0';
+    b.header[1] = 0xF2;
+    b.header[2] = static_cast<uint8_t>(bank - 1);
+    b.header[3] = 0xFF;
+    for (int i = 0; i < 4; ++i) b.header[4 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    const uint32_t date = 0x40A57000;  // 5 May 2012, 14:00:00
+    for (int i = 0; i < 4; ++i) b.header[8 + i] = static_cast<uint8_t>(date >> (24 - 8 * i));
+    b.header[16] = static_cast<uint8_t>('0' + across);
+    b.header[17] = static_cast<uint8_t>('0' + down);
+    std::fill(b.header.begin() + 18, b.header.begin() + 128, 0xFF);
+    std::memcpy(b.header.data() + 128, name.data(), name.size());
+    b.data.assign(size, 0x5A);
+    return b;
+}
+
+QString CellText(QTableWidget* grid, int row, int col) {
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? item->text() : QString();
+}
+
+int PictureOf(QTableWidget* grid, int row, int col) {
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? item->data(ImageRole).toInt() : -1;
+}
+
+std::string Frame(const std::string& text) { return TextLineFrameBytes(text, false, 3, 1, 1); }
+
+// A text page whose compiled page is exactly bytes long (8 header bytes, ten cells, one scrolling row).
+std::string PageOfSize(size_t bytes) {
+    std::string page;
+    for (int n = 0; n < 10; ++n) page += "\xA7L0_0_" + std::to_string(n % 4) + "=X\r\n";
+    const size_t row = bytes - 8 - 10 * 13 - 7;  // the row frame is its text + 5, then 0D, then the closing 00
+    return page + "\xA7S128=\xA7H1\xA7T" + std::string(row, 'r');
+}
+
+}  // namespace
+
+class TestMemory : public QObject {
+    Q_OBJECT
+private:
+    static void AddTransports() {
+        QTest::addColumn<int>("transport");
+        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
+    }
+
+    // The window with the tick stopped (the tests call it), every line numbered, ONLINE.
+    static TForm1* Ready(TAppFixture& app, int across, int down, bool online = true) {
+        TForm1* f = app.Start();
+        if (!f) return nullptr;
+        f->Timer1->stop();
+        SetWallSize(*f, across, down);
+        AutoNumberLineAddresses(f->LineAddresses, across, down, 1);
+        f->Online = online;
+        return f;
+    }
+
+    static TPgMemory& M(TForm1* f) { return *f->PgMemory; }
+
+    static void Tick(QTableWidget* sendGrid, int row, const QString& bank) {
+        sendGrid->item(row, 1)->setText(bank);
+        sendGrid->item(row, 2)->setCheckState(Qt::Checked);
+    }
+
+private slots:
+    // Two text pages with fields and an image, built and saved on the "Programs" page,
+    // sent to bank 3: the bank holds the compiler's bytes, the list shows it, Run and
+    // Stop put their lines on the wire, erasing empties bank 3, then banks 1..16 but not 17.
+    void programToBankThreeAndBack_data() { AddTransports(); }
+    void programToBankThreeAndBack() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        banks.Put(17, StoredBank(17, "names.prg", 1, 1, 32));
+        WriteProgramFolderFile(*f, "Pg1.txt", "\xA7L0_0_0=HELLO\r\n\xA7L0_0_1=\xA7O4\r\n\xA7L0_0_2=\xA7" "BBLINK\r\n");
+        WriteProgramFolderFile(*f, "Pg2.txt", "\xA7L0_0_0=\xA7OE\r\n\xA7L0_0_3=\xA7OH\r\n\xA7S129=\xA7H1\xA7TSALE");
+        TBitmap logo(96, 16, TPixelFormat::pf1bit, clWhite);
+        logo.FillRect(20, 3, 60, 12, clBlack);
+        QVERIFY(logo.SaveToFile(f->PgPrograms->Folder() + "Logo.bmp"));
+
+        f->PC->setCurrentWidget(f->TSProgrammi);
+        f->Timer1Timer();
+        prompter.inputs = {"Show"};
+        f->NuovoProgramma->trigger();
+        f->Timer1Timer();
+        ChooseStepFiles(*f, modal, {"Pg1.txt", "Pg2.txt"}, 0);
+        ChooseStepFiles(*f, modal, {"Logo.bmp"}, 1);
+        f->Timer1Timer();
+        f->SalvaProgramma->trigger();
+        QVERIFY(!f->ProgramsModified);
+
+        // The page read the (empty) banks once on its first tick ONLINE, not again after.
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        QVERIFY(M(f).BankListRead);
+        QCOMPARE(banks.Reads(), 16);
+        f->Timer1Timer();
+        QCOMPARE(banks.Reads(), 16);
+        QCOMPARE(CellText(M(f).SGProg, 1, 0), QString("Show"));
+        QCOMPARE(CellText(M(f).SGProg, 1, 1), QString("1"));
+
+        Tick(M(f).SGProg, 1, "3");
+        f->Timer1Timer();
+        QVERIFY(M(f).GBInviaPrg->isEnabled());
+        QTest::mouseClick(M(f).GBInviaPrg, Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{});
+        TMemoryStream expected;
+        THeaders headers;
+        headers.Name = "Show.prg";
+        QVERIFY(Grafici->CompileProgram(expected, headers, f->LineAddresses));
+        const TBankSim::Bank stored = banks.Get(3);
+        QCOMPARE(stored.data, expected.Bytes());
+        QCOMPARE(std::string(reinterpret_cast<const char*>(stored.header.data() + 128)), std::string("Show.prg"));
+        QCOMPARE(stored.header[16], uint8_t('1'));
+        QCOMPARE(stored.header[17], uint8_t('1'));
+        QVERIFY(!f->Busy);
+        QVERIFY(!f->ProgressBar1->isVisible());
+        QCOMPARE(banks.Reads(), 32);  // the list read back after the upload
+
+        // The list: name, size in percent, date, made for this wall.
+        TPgMemory& m = M(f);
+        char size[32];
+        std::snprintf(size, sizeof size, "%.2f %%", double(expected.Size()) / 65280 * 100);
+        QCOMPARE(CellText(m.SGProgRead, 3, 2), QString("Show"));
+        QCOMPARE(CellText(m.SGProgRead, 3, 3), QString(size));
+        const TDateParts d = DosDateTimeToParts(uint32_t(headers.Date));
+        QCOMPARE(CellText(m.SGProgRead, 3, 4), QString::asprintf("%02d:%02d:%02d   %02d/%02d/%02d", d.hour, d.minute,
+                                                                d.second, d.day, d.month, d.year % 100));
+        QVERIFY(m.BankFitsWall[2]);
+        for (int c = 1; c <= 4; ++c) QCOMPARE(CellText(m.SGProgRead, 5, c), QString("-"));
+        f->Timer1Timer();
+        QCOMPARE(PictureOf(m.SGProgRead, 3, 1), StoredImage);
+        QCOMPARE(m.SGProgRead->item(3, 1)->toolTip(), QString("Click to run/stop program"));
+        QCOMPARE(m.SGProgRead->item(3, 2)->toolTip(), QString("Show.prg"));
+        QCOMPARE(m.SGProgRead->item(3, 2)->foreground().color(), QColor(0x00, 0x00, 0x80));
+
+        if (transport == int(TUiTransport::Tcp)) {
+            QTest::qWait(20);
+            const QImage shot = SaveArtifact(f, "memory_page");
+            QCOMPARE(shot.size(), QSize(1024, 734));
+            QVERIFY(m.SGProgRead->isVisible());
+        }
+
+        // Run row 3, Stop, and a click on the play picture runs it again.
+        link.sim.ClearRecords();
+        m.SGProgRead->selectRow(3);
+        f->Run->trigger();
+        link.sim.WaitFrames(1, 2000);
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{Frame("\xA7PRG3")});
+        QVERIFY(m.BankPlaying[2]);
+        f->Timer1Timer();
+        QCOMPARE(PictureOf(m.SGProgRead, 3, 1), RunningImage);
+        QCOMPARE(m.SGProgRead->item(3, 2)->foreground().color(), QColor(0x00, 0x80, 0x00));
+        QVERIFY(m.SGProgRead->item(3, 2)->font().underline());
+        f->GBStopProgClick();
+        link.sim.WaitFrames(2, 2000);
+        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG99"));
+        QVERIFY(!m.BankPlaying[2]);
+        f->Timer1Timer();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(3, 1)).center());
+        link.sim.WaitFrames(3, 2000);
+        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG3"));
+
+        // Erase the program of row 3.
+        m.SGProgRead->selectRow(3);
+        f->CancProg->trigger();
+        QVERIFY(banks.IsEmpty(3));
+        QCOMPARE(CellText(m.SGProgRead, 3, 2), QString());
+        QVERIFY(!m.BankPlaying[2] && !m.BankFitsWall[2]);
+
+        // Erase all programs: banks 1..16 empty, the names bank kept, the list read again.
+        for (int bank : {1, 7, 16}) banks.Put(bank, StoredBank(bank, "P.prg", 1, 1, 10));
+        f->CancAllProg->trigger();
+        for (int bank = 1; bank <= 16; ++bank) QVERIFY2(banks.IsEmpty(bank), qPrintable(QString::number(bank)));
+        QVERIFY(!banks.IsEmpty(17));
+        QCOMPARE(CellText(m.SGProgRead, 7, 2), QString("-"));
+        QVERIFY(prompter.messages.empty());
+        QVERIFY(!f->Busy);
+    }
+
+    // Nothing goes on the wire for a program that cannot go to a bank: too large (by one
+    // byte), a step that names a missing page (told with its line), or no bank left.
+    // Exactly a bank's size is sent.
+    void programsRefusedBeforeAnythingIsSent() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 3, 5);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Full.txt", PageOfSize(65280 - 22 * 2950));
+        TBitmap image(288, 80, TPixelFormat::pf1bit, clWhite);
+        QVERIFY(image.SaveToFile(f->PgPrograms->Folder() + "Big.bmp"));
+        WriteProgramFolderFile(*f, "Over.txt", PageOfSize(65281 - 22 * 2950));
+        std::string images;
+        for (int i = 0; i < 22; ++i) images += "Big.bmp/C1\r\n";
+        WriteProgramFolderFile(*f, "Full.prg", images + "Full.txt\r\n");
+        WriteProgramFolderFile(*f, "Over.prg", images + "Over.txt\r\n");
+        WriteProgramFolderFile(*f, "Gone.prg", "Full.txt\r\n\r\nBig.bmp\r\nMissing.txt/C3\r\n");
+        for (const char* name : {"Full.prg", "Over.prg"}) {
+            TMemoryStream s;
+            THeaders h;
+            h.Name = name;
+            QVERIFY(Grafici->CompileProgram(s, h, f->LineAddresses));
+            QCOMPARE(s.Size(), size_t(name[0] == 'F' ? 65280 : 65281));
+        }
+
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Online = false;  // no list read: nothing at all on the wire
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProg, 1, 0), QString("Full"));
+        QCOMPARE(CellText(m.SGProg, 2, 0), QString("Gone"));
+        QCOMPARE(CellText(m.SGProg, 3, 0), QString("Over"));
+        f->GBInviaPrgClick();
+        QCOMPARE(prompter.messages, (std::vector<std::string>{
+                                        "No program has been selected.\r\nSelect program to send clicking on check box."}));
+        prompter.messages.clear();
+        Tick(m.SGProg, 2, "2");
+        Tick(m.SGProg, 3, "3");
+        f->GBInviaPrgClick();
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QVERIFY2(prompter.messages[0].rfind("Error creating Gone.prg. Check files program.\r\nline 4: ", 0) == 0,
+                 prompter.messages[0].c_str());
+        QCOMPARE(prompter.messages[1], std::string("The size of the program is too long."));
+        link.sim.WaitIdle(200);
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        QVERIFY(!f->Busy);
+
+        // Exactly a bank's size goes in.
+        prompter.messages.clear();
+        m.SGProg->item(2, 2)->setCheckState(Qt::Unchecked);
+        m.SGProg->item(3, 2)->setCheckState(Qt::Unchecked);
+        Tick(m.SGProg, 1, "16");
+        f->GBInviaPrgClick();
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(banks.Get(16).data.size(), size_t(65280));
+        QCOMPARE(CellText(m.SGProgRead, 16, 3), QString("100.00 %"));
+    }
+
+    // A controller that stops answering during an upload: the link's error, then the list
+    // that cannot be read; the progress bar hidden and nothing left busy. A dead link
+    // leaves the list as it was.
+    void silentController_data() { AddTransports(); }
+    void silentController() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=HELLO\r\n");
+        WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C5\r\n");
+        banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+
+        link.sim.SetSilent(true);
+        Tick(m.SGProg, 1, "2");
+        f->GBInviaPrgClick();
+        QCOMPARE(prompter.messages,
+                 (std::vector<std::string>{"The program Show.prg was not stored in bank 2: the bank did not open (error 43).",
+                                           NotAnswering}));
+        QVERIFY(!f->Busy);
+        QVERIFY(!f->ProgressBar1->isVisible());
+        QCOMPARE(m.GLSendProgram->text(), QString());
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+        QVERIFY(m.BankFitsWall[3]);
+
+        prompter.messages.clear();
+        f->LeggiListaProg->trigger();
+        QCOMPARE(prompter.messages, std::vector<std::string>{NotAnswering});
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+        QCOMPARE(CellText(m.SGProgRead, 4, 3), QString("0.15 %"));
+
+        // Erasing on a silent controller says why; the list stays as the controller showed it.
+        prompter.messages.clear();
+        m.SGProgRead->selectRow(4);
+        f->CancProg->trigger();
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QCOMPARE(prompter.messages[0], std::string("Error during cancellation\r\nBank 4: the bank did not open (error 43)"));
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+        QVERIFY(!f->Busy);
+    }
+
+    // Bank cells: typed numbers kept to 1..16, the header box ticks every row, ticked
+    // rows keep apart, rows past 16 start at a free bank, and a program with no bank
+    // of its own is refused: bank 17 (the names file) is never written.
+    void bankNumbersOfTheSendGrid() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1, false);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(17, StoredBank(17, "names.prg", 1, 1, 32));
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        for (int i = 1; i <= 17; ++i) WriteProgramFolderFile(*f, QString("P%1.prg").arg(i, 2, 10, QChar('0')).toStdString(), "Pg.txt\r\n");
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(m.SGProg->rowCount(), 18);
+        QCOMPARE(CellText(m.SGProg, 16, 1), QString("16"));
+        QCOMPARE(CellText(m.SGProg, 17, 1), QString("1"));
+
+        m.SGProg->item(2, 1)->setText("20");
+        QCOMPARE(CellText(m.SGProg, 2, 1), QString("16"));
+        m.SGProg->item(2, 1)->setText("0");
+        QCOMPARE(CellText(m.SGProg, 2, 1), QString("1"));
+        m.SGProg->item(2, 1)->setText("2");
+
+        m.SGProg->item(0, 2)->setCheckState(Qt::Checked);
+        for (int r = 1; r <= 17; ++r) QVERIFY(m.SendTicked(r));
+        m.SGProg->item(0, 2)->setCheckState(Qt::Unchecked);
+        for (int r = 1; r <= 17; ++r) QVERIFY(!m.SendTicked(r));
+
+        // Rows 1 and 2 ticked on bank 5, row 2 selected: row 1 moves to the lowest free bank.
+        Tick(m.SGProg, 1, "5");
+        Tick(m.SGProg, 2, "5");
+        m.SGProg->setCurrentCell(2, 1);
+        f->Timer1Timer();
+        QCOMPARE(CellText(m.SGProg, 1, 1), QString("1"));
+        QCOMPARE(CellText(m.SGProg, 2, 1), QString("5"));
+        QCOMPARE(m.SGProg->item(2, 1)->toolTip(), QString("Check programs to send"));
+        QCOMPARE(m.SGProg->item(2, 0)->toolTip(), QString("P02"));
+
+        // Rows 1 (bank 1), 2 (bank 5) and 17 with a cell that is no number: row 17 would
+        // go to bank 17. It is refused; the other two are sent.
+        f->Online = true;
+        m.BankListRead = true;
+        m.SGProg->item(17, 1)->setText("abc");
+        m.SGProg->item(17, 2)->setCheckState(Qt::Checked);
+        m.SGProg->setCurrentCell(17, 0);
+        f->GBInviaPrgClick();
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{"No free bank for P17.prg. Give it a bank from 1 to 16 that no other program uses."});
+        QVERIFY(!banks.IsEmpty(1));
+        QVERIFY(!banks.IsEmpty(5));
+        const TBankSim::Bank names = banks.Get(17);
+        QCOMPARE(std::string(reinterpret_cast<const char*>(names.header.data() + 128)), std::string("names.prg"));
+        QCOMPARE(banks.Opens(), 2);
+    }
+
+    // A program made for another wall is grey, has no play picture and does not run on a
+    // click; OFFLINE every stored program is grey until the next read.
+    void programsOfAnotherWall() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(2, StoredBank(2, "Here.prg", 1, 1, 500));
+        banks.Put(6, StoredBank(6, "Wide.prg", 2, 1, 500));
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 2, 4), QString("14:00:00   05/05/12"));
+        QCOMPARE(PictureOf(m.SGProgRead, 2, 1), StoredImage);
+        QCOMPARE(PictureOf(m.SGProgRead, 6, 1), -1);
+        QCOMPARE(m.SGProgRead->item(6, 2)->foreground().color(), QColor(0x80, 0x80, 0x80));
+        QVERIFY(!m.SGProgRead->item(6, 2)->font().bold());
+        QCOMPARE(m.SGProgRead->item(6, 1)->toolTip(),
+                 QString("This program isn't compatible with graphic display configuration !"));
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(6, 1)).center());
+        link.sim.WaitIdle(200);
+        QVERIFY(link.sim.TextLines().empty());
+
+        f->Online = false;
+        f->Timer1Timer();  // recolours, then forgets which programs fit
+        f->Timer1Timer();
+        QVERIFY(!m.BankListRead);
+        QCOMPARE(PictureOf(m.SGProgRead, 2, 1), -1);
+        QCOMPARE(m.SGProgRead->item(2, 1)->toolTip(), QString("Read configuration to set Online modality"));
+        QVERIFY(!m.GBLeggi->isEnabled());
+        // Back ONLINE the list is read again once.
+        const int reads = banks.Reads();
+        f->Online = true;
+        f->Timer1Timer();
+        QCOMPARE(banks.Reads(), reads + 16);
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // "Erase all banks" (the service page's button) gives up after the second bank the
+    // controller refuses, shows "Error!" with the reason as its hint and clears the test
+    // flag; so does a link that does not open.
+    void eraseAllBanksGivesUpAfterTwoRefusals() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgService& s = *f->PgService;
+        {
+            TUiSim link{TUiTransport::Tcp};
+            TBankSim banks(link.sim);
+            TUiFakeClock clock(&link.sim);
+            banks.ScriptOpens({{"\x09"}, {"\x09"}, {"\x09"}, {"\x09"}, {"\x09"}, {"\x09"}});
+            s.TestSequenceOk = true;
+            QTest::mouseClick(s.GBEraseAll, Qt::LeftButton);
+            QCOMPARE(banks.Opens(), 4);  // two banks, both tries each
+            QCOMPARE(s.GLCanc->text(), QString("Error!"));
+            QVERIFY(s.GLCanc->toolTip().contains("43"));
+            QVERIFY(!s.TestSequenceOk);
+            QVERIFY(prompter.messages.empty());
+            QVERIFY(!f->Busy);
+        }
+        qputenv("PANELWRIGHT_PORTS", "COM9=/nonexistent/tty-for-test");
+        SA->LanFlag = 0;
+        SA->ComPort = 9;
+        f->CopyLinkToGlmod();
+        s.TestSequenceOk = true;
+        f->CancAllBanks->trigger();
+        qunsetenv("PANELWRIGHT_PORTS");
+        QCOMPARE(s.GLCanc->text(), QString("Error!"));
+        QVERIFY(!s.TestSequenceOk);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Check serial port"});
+    }
+
+    // With the clock read continuously the links stay open after every operation.
+    void continuousClockReadingKeepsTheLinkOpen() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Pty};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TPgMemory& m = M(f);
+        m.BankListRead = true;
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->ContinuousClockReading = true;
+        m.SGProgRead->selectRow(1);
+        f->Run->trigger();
+        QVERIFY(SA->LineOpen());
+        f->LeggiListaProg->trigger();
+        QVERIFY(GLMOD->LineOpen());
+        f->ContinuousClockReading = false;
+        f->CancProg->trigger();
+        QVERIFY(!GLMOD->LineOpen());
+        QVERIFY(prompter.messages.empty());
+    }
+};
+
+QTEST_MAIN(TestMemory)
+#include "tst_memory.moc"

@@ -1,0 +1,87 @@
+#pragma once
+// Rules of the "Programs" and "Memory Manag." pages that need no widget: the bank
+// numbers of the send grid, the preview's play state, the rows of the bank list,
+// their looks and hints, and the texts of failed bank operations.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Banks of the send grid ----
+
+constexpr int FirstProgramBank = 1;
+constexpr int LastProgramBank = 16;  // bank 17 holds the names file, never a program
+
+inline bool IsProgramBank(int bank) { return bank >= FirstProgramBank && bank <= LastProgramBank; }
+
+// One data row of the send grid: the bank cell's text and its check box.
+struct TSendRow {
+    std::string bank;
+    bool ticked = false;
+};
+
+// The bank a row gets: with ticked clear, wanted itself; otherwise wanted when no
+// other ticked row (rows counted from 1) holds it, else the lowest bank that none of
+// them holds. 0 when there is none: a program bank is 1..16.
+int FreeBankNumber(int wanted, int row, bool tickedOnly, const std::vector<TSendRow>& rows);
+// A typed bank cell kept to 1..16 (digits only; other texts stay as they are).
+std::string ClampBankText(const std::string& text);
+// The bank a row's program goes to: its cell's number when all digits, else the row
+// number; 0 when that is no program bank.
+int BankOfRow(const std::string& bankText, int row);
+
+// ---- The preview ----
+
+struct TPreviewState {
+    bool Playing = false;
+    int Step = 0;       // the step shown (line k of the step lines)
+    int Elapsed = 0;    // seconds it has been shown
+    int StepTime = 0;   // its time
+};
+enum class TNavButton { Play, Prev, Back, Step, Next };
+
+// One second of play. show is set when the step to show changed (then the caller
+// draws step Step, or the selected grid row when useSelected); the caller runs it
+// only while playing and idle.
+struct TPreviewTick {
+    bool show = false;
+    bool useSelected = false;
+};
+TPreviewTick TickPreview(TPreviewState& s, int lineCount, const std::vector<int>& stepTimes);
+void PressNav(TPreviewState& s, TNavButton button, int lineCount);
+void StopPreview(TPreviewState& s);
+// "2/5  -  Logo.bmp"
+std::string PreviewCaption(int step, int lineCount, const std::string& fileName);
+// The label of the step count: "", "1 file", "n files".
+std::string StepCountText(int steps);
+
+// ---- The bank list of the memory page ----
+
+struct TBankListRow {
+    std::string play, name, size, date;  // "-" in each for an empty bank
+    bool stored = false;
+    bool fits = false;  // made for this wall's size
+};
+// A bank as ReadBankList gives it (name with extension, "percent;date;fits").
+TBankListRow BankListRowOf(const std::string& name, const std::string& info);
+
+enum class TBankRowLook { Empty, Incompatible, Playing, Stored };
+TBankRowLook BankRowLook(const std::string& nameCell, bool fits, bool playing);
+struct TRowStyle {
+    uint32_t colour = 0;  // Windows colour value
+    bool bold = false;
+    bool underline = false;
+    int image = -1;       // of the play column
+};
+TRowStyle BankRowStyle(TBankRowLook look);
+constexpr int StoredImage = 56;
+constexpr int RunningImage = 58;
+
+// The hint of a cell of the bank list ("" for none).
+std::string BankListHint(const std::string& nameCell, const std::string& fullName, int column, bool online, bool fits);
+// The hint of a cell of the send grid.
+std::string SendGridHint(const std::string& text, int column);
+
+// ---- Failures ----
+
+// The bank link's last error in words, for the messages of failed uploads and erasures.
+std::string BankLinkErrorText(int code);
