@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -214,6 +215,27 @@ void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler) {
 
 void UseDialogFrame(QWidget* dialog) {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+namespace {
+class TTimerWhileShown final : public QObject {
+public:
+    TTimerWhileShown(QWidget* dialog, QTimer* timer) : QObject(dialog), timer_(timer) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) timer_->start();
+        if (event->type() == QEvent::Hide) timer_->stop();
+        return false;
+    }
+
+private:
+    QTimer* timer_;
+};
+}  // namespace
+
+void RunWhileShown(QWidget* dialog, QTimer* timer) {
+    timer->stop();
+    dialog->installEventFilter(new TTimerWhileShown(dialog, timer));
+    if (dialog->isVisible()) timer->start();
 }
 
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel) {

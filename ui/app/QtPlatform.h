@@ -84,6 +84,8 @@ void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
 // A dialog's frame: a title and a close button, no minimise or maximise buttons
 // (window managers add them to plain top-level windows).
 void UseDialogFrame(QWidget* dialog);
+// A dialog's own timer runs only while the dialog is shown: a hidden dialog wakes nothing.
+void RunWhileShown(QWidget* dialog, class QTimer* timer);
 // The dialogs' keys: Enter acts as Ok and Esc as Cancel, whatever control has the focus.
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel);
 // The row of a dialog's Ok and Cancel buttons, right-aligned, neither a default button.

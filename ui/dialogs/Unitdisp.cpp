@@ -98,7 +98,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    Timer1->start();
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmDisplay::showEvent(QShowEvent* event) {
@@ -107,6 +107,7 @@ void TFrmDisplay::showEvent(QShowEvent* event) {
 }
 
 void TFrmDisplay::FormShow() {
+    tickCount_ = 0;  // the buttons come back on the third tick of this showing
     GBOk->setEnabled(false);
     GBEsc->setEnabled(false);
     Confirmed = false;

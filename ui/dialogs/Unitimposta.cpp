@@ -82,7 +82,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    Timer1->start();
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmImposta::showEvent(QShowEvent* event) {

@@ -55,7 +55,7 @@ TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    Timer1->start();
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmLux::showEvent(QShowEvent* event) {

@@ -153,7 +153,15 @@ void TPgCp540::TickPage() {
 }
 
 void TPgCp540::TickPreview() {
-    if (!F.Busy) DrawCronoPreview();
+    if (F.Busy) return;
+    if (F.PC->currentWidget() == F.TSCP540) {
+        DrawCronoPreview();
+        return;
+    }
+    // Off its page the preview is not seen: only what the other pages read is kept up to date.
+    Cp540FitToWall(F.Cp540DisplayTable, F.Across(), F.Down());
+    if (F.Cp540Unit < 0 || F.Cp540Unit >= CBMisura->count()) F.Cp540Unit = 0;
+    Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);
 }
 
 void TPgCp540::TickHeightItems() {

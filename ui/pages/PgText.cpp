@@ -549,8 +549,8 @@ void TPgText::LayoutScrollPreview() {
                 QLineEdit* ed = EditorTable[x][y][s];
                 if (!ed) continue;
                 const bool cp = F.Cp540DisplayTable[x][y][s] != 0;
-                if (ed->property("cp540").toBool() != cp) {
-                    ed->setProperty("cp540", cp);
+                if (EditorCp540[x][y][s] != cp) {
+                    EditorCp540[x][y][s] = cp;
                     ed->setFrame(cp);
                     ed->setToolTip(cp ? "CP540" : "");
                 }
@@ -730,7 +730,7 @@ void TPgText::RenderLineTexts(bool force) {
                 uint32_t colour = clRed;
                 if (hasFocus) colour = focusColour;
                 else if (e.blink && F.BlinkPhase >= F.BlinkHalfPeriod) colour = clBlack;
-                const uint32_t base = ed->property("cp540").toBool() ? clNavy : clBlack;
+                const uint32_t base = EditorCp540[x][y][n] ? clNavy : clBlack;
                 SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), e.type >= 0, e.blink);
                 if (hasFocus && TBBlink && TBBlink->isChecked() != e.blink) TBBlink->setChecked(e.blink);
             }

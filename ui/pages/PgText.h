@@ -41,6 +41,8 @@ public:
                 *GBStopCount = nullptr, *GBCountPiu = nullptr;
     std::array<QLineEdit*, 100> ED{};  // ED<10 r + c>, 60 used
     QLineEdit* EditorTable[10][10][4] = {};
+    // The editors that show the CP540 look (framed, navy), as last set by the layout.
+    bool EditorCp540[10][10][4] = {};
     std::array<TLedMatrix*, 15> MemoTable{};     // M0..M14: vertical previews
     std::array<QRadioButton*, 10> RadioTable{};  // RB0..RB9
     QWidget *PVertical = nullptr, *PPreviewScroll = nullptr;
