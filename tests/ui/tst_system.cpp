@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -313,6 +314,25 @@ private slots:
         QCOMPARE(VersionQueries(inst.link.sim, 0x91), 0);
         QCOMPARE(inst.units.Version(SimUnitKind::Led, 1, 1), std::string("V2.05"));
         QVERIFY(!f->Busy);
+    }
+
+    // The "Update System" tab's identify button stays hidden while the busy list switches
+    // its action on and off; the restore buttons stay hidden too.
+    void hiddenButtonsStayHidden() {
+        TAppFixture app;
+        TForm1* f = StartService(app);
+        QVERIFY(f);
+        TPgSystem& p = *f->PgSystem;
+        for (bool busy : {true, false, true, false}) {
+            f->Online = true;
+            f->Busy = busy;
+            f->Timer1Timer();
+            QCOMPARE(f->IdentificaSimple->isEnabled(), !busy);
+            QVERIFY(p.GBIdentificaFacile->isHidden());
+            QVERIFY(p.AggiornaSistema->isHidden());
+            QVERIFY(p.AdvGlowButton44->isHidden());
+        }
+        f->Busy = false;
     }
 
     // The quiet variants take the newest file of the driver folder, not the operator's.
