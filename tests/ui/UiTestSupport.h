@@ -1,23 +1,20 @@
 #pragma once
 // Shared pieces of the window tests: the scripted prompter, a modal hook that drives dialogs without a modal loop,
 // and a fixture that creates the program's objects in a temporary program folder.
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QImage>
-#include <QWidget>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSpinBox>
-#include <QImage>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -89,6 +86,12 @@ public:
         Form1->show();
         if (!QTest::qWaitForWindowExposed(Form1)) return nullptr;
         return Form1;
+    }
+    // In service mode ("VESK"), after one tick: the service tabs show.
+    TForm1* StartService() {
+        TForm1* f = Start("VESK");
+        if (f) f->Timer1Timer();
+        return f;
     }
     void Destroy() {
         if (Form1) DestroyApplicationObjects();
@@ -236,8 +239,7 @@ inline std::string WriteFirmwareFile(const QString& folder, const QString& name,
     return rc == 0 ? out.toStdString() : std::string();
 }
 
-// ---- Artefacts and outside tools ----
-
+// ---- Outside tools ----
 
 // Runs a program to its end; its standard output, exitCode -1 when it did not run.
 inline QByteArray RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr) {

@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(prompter.messages, std::vector<std::string>{});
     }
 
-    // A silent controller: the Part's message, both labels empty; an empty bank: no message.
+    // An empty bank: no message, both labels empty; a silent controller: "Communication error".
     void silentControllerAndEmptyBank_data() { AddTransports(); }
     void silentControllerAndEmptyBank() {
         QFETCH(int, transport);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -24,20 +25,6 @@ int VersionQueries(TControllerSim& sim, uint8_t address) {
     return n;
 }
 
-// The window in service mode, its service tabs shown by a tick.
-TForm1* StartService(TAppFixture& app) {
-    TForm1* f = app.Start("VESK");
-    if (f) f->Timer1Timer();
-    return f;
-}
-
-void SaveShot(QWidget* w, const QString& name) {
-    QString folder = qEnvironmentVariable("PW_ARTIFACTS");
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    QVERIFY(w->grab().toImage().save(folder + "/" + name, "PNG"));
-}
-
 }  // namespace
 
 class TestSystem : public QObject {
@@ -55,7 +42,7 @@ private slots:
     void identifyListsEveryUnit() {
         QFETCH(int, transport);
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport(transport)};
         TwoUnitsThreeDisplays(inst);
@@ -108,12 +95,13 @@ private slots:
 
         f->Timer1Timer();
         QVERIFY(p.LStato->isHidden());
-        if (transport == int(TUiTransport::Tcp)) SaveShot(f, "system-check-identified.png");
+        if (transport == int(TUiTransport::Tcp))
+            QVERIFY(f->grab().save(ArtifactsFolder() + "/system-check-identified.png"));
     }
 
     void identifyStopsAtTheFirstSilentPowerUnit() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Tcp};
         inst.units.SetPower(1, "V1.09");  // unit 1 silent
@@ -130,7 +118,7 @@ private slots:
     // way, and the kinds that differ from the firmware the program carries.
     void simpleIdentificationReportsKindsNotCurrent() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Tcp};
         TwoUnitsThreeDisplays(inst);
@@ -168,7 +156,7 @@ private slots:
     void powerUpdateFromTheDefaultFile() {
         QFETCH(int, transport);
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport(transport)};
         TwoUnitsThreeDisplays(inst);
@@ -213,7 +201,7 @@ private slots:
     // The LED boards: woken, flashed, then after an 8 s pause identified again.
     void ledUpdateIdentifiesAgainAfterAPause() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Pty};
         TwoUnitsThreeDisplays(inst);
@@ -241,7 +229,7 @@ private slots:
     // Files the board must not get: nothing goes on the wire, the operator is told.
     void wrongCorruptOrTruncatedFilesAreRefused() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Tcp};
         TwoUnitsThreeDisplays(inst);
@@ -294,7 +282,7 @@ private slots:
     // A failure other than the wrong file names the LED boards; no identification follows.
     void ledFailureNamesTheLedBoards() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Tcp};
         TwoUnitsThreeDisplays(inst);
@@ -315,10 +303,29 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
+    // The "Update System" tab's identify button stays hidden while the busy list switches
+    // its action on and off; the restore buttons stay hidden too.
+    void hiddenButtonsStayHidden() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        TPgSystem& p = *f->PgSystem;
+        for (bool busy : {true, false, true, false}) {
+            f->Online = true;
+            f->Busy = busy;
+            f->Timer1Timer();
+            QCOMPARE(f->IdentificaSimple->isEnabled(), !busy);
+            QVERIFY(p.GBIdentificaFacile->isHidden());
+            QVERIFY(p.AggiornaSistema->isHidden());
+            QVERIFY(p.AdvGlowButton44->isHidden());
+        }
+        f->Busy = false;
+    }
+
     // The quiet variants take the newest file of the driver folder, not the operator's.
     void quietUpdateUsesTheDefaultFile() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         TUiInstallation inst{TUiTransport::Tcp};
         TwoUnitsThreeDisplays(inst);

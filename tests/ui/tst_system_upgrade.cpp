@@ -20,19 +20,6 @@
 
 namespace {
 
-TForm1* StartService(TAppFixture& app) {
-    TForm1* f = app.Start("VESK");
-    if (f) f->Timer1Timer();
-    return f;
-}
-
-void SaveShot(QWidget* w, const QString& name) {
-    QString folder = qEnvironmentVariable("PW_ARTIFACTS");
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    QVERIFY(w->grab().toImage().save(folder + "/" + name, "PNG"));
-}
-
 // Newest files V1.10 / V1.20 / V2.10 in the driver folder.
 void WriteNewestFiles(TAppFixture& app) {
     const QString driver = app.Path("Driver");
@@ -86,7 +73,7 @@ private slots:
         QFETCH(int, transport);
         const bool pty = transport == int(TUiTransport::Pty);
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteNewestFiles(app);
         WriteWallConfiguration(f);
@@ -111,7 +98,7 @@ private slots:
             titles.push_back(f->ApplicationTitle);
             if (!shot && !pty && Writes(inst, SimBoard::Cpu) == 2) {
                 shot = true;
-                SaveShot(f, "update-system-running.png");
+                QVERIFY(f->grab().save(ArtifactsFolder() + "/update-system-running.png"));
             }
             inTick = false;
         };
@@ -163,7 +150,7 @@ private slots:
 
         if (!pty) {
             QVERIFY(shot);
-            SaveShot(f, "update-system-done.png");
+            QVERIFY(f->grab().save(ArtifactsFolder() + "/update-system-done.png"));
         }
     }
 
@@ -171,7 +158,7 @@ private slots:
     // inside the read's action: the "Update System" tab shows, the configuration is not read.
     void readOfAnOldControllerUpgrades() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteNewestFiles(app);
         TUiInstallation inst{TUiTransport::Tcp};
@@ -196,7 +183,7 @@ private slots:
     // When it is back in its loader, the next run restores it against the backup.
     void missingDisplayThenRestore() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteNewestFiles(app);
         TUiInstallation inst{TUiTransport::Tcp};
@@ -261,7 +248,7 @@ private slots:
     void stopDuringAFlash() {
         QFETCH(int, transport);
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteNewestFiles(app);
         TUiInstallation inst{TUiTransport(transport)};
@@ -301,7 +288,7 @@ private slots:
     // Nothing answers and no loader: the operator is told, nothing is flashed or saved.
     void silentInstallation() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteNewestFiles(app);
         TUiInstallation inst{TUiTransport::Pty};
@@ -329,7 +316,7 @@ private slots:
 
     void missingFilesRefuseTheUpgrade() {
         TAppFixture app;
-        TForm1* f = StartService(app);
+        TForm1* f = app.StartService();
         QVERIFY(f);
         WriteFirmwareFile(app.Path("Driver"), "Velkran V1.10.s1x", "Velkran V1.10", 0x3000);
         TUiInstallation inst{TUiTransport::Tcp};

@@ -20,6 +20,7 @@
 #include "Files.h"
 #include "MemoryStream.h"
 #include "QtPlatform.h"
+#include "WidgetState.h"
 #include "XlsWriter.h"
 
 TFrmFile* FrmFile = nullptr;
@@ -299,6 +300,6 @@ void TFrmFile::GBLoadClick() {
 
 void TFrmFile::Timer1Timer() {
     const bool range = CBNumero->currentIndex() == 0;
-    if (CSFrom->isEnabled() != range) CSFrom->setEnabled(range);
-    if (CSTo->isEnabled() != range) CSTo->setEnabled(range);
+    SetEnabled(CSFrom, range);
+    SetEnabled(CSTo, range);
 }

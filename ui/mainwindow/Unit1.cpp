@@ -17,7 +17,6 @@
 
 #include "ClientSocket.h"
 #include "Files.h"
-#include "IniFile.h"
 #include "LedMatrix.h"
 #include "PgConf.h"
 #include "PgCp540.h"
@@ -356,18 +355,13 @@ void TForm1::FormShow() {
         GLMOD->Socket = CSocket.get();
     }
 
-    // The service words come from the settings, so they are looked up first.
-    const std::string settingsPath = SettingsFilePath("");
-    {
-        const TIniFile ini(settingsPath);
-        ServiceMode = IsServiceArgument(FirstArgument, ini.ReadString("Options", "ServiceWords", DefaultServiceWords));
-    }
-
     BuildControlTables();
     BuildBusyControlList();
     BuildCronoPreviewTables();
 
     LoadSettings("");
+    // The words that switch service mode on are among the settings.
+    ServiceMode = IsServiceArgument(FirstArgument, Settings.ServiceWords);
 
     if (!LastConfigFile.empty() && FileExists(LastConfigFile) && LoadConfigFile(LastConfigFile))
         ConfigFileName = LastConfigFile;

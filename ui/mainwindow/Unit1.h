@@ -130,6 +130,8 @@ public:
 
     std::vector<QWidget*> BusyButtons;
     std::vector<QAction*> BusyActions;
+    // Shows or hides a tab of PC (only when that changes).
+    void SetTabShown(QWidget* page, bool shown);
 
     // ---- Pages ----
     std::unique_ptr<TPgConf> PgConf;              // "Line conf."
@@ -368,7 +370,6 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     void UpdateStatusBar();
-    void SetTabShown(QWidget* page, bool shown);
 
     bool shown_ = false;
     // A device action is connecting (its waits pump events before Busy is set).

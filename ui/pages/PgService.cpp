@@ -159,14 +159,6 @@ void TPgService::TickAdvancedGroup() { SetShown(GBAvanzato, F.AdvancedServiceMod
 
 // ---------------------------------------------------------------- the factory test
 
-void TPgService::WaitPumping(int ms) {
-    // The window keeps painting while the controller's clock runs on.
-    for (int left = ms; left > 0; left -= 100) {
-        Sleep(left < 100 ? left : 100);
-        ProcessMessages();
-    }
-}
-
 void TPgService::GBTestClick() {
     TestSequenceOk = true;
     for (QCheckBox* c : {CHInviaOra, CHFirmware, CHTemp, CHOra, CHVentola, CHInviaOra1, CHFirmware1, CHTemp1, CHOra1,
@@ -203,7 +195,7 @@ void TPgService::GBTestClick() {
     Tick(CHOra, true);
     const std::optional<TDateParts> first = SA->ReadClock();
     ProcessMessages();
-    WaitPumping(1500);
+    Sleep(1500);  // a long sleep pumps: the window keeps painting while the clock runs on
     const std::optional<TDateParts> second = SA->ReadClock();
     step(CHOra1, ClockStepResult(first, second));
 
@@ -211,7 +203,7 @@ void TPgService::GBTestClick() {
         SA->EnterLoader();
         Tick(CHVentola, true);
         step(CHVentola1, {SA->SendFanTest(3), ""});
-        WaitPumping(5000);
+        Sleep(5000);
         SA->SendTextLine("", 96, false, F.PgText->TBLum->value(), F.PgText->ScrollHeight);
     }
     SA->LeaveLoader();

@@ -62,7 +62,4 @@ public:
     // Reads the setup parameter into CBTipo on a link already open; false (after telling
     // the operator) when the controller did not answer.
     bool ReadSetupWork();
-
-private:
-    void WaitPumping(int ms);
 };

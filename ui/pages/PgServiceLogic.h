@@ -1,14 +1,12 @@
 #pragma once
 // Rules of the service page that need no widget: the captions of the factory test's
-// steps, the identification time-out typed in, the setup parameter of the combo and
-// the configuration record of the window's wall set-up. Texts are Windows-1252.
+// steps, the identification time-out typed in and the setup parameter of the combo.
+// Texts are Windows-1252.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "Configuration.h"
-#include "Cp540.h"
-#include "LineAddress.h"
 #include "Platform.h"
 
 struct TStepResult {

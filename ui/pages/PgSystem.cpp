@@ -20,13 +20,10 @@
 namespace {
 
 // A button that stands for an action: its click triggers the action, and it is
-// enabled and shown with it (the tick changes the action).
+// enabled with it (the tick changes the action). Whether it shows is the button's own.
 void BindToAction(QPushButton* b, QAction* a) {
     QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    auto follow = [b, a] {
-        SetEnabled(b, a->isEnabled());
-        SetShown(b, a->isVisible());
-    };
+    auto follow = [b, a] { SetEnabled(b, a->isEnabled()); };
     QObject::connect(a, &QAction::changed, b, follow);
     follow();
 }
@@ -129,9 +126,8 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     MSistema->setFixedHeight(MSistema->fontMetrics().lineSpacing() * 3 + 16);
     MSistema->hide();
     g->addWidget(MSistema, 3, 0, 1, 2);
-    GBIdentificaFacile = MakeButton(GBGraphic, "GBIdentificaFacile", "Identify");
+    GBIdentificaFacile = MakePlaceholder(GBGraphic, "GBIdentificaFacile", "Identify");
     BindToAction(GBIdentificaFacile, F.IdentificaSimple);
-    GBIdentificaFacile->hide();
     g->setColumnStretch(1, 1);
     GBGraphic->setMaximumWidth(640);
     up->addWidget(GBGraphic);

@@ -92,18 +92,10 @@ TSistema TPgSystem::ScanWork() {
 }
 
 void TPgSystem::ShowSystemReport(const TSistema& s) {
-    QStringList lines = MSistema->toPlainText().split('\n');
-    if (lines.size() != 3) lines = QStringList{"", "", ""};
-    const QString wanted[3] = {
-        Q(s.LowestPower), Q(s.LowestCpu),
-        s.BoardCount > 0 ? Q(s.LowestBoard + " (" + std::to_string(s.BoardCount) + ")") : QString()};
-    bool changed = false;
-    for (int i = 0; i < 3; ++i) {
-        if (lines[i] == wanted[i]) continue;
-        lines[i] = wanted[i];
-        changed = true;
-    }
-    if (changed || MSistema->toPlainText().split('\n').size() != 3) MSistema->setPlainText(lines.join('\n'));
+    // Lowest power, CPU and LED-board versions, one a line; the memo changes only when they do.
+    const std::string boards = s.BoardCount > 0 ? s.LowestBoard + " (" + std::to_string(s.BoardCount) + ")" : "";
+    const QString text = Q(s.LowestPower + "\n" + s.LowestCpu + "\n" + boards);
+    if (MSistema->toPlainText() != text) MSistema->setPlainText(text);
 }
 
 void TPgSystem::IdentificaSimpleExecute() {

@@ -153,8 +153,7 @@ private:
 }  // namespace
 
 void TPgSystem::ShowUpdateTab() {
-    const int index = F.PC->indexOf(F.TSCheck);
-    if (index >= 0 && !F.PC->isTabVisible(index)) F.PC->setTabVisible(index, true);
+    F.SetTabShown(F.TSCheck, true);
     F.PC->setCurrentWidget(F.TSCheck);
 }
 
