@@ -64,12 +64,6 @@ bool TSortedNames::Remove(const std::string& name) {
     return true;
 }
 
-std::string LinesText(const TStringList& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 TStoreFileOps TStoreFileOps::System() {
     TStoreFileOps ops;
     ops.Read = [](const std::string& path, std::string& bytes) { return ReadFileBytes(path, bytes); };

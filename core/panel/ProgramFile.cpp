@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Files.h"
+#include "Lists.h"
 #include "Utils.h"
 
 const char* const StepEffectCaptions[StepEffectCount] = {
@@ -54,16 +55,11 @@ StepValues StepValuesOf(const ProgramRowText& row) {
     return v;
 }
 
-std::string ProgramFileText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+std::string ProgramFileText(const std::vector<std::string>& lines) { return LinesText(lines); }
 
 std::vector<std::string> ProgramFileLines(const std::string& text) {
     std::vector<std::string> lines = SplitLines(text);
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
-                lines.end());
+    RemoveBlankLines(lines);
     return lines;
 }
 
