@@ -1,7 +1,6 @@
 #include "ProgramFile.h"
 
-#include <algorithm>
-
+#include "FileSelect.h"
 #include "Files.h"
 #include "Lists.h"
 #include "Utils.h"
@@ -79,8 +78,4 @@ std::string ValidSpeedText(const std::string& text) {
     return text;
 }
 
-bool IsUsableProgramName(const std::string& name) {
-    if (Trim(name).empty()) return false;
-    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
+bool IsUsableProgramName(const std::string& name) { return IsSelectableFileName(name); }
