@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <thread>
 
+#include "BenchClock.h"
 #include "MemoryStream.h"
 #include "Platform.h"
 #include "PortMap.h"
@@ -19,21 +19,6 @@
 namespace {
 
 constexpr double GoalPercent = 5.0;
-
-// The real clock, adding up the sleeps the link asks for.
-class CountingClock : public TClock {
-public:
-    int64_t NowMs() override {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    }
-    void SleepMs(int ms) override {
-        requested += ms;
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    void ProcessMessages() override {}
-    int64_t requested = 0;
-};
 
 }  // namespace
 
@@ -60,7 +45,7 @@ int main() {
         std::fprintf(stderr, "port did not open\n");
         return 2;
     }
-    CountingClock clock;
+    TCountingClock<TRealClock> clock;
     InstallClock(&clock);
     const auto start = std::chrono::steady_clock::now();
     const bool ok = gl.SendFile(&stream, "bench.prg", 0x40A57000);
@@ -71,7 +56,7 @@ int main() {
     SetPortMapOverride(nullptr);
 
     const int blocks = (BankCapacityBytes + BankBlockSize - 1) / BankBlockSize;
-    const int64_t floorMs = 2 * 100 + blocks * 2 * 50 + 2 * 50;
+    const int64_t floorMs = BankUploadFloorMs(blocks);
     const double wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     const double overhead = (wallMs - static_cast<double>(floorMs)) / static_cast<double>(floorMs) * 100.0;
     const bool stored = banks.Get(5).data == program;
@@ -79,7 +64,7 @@ int main() {
                 ok ? "acknowledged" : "FAILED", stored ? "byte-equal" : "DIFFERENT");
     std::printf("wall time            %10.1f ms\n", wallMs);
     std::printf("mandated waits floor %10lld ms (sleeps requested by the link: %lld ms)\n",
-                static_cast<long long>(floorMs), static_cast<long long>(clock.requested));
+                static_cast<long long>(floorMs), static_cast<long long>(clock.asked));
     const bool pass = ok && stored && overhead < GoalPercent;
     std::printf("overhead             %10.2f %% of the floor (goal < %.0f %%): %s\n", overhead, GoalPercent,
                 pass ? "PASS" : (ok && stored ? "MISS" : "FAILED (transfer)"));

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Platform.h"
 #include "PortMap.h"
 #include "Unitsrv.h"
@@ -33,27 +33,6 @@ struct TFixedWaits {
 constexpr TFixedWaits LanWaits{350, 250};
 constexpr TFixedWaits SerialWaits{0, 100};
 
-// The real clock, counting the sleeps the link asks for.
-class TAccountingClock : public TClock {
-public:
-    TAccountingClock() { previous_ = InstallClock(this); }
-    ~TAccountingClock() override { InstallClock(previous_); }
-    int64_t NowMs() override {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
-    }
-    void SleepMs(int ms) override {
-        asked += ms;
-        ++sleeps;
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    void ProcessMessages() override {}
-    double asked = 0;
-    int sleeps = 0;
-
-private:
-    TClock* previous_ = nullptr;
-};
-
 bool RunOne(TSA& link, int i) {
     switch (i % 5) {
         case 0: return link.ReadVersion() == "3.05";
@@ -77,10 +56,12 @@ bool Run(const char* name, TSA& link, const TFixedWaits& fixed) {
     double worst = 0, total = 0;
     bool allOk = true;
     for (int i = 0; i < 20; ++i) {
-        TAccountingClock clock;
+        TCountingClock<TRealClock> clock;
+        InstallClock(&clock);
         const auto t0 = Steady::now();
         const bool ok = RunOne(link, i);
         const double elapsed = MsSince(t0);
+        InstallClock(nullptr);
         // One framed send a transaction answered at once: the pause, then polls.
         const int polls = clock.sleeps - (fixed.pauseMs > 0 ? 1 : 0);
         const double mandated = fixed.pauseMs + static_cast<double>(polls) * fixed.pollMs;
@@ -89,7 +70,7 @@ bool Run(const char* name, TSA& link, const TFixedWaits& fixed) {
         total += own;
         allOk = allOk && ok;
         std::printf("  %2d %-10s %-3s %10.2f %15.0f %9.0f %7.3f\n", i + 1, what[i % 5], ok ? "yes" : "NO", elapsed,
-                    mandated, clock.asked, own);
+                    mandated, static_cast<double>(clock.asked), own);
     }
     const double mean = total / 20;
     const bool pass = allOk && mean < GoalMs;

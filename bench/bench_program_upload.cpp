@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "BenchClock.h"
 #include "Files.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
@@ -33,19 +34,6 @@
 namespace {
 
 constexpr double GoalPercent = 5.0;
-
-// The window's clock, adding up the sleeps the link asks for.
-class TCountingClock : public TClock {
-public:
-    int64_t NowMs() override { return inner.NowMs(); }
-    void SleepMs(int ms) override {
-        requested += ms;
-        inner.SleepMs(ms);
-    }
-    void ProcessMessages() override { inner.ProcessMessages(); }
-    TQtClock inner;
-    int64_t requested = 0;
-};
 
 // Messages are counted, never shown.
 class TQuietPrompter : public TPrompter {
@@ -128,7 +116,7 @@ int main(int argc, char** argv) {
     grid->item(1, 1)->setText("5");
     grid->item(1, 2)->setCheckState(Qt::Checked);
 
-    TCountingClock clock;
+    TCountingClock<TQtClock> clock;  // the window's clock
     InstallClock(&clock);
     const auto start = std::chrono::steady_clock::now();
     f.GBInviaPrgClick();
@@ -144,7 +132,8 @@ int main(int argc, char** argv) {
     SetPortMapOverride(nullptr);
 
     const int blocks = (BankCapacityBytes + BankBlockSize - 1) / BankBlockSize;
-    const int64_t floorMs = 2 * 100 + blocks * 2 * 50 + 2 * 50 + 16 * 2 * 50;
+    // The upload, then one reply a bank for the list read back.
+    const int64_t floorMs = BankUploadFloorMs(blocks) + 16 * 2 * TGLMOD::BlockPollMs;
     const double wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     const double overhead = (wallMs - static_cast<double>(floorMs)) / static_cast<double>(floorMs) * 100.0;
     const bool ok = stored && listed && prompter.messages == 0;
@@ -152,7 +141,7 @@ int main(int argc, char** argv) {
                 BankCapacityBytes, blocks, stored ? "byte-equal" : "DIFFERENT", listed ? "yes" : "NO");
     std::printf("wall time            %10.1f ms\n", wallMs);
     std::printf("mandated waits floor %10lld ms (upload and bank list; sleeps requested by the links: %lld ms)\n",
-                static_cast<long long>(floorMs), static_cast<long long>(clock.requested));
+                static_cast<long long>(floorMs), static_cast<long long>(clock.asked));
     const bool pass = ok && overhead < GoalPercent;
     std::printf("overhead             %10.2f %% of the floor (goal < %.0f %%): %s\n", overhead, GoalPercent,
                 pass ? "PASS" : (ok ? "MISS" : "FAILED (transfer)"));

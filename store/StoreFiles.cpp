@@ -4,16 +4,15 @@
 #include <cstdio>
 
 #include "Files.h"
+#include "Utils.h"
 
 namespace {
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int CompareNoCase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-        const unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+        const unsigned char x = static_cast<unsigned char>(FoldCase(a[i]));
+        const unsigned char y = static_cast<unsigned char>(FoldCase(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -62,12 +61,6 @@ bool TSortedNames::Remove(const std::string& name) {
     if (at >= Items.size() || CompareNoCase(Items[at], name) != 0) return false;
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
-}
-
-std::string LinesText(const TStringList& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
 }
 
 TStoreFileOps TStoreFileOps::System() {

@@ -32,9 +32,6 @@ private:
 };
 bool SameNameNoCase(const std::string& a, const std::string& b);
 
-// Every line followed by CR LF, as the platform's string lists save.
-std::string LinesText(const TStringList& lines);
-
 // What the store reads and changes the folder through. Rename replaces an
 // existing target in one step and fails on a folder; Write replaces a whole
 // file through a temporary file; Append adds to the end, creating the file.

@@ -159,6 +159,10 @@ bool ParseInt(const std::string& text, int& out) {
 
 }  // namespace
 
+bool IsIniText(const std::string& bytes) {
+    return Utf16Form(bytes) != Utf16::None || bytes.find('\0') == std::string::npos;
+}
+
 TIniFile::TIniFile(const std::string& path) : Path(path) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) {

@@ -63,3 +63,7 @@ private:
     bool Wide = false;       // the file is UTF-16
     bool BigEndian = false;  // and big-endian
 };
+
+// Whether a file's bytes are text as the reader takes it: UTF-16 behind its
+// byte-order mark, or else bytes without a NUL.
+bool IsIniText(const std::string& bytes);

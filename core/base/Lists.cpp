@@ -27,6 +27,12 @@ void RemoveBlankLines(TStringList& list) {
     std::erase_if(list, [](const std::string& line) { return Trim(line).empty(); });
 }
 
+std::string LinesText(const TStringList& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
 bool FindInList(const TStringList& list, const std::string& text, int& index) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == text) {

@@ -15,6 +15,8 @@ int ListFiles(TStringList* listOrNull, bool withPath, const std::string& mask);
 bool AppendTextToFile(const std::string& path, const std::string& text);
 // Deletes every line that is empty or only blanks.
 void RemoveBlankLines(TStringList& list);
+// The list as a file's text: every line followed by CR LF, as the platform's string lists save.
+std::string LinesText(const TStringList& lines);
 // First line equal to the text (case-sensitive).
 bool FindInList(const TStringList& list, const std::string& text, int& index);
 // Sorts integer lines by value; a line that is no integer counts as 0.

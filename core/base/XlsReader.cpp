@@ -56,7 +56,9 @@ XlsCell CellFrom(const FreeXL_CellValue& v) {
         case FREEXL_CELL_TIME:
             if (v.value.text_value && *v.value.text_value) {
                 c.kind = XlsCell::Kind::Text;
-                c.text = Utf8ToCp1252(v.value.text_value);
+                bool exact = true;
+                c.text = Utf8ToCp1252(v.value.text_value, &exact);
+                c.outside1252 = !exact;
             }
             break;
         default:

@@ -8,6 +8,7 @@ struct XlsCell {
     enum class Kind { Empty, Text, Number } kind = Kind::Empty;
     std::string text;   // Windows-1252; a number cell as its shortest decimal text ("3", "2.5")
     double number = 0;  // number cells
+    bool outside1252 = false;  // a text with characters Windows-1252 has not: read as '?'
 };
 struct XlsSheet {
     int rows = 0, columns = 0;

@@ -12,7 +12,6 @@
 
 #include <cstring>
 
-
 TClientSocket::~TClientSocket() {
     if (fd_ >= 0) ::close(fd_);
 }

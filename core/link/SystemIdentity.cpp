@@ -182,7 +182,7 @@ TSistema ScanSystemVersions(TSA& sa, TFoundUnits& found, const TScanView& view) 
     Call(view.PowerBar, 100);
     sa.EnterLoader();
 
-    const int n = s.PowerCount == 0 ? 0 : MaxBoardRows(s.PowerCount);
+    const int n = MaxBoardRows(s.PowerCount);
     for (int d = 1; d <= n; ++d) {
         Call(view.DisplayLabel, "Searching display ...");
         Call(view.DisplayBar, (d - 1) * 100 / SystemDisplays);

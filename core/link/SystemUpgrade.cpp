@@ -1,5 +1,7 @@
 #include "SystemUpgrade.h"
 
+#include "Bitmap.h"
+
 namespace {
 
 bool Incomplete(const TSistema& s) { return s.PowerCount == 0 || s.DisplayCount == 0 || s.BoardCount == 0; }
@@ -8,10 +10,10 @@ bool Incomplete(const TSistema& s) { return s.PowerCount == 0 || s.DisplayCount 
 
 UpgradeLook LookOf(UpgradeOutcome outcome) {
     switch (outcome) {
-        case UpgradeOutcome::Declined: return {"", "Upgrade", 0x800000, true};
+        case UpgradeOutcome::Declined: return {"", "Upgrade", clNavy, true};
         case UpgradeOutcome::Updated:
-            return {"The system has been updated and works correctly", "System Updated", 0x008000, true};
-        case UpgradeOutcome::NotUpdated: return {"! Not Updated", "! NOT UPDATED", 0x0000FF, true};
+            return {"The system has been updated and works correctly", "System Updated", clGreen, true};
+        case UpgradeOutcome::NotUpdated: return {"! Not Updated", "! NOT UPDATED", clRed, true};
         case UpgradeOutcome::Stopped: break;
     }
     return {"Updating stopped", "", 0, false};

@@ -5,7 +5,6 @@
 
 #include "TextLine.h"
 #include "PanelFont.h"
-#include "LinkIO.h"
 #include "Utils.h"
 
 TSA* SA = nullptr;

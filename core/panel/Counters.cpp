@@ -88,7 +88,6 @@ bool StepLapText(const std::string& editorText, int delta, int alignment, std::s
     return true;
 }
 
-
 int64_t DueSteps(int64_t nowMs, int64_t& lastMs, int64_t unitMs) {
     if (unitMs <= 0) return 0;
     if (nowMs < lastMs) {

@@ -10,15 +10,7 @@ int ColumnLetterIndex(const std::string& comboText) {
     return c <= 0x40 ? -1 : c - 'A';
 }
 
-int NameNumber(const std::string& text) {
-    if (!IsDigits(text)) return 0;
-    int value = 0;
-    for (char c : text) {
-        value = value * 10 + (c - '0');
-        if (value > MaxNameNumber) return 0;
-    }
-    return value;
-}
+int NameNumber(const std::string& text) { return DigitsValue(text, 0, MaxNameNumber); }
 
 std::string AlignName(const std::string& text, int alignment) {
     const int mode = alignment == 0 ? 0 : alignment == 2 ? 2 : 1;

@@ -1,8 +1,8 @@
 #include "ProgramFile.h"
 
-#include <algorithm>
-
+#include "FileSelect.h"
 #include "Files.h"
+#include "Lists.h"
 #include "Utils.h"
 
 const char* const StepEffectCaptions[StepEffectCount] = {
@@ -17,16 +17,6 @@ std::string PartValue(const std::string& line, int n, const char* letter) {
 }
 
 std::string DigitsOr(const std::string& text, const char* fallback) { return IsDigits(text) ? text : fallback; }
-
-// The value of an all-digit text without overflowing: past limit counts as limit + 1.
-long long CappedValue(const std::string& digits, long long limit) {
-    long long v = 0;
-    for (char c : digits) {
-        v = v * 10 + (c - '0');
-        if (v > limit) return limit + 1;
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -54,16 +44,11 @@ StepValues StepValuesOf(const ProgramRowText& row) {
     return v;
 }
 
-std::string ProgramFileText(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+std::string ProgramFileText(const std::vector<std::string>& lines) { return LinesText(lines); }
 
 std::vector<std::string> ProgramFileLines(const std::string& text) {
     std::vector<std::string> lines = SplitLines(text);
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
-                lines.end());
+    RemoveBlankLines(lines);
     return lines;
 }
 
@@ -72,14 +57,14 @@ bool IsImageStep(const std::string& fileName) {
 }
 
 int NextEffect(const std::string& effectText) {
-    if (!IsDigits(effectText)) return 0;
-    const long long n = CappedValue(effectText, StepEffectCount) + 1;
-    return n >= StepEffectCount ? 0 : static_cast<int>(n);
+    // After the last effect, and after a text that names none, comes the first.
+    const int n = DigitsValue(effectText, StepEffectCount, StepEffectCount) + 1;
+    return n >= StepEffectCount ? 0 : n;
 }
 
 std::string ValidTimeText(const std::string& text) {
     if (!IsDigits(text)) return text;
-    const long long v = CappedValue(text, 999);
+    const int v = DigitsValue(text, 1000, 999);
     if (v > 999) return "999";
     if (v == 0 && text != "0") return "0";
     return text;
@@ -87,14 +72,10 @@ std::string ValidTimeText(const std::string& text) {
 
 std::string ValidSpeedText(const std::string& text) {
     if (!IsDigits(text)) return text;
-    const long long v = CappedValue(text, 9);
+    const int v = DigitsValue(text, 10, 9);
     if (v < 1) return "1";
     if (v > 9) return "9";
     return text;
 }
 
-bool IsUsableProgramName(const std::string& name) {
-    if (Trim(name).empty()) return false;
-    if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
+bool IsUsableProgramName(const std::string& name) { return IsSelectableFileName(name); }

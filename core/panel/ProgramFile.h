@@ -54,6 +54,6 @@ int NextEffect(const std::string& effectText);
 std::string ValidTimeText(const std::string& text);
 std::string ValidSpeedText(const std::string& text);
 
-// A name the operator typed for a program: bare (no folder, no "..", no control
-// characters) and not blank; the program file is the name with ".prg".
+// A name the operator typed for a program: a name the file selection accepts
+// (IsSelectableFileName); the program file is the name with ".prg".
 bool IsUsableProgramName(const std::string& name);

@@ -132,23 +132,6 @@ ScrollFound FindScrollRecord(const std::string& all, int down) {
     return r;
 }
 
-// Cell records of the page in file order; false on a record that does not decode.
-template <class F>
-bool ForEachCell(const std::vector<std::string>& lines, std::string* error, F f) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const CellKey k = ParseCellLine(line);
-        if (!k.ok || !LineFieldTable::Valid(k.column, k.row, k.slot)) continue;
-        LineField field;
-        if (!DecodeLineAttributes(TextAfterNthChar(line, 1, '='), field)) {
-            if (error) *error = "Invalid counter time in line " + std::to_string(i + 1) + ": " + line;
-            return false;
-        }
-        f(k, field);
-    }
-    return true;
-}
-
 // Every cell record ends with a line end and only the scrolling-line record may
 // stand last without one, whole ("\xA7S" or "\xA7T", digits, "=", "\xA7H1|2", "\xA7T"):
 // anything else at the end is a file cut short.
@@ -168,6 +151,25 @@ bool EndsWhole(const std::string& bytes, const std::vector<std::string>& lines, 
     return whole;
 }
 
+// Cell records of the page in file order; false on a file cut short or a record that does not decode.
+template <class F>
+bool ForEachCell(const std::string& bytes, std::string* error, F f) {
+    const std::vector<std::string> lines = SplitLines(bytes);
+    if (!EndsWhole(bytes, lines, error)) return false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const CellKey k = ParseCellLine(line);
+        if (!k.ok || !LineFieldTable::Valid(k.column, k.row, k.slot)) continue;
+        LineField field;
+        if (!DecodeLineAttributes(TextAfterNthChar(line, 1, '='), field)) {
+            if (error) *error = "Invalid counter time in line " + std::to_string(i + 1) + ": " + line;
+            return false;
+        }
+        f(k, field);
+    }
+    return true;
+}
+
 bool ReadPageFile(const std::string& fileName, std::string& bytes, std::string* error) {
     if (ReadFileBytes(fileName, bytes)) return true;
     if (error) *error = "Cannot read " + fileName;
@@ -179,9 +181,7 @@ bool ReadPageFile(const std::string& fileName, std::string& bytes, std::string* 
 bool ParseTextPage(const std::string& bytes, int down, TextPage& page, std::string* error) {
     TextPage p = page;
     ClearAllLines(p);
-    const std::vector<std::string> lines = SplitLines(bytes);
-    if (!EndsWhole(bytes, lines, error)) return false;
-    const bool ok = ForEachCell(lines, error,
+    const bool ok = ForEachCell(bytes, error,
                                 [&](const CellKey& k, const LineField& f) { p.Cells[k.column][k.row][k.slot] = f; });
     if (!ok) return false;
     const ScrollFound s = FindScrollRecord(bytes, down);
@@ -207,9 +207,7 @@ bool LoadTextPage(const std::string& fileName, int down, TextPage& page, std::st
 bool ParseTextPageStep(const std::string& bytes, int down, LineFieldTable& table, std::string* error) {
     LineFieldTable t = table;
     ResetStepTexts(t);
-    const std::vector<std::string> lines = SplitLines(bytes);
-    if (!EndsWhole(bytes, lines, error)) return false;
-    const bool ok = ForEachCell(lines, error, [&](const CellKey& k, const LineField& f) {
+    const bool ok = ForEachCell(bytes, error, [&](const CellKey& k, const LineField& f) {
         LineFieldEntry& e = t.Cells[k.column][k.row][k.slot];
         e.stepText = IsCounterType(f.type) ? f.text : f.prefixText;
         e.stepBlink = f.blink;

@@ -85,9 +85,7 @@ void WallConfigFile::KeepInRanges() {
 WallConfigFileCheck CheckWallConfigFile(const std::string& path) {
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) return WallConfigFileCheck::Unreadable;
-    const bool utf16 = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
-                                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
-    if (!utf16 && bytes.find('\0') != std::string::npos) return WallConfigFileCheck::NotText;
+    if (!IsIniText(bytes)) return WallConfigFileCheck::NotText;
     if (!TIniFile(path).SectionExists("Display")) return WallConfigFileCheck::NoDisplaySection;
     return WallConfigFileCheck::Ok;
 }

@@ -9,24 +9,13 @@
 
 #include "Files.h"
 #include "Global.h"
+#include "Installation.h"
 #include "SystemIdentity.h"
 #include "TempDir.h"
 #include "sim_units.h"
 #include "transfer_rig.h"
 
 namespace {
-
-TSistema Installation(int powers, int displays, int boards, const std::string& power = "V1.09",
-                      const std::string& cpu = "V1.14", const std::string& led = "V2.05") {
-    TSistema s;
-    for (int i = 0; i < powers; ++i) s.PowerVersions[i] = power;
-    for (int d = 0; d < displays; ++d) {
-        s.CpuVersions[d] = cpu;
-        for (int b = 0; b < boards; ++b) s.BoardVersions[d][b] = led;
-    }
-    CountUnits(s);
-    return s;
-}
 
 TEST(SystemVersions, LowestVersionRule) {
     const struct {

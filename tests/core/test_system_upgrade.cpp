@@ -5,21 +5,10 @@
 #include <algorithm>
 #include <deque>
 
+#include "Installation.h"
 #include "SystemUpgrade.h"
 
 namespace {
-
-TSistema Installation(int powers, int displays, int boards, const std::string& power = "V1.09",
-                      const std::string& cpu = "V1.14", const std::string& led = "V2.05") {
-    TSistema s;
-    for (int i = 0; i < powers; ++i) s.PowerVersions[i] = power;
-    for (int d = 0; d < displays; ++d) {
-        s.CpuVersions[d] = cpu;
-        for (int b = 0; b < boards; ++b) s.BoardVersions[d][b] = led;
-    }
-    CountUnits(s);
-    return s;
-}
 
 const FirmwareVersions Newest{1.09f, 1.14f, 2.05f};
 const TSistema Current = Installation(2, 3, 6);

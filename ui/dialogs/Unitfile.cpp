@@ -203,7 +203,7 @@ bool TFrmFile::LoadNamesFromXls(const std::string& path, std::string* error) {
         NamesWorkGrid = XlsSheet{};
         WorkGridOutside1252.clear();
         ok = ReadXlsSheet(path, NamesWorkGrid, error);
-        if (ok) WorkGridOutside1252 = XlsCellsOutside1252(path);
+        if (ok) WorkGridOutside1252 = XlsCellsOutside1252(NamesWorkGrid);
     }
     const TNamesPreview p = BuildNamesPreview(NamesWorkGrid, Options(), WorkGridOutside1252);
     PreviewRows = p.rows;
