@@ -1,7 +1,6 @@
 // "Programs" page: the program list, the step grid and the program actions.
 #include "PgPrograms.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,6 +21,7 @@
 
 #include "Controls.h"
 #include "Files.h"
+#include "Hourglass.h"
 #include "LedBitmapView.h"
 #include "LedMatrix.h"
 #include "MemoryStream.h"
@@ -40,11 +40,6 @@ namespace {
 const char* const StepFilter = "Text File (*.txt)|Bmp File (*.bmp)|All file (*.txt;*.bmp)";
 const char* const MissingFilesWarning = "!   some files don't exist";
 constexpr int ImageRole = Qt::UserRole + 1;  // the picture index a cell shows (-1: none)
-
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The time and speed cells take digits only.
 class TNumericCellDelegate final : public QStyledItemDelegate {
@@ -362,7 +357,7 @@ void TPgPrograms::SetStepTextsOfRow(int row, bool found) {
 // ---------------------------------------------------------------- program lists
 
 void TPgPrograms::FillProgramLists() {
-    TBusyCursor cursor;
+    THourglass hourglass;
     filling_ = true;
     SetCaption(GLAvviso, QString());
     const std::string folder = Folder();
@@ -510,7 +505,7 @@ void TPgPrograms::ClearPlayFlags() {
 }
 
 bool TPgPrograms::PreviewStepFile(const std::string& pathIn, bool) {
-    TBusyCursor cursor;
+    THourglass hourglass;
     const std::string path = pathIn.empty() ? CellText(SelectedStepRow(), ColHidden6) : pathIn;
     const std::string file = ResolveStepPath(path);
     if (file.empty()) {
@@ -659,7 +654,7 @@ bool TPgPrograms::AskToSaveChanges() {
 }
 
 bool TPgPrograms::SaveProgramRow(int row) {
-    TBusyCursor cursor;
+    THourglass hourglass;
     const int i = row - 1;
     // The steps are written only into the program they were loaded from.
     if (i < 0 || i >= static_cast<int>(ProgramNames.size()) || ProgramNames[size_t(i)] != loadedProgram_) {
@@ -678,7 +673,7 @@ bool TPgPrograms::SaveProgramRow(int row) {
 
 void TPgPrograms::NuovoProgrammaExecute() {
     if (!AskToSaveChanges()) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     F.ProgramsModified = false;
     Folder();
     const std::string path = Grafici ? Grafici->AskProgramFileName() : std::string();
@@ -694,7 +689,7 @@ void TPgPrograms::SalvaProgrammaExecute() { SaveProgramRow(programRow_); }
 
 void TPgPrograms::EliminaProgrammaExecute() {
     if (MessageBox("Delete program?", "Panelwright", TButtons::YesNo) != TAnswer::Yes) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     const int i = programRow_ - 1;
     if (i < 0 || i >= static_cast<int>(ProgramNames.size())) {
         ShowMessage("Error");
@@ -735,7 +730,7 @@ void TPgPrograms::InsertOrAddFiles(bool insert) {
     FrmSelect->FilterText = StepFilter;
     ShowModal(FrmSelect);
     if (!FrmSelect->Confirmed) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     F.ProgramsModified = true;
     std::vector<std::string> files = FrmSelect->ChosenFiles;
     if (insert) std::reverse(files.begin(), files.end());
