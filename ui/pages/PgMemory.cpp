@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Controls.h"
+#include "LedMatrix.h"
 #include "PgPrograms.h"
 #include "PgService.h"
 #include "PgText.h"
@@ -35,11 +36,6 @@ constexpr int BankCount = 16;
 const char* const NotAnswering = "The display is not answering, please check the connection.";
 const char* const ErasedName = "    ";  // the name of an erased bank's header
 
-bool ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
-void DisconnectBankLink() {
-    if (GLMOD) GLMOD->Disconnect();
-}
-
 QTableWidgetItem* TitleItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
@@ -47,8 +43,6 @@ QTableWidgetItem* TitleItem(const QString& text) {
     item->setBackground(QColor(0xE4, 0xE4, 0xE4));
     return item;
 }
-
-QColor WinColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -166,6 +160,14 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(GBInviaPrg, &QPushButton::clicked, Tab, [this] { F.GBInviaPrgClick(); });
 }
 
+// ---------------------------------------------------------------- the bank link
+
+bool TPgMemory::ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
+
+void TPgMemory::DisconnectBankLink() {
+    if (GLMOD) GLMOD->Disconnect();
+}
+
 // ---------------------------------------------------------------- cells
 
 QTableWidgetItem* TPgMemory::ReadCell(int row, int col) const {
@@ -247,7 +249,7 @@ void TPgMemory::RefreshProgramListColours() {
             play->setIcon(style.image < 0 ? QIcon() : QIcon(ProgramImage(style.image)));
             repaint = true;
         }
-        const QColor colour = WinColour(style.colour);
+        const QColor colour = ColorFromWin(style.colour);
         for (int c = 0; c < 5; ++c) {
             QTableWidgetItem* item = ReadCell(r, c);
             if (item->foreground().color() != colour) item->setForeground(colour);

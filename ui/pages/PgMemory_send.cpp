@@ -28,11 +28,6 @@
 
 namespace {
 
-bool ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
-void DisconnectBankLink() {
-    if (GLMOD) GLMOD->Disconnect();
-}
-
 // The bank cell takes digits, kept to 1..16 at every key release.
 class TBankKeys final : public QObject {
 public:
