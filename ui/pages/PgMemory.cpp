@@ -31,18 +31,9 @@
 
 namespace {
 
-constexpr int ImageRole = Qt::UserRole + 1;  // the picture index a cell shows (-1: none)
 constexpr int BankCount = 16;
 const char* const NotAnswering = "The display is not answering, please check the connection.";
 const char* const ErasedName = "    ";  // the name of an erased bank's header
-
-QTableWidgetItem* TitleItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-    return item;
-}
 
 }  // namespace
 
@@ -113,7 +104,7 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     const char* titles[] = {"Bank", "Play", "Program Name", "Size (%)", "Date"};
     const int widths[] = {45, 40, 170, 75, 140};
     for (int c = 0; c < 5; ++c) {
-        SGProgRead->setItem(0, c, TitleItem(titles[c]));
+        SGProgRead->setItem(0, c, GridTitleItem(titles[c]));
         SGProgRead->setColumnWidth(c, widths[c]);
     }
     for (int r = 1; r <= BankCount; ++r) SetReadCell(r, 0, std::to_string(r));
@@ -191,8 +182,7 @@ void TPgMemory::ClearReadRow(int row) {
     for (int c = 0; c < 5; ++c) {
         QTableWidgetItem* item = ReadCell(row, c);
         item->setText(QString());
-        item->setIcon(QIcon());
-        item->setData(ImageRole, -1);
+        SetCellPicture(item, -1);
         item->setToolTip(QString());
     }
 }
@@ -244,11 +234,7 @@ void TPgMemory::RefreshProgramListColours() {
         const TRowStyle style = BankRowStyle(look);
         QTableWidgetItem* play = ReadCell(r, 1);
         if (!play->text().isEmpty()) play->setText(QString());
-        if (look != TBankRowLook::Empty && play->data(ImageRole).toInt() != style.image) {
-            play->setData(ImageRole, style.image);
-            play->setIcon(style.image < 0 ? QIcon() : QIcon(ProgramImage(style.image)));
-            repaint = true;
-        }
+        if (look != TBankRowLook::Empty && SetCellPicture(play, style.image)) repaint = true;
         const QColor colour = ColorFromWin(style.colour);
         for (int c = 0; c < 5; ++c) {
             QTableWidgetItem* item = ReadCell(r, c);
@@ -315,10 +301,7 @@ bool TPgMemory::ReadBankListWork() {
         SetReadCell(r, 2, row.name);
         SetReadCell(r, 3, row.size);
         SetReadCell(r, 4, row.date);
-        QTableWidgetItem* play = ReadCell(r, 1);
-        const int image = row.stored ? StoredImage : -1;
-        play->setData(ImageRole, image);
-        play->setIcon(image < 0 ? QIcon() : QIcon(ProgramImage(image)));
+        SetCellPicture(ReadCell(r, 1), row.stored ? StoredImage : -1);
         BankFitsWall[i] = row.fits;
         BankNames[i] = row.stored ? names[i] : std::string();
         for (int c = 0; c < 5; ++c) ReadCell(r, c)->setTextAlignment(Qt::AlignCenter);

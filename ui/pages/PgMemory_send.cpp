@@ -17,6 +17,7 @@
 #include "PgMemory.h"
 #include "PgPrograms.h"
 #include "Platform.h"
+#include "ProgramImages.h"
 #include "QtPlatform.h"
 #include "StatusPanel.h"
 #include "Unit1.h"
@@ -106,15 +107,8 @@ void TPgMemory::FillSendGrid(const std::vector<std::string>& names) {
     settingChecks_ = true;
     SGProg->clearContents();
     SGProg->setRowCount(static_cast<int>(names.size()) + 1);
-    auto title = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-        return item;
-    };
-    SGProg->setItem(0, 0, title("Programs"));
-    SGProg->setItem(0, 1, title("Send to bank"));
+    SGProg->setItem(0, 0, GridTitleItem("Programs"));
+    SGProg->setItem(0, 1, GridTitleItem("Send to bank"));
     SGProg->setItem(0, 2, CheckItem());
     std::vector<TSendRow> rows(names.size());
     for (int i = 1; i <= static_cast<int>(names.size()); ++i) {

@@ -39,7 +39,6 @@ namespace {
 
 const char* const StepFilter = "Text File (*.txt)|Bmp File (*.bmp)|All file (*.txt;*.bmp)";
 const char* const MissingFilesWarning = "!   some files don't exist";
-constexpr int ImageRole = Qt::UserRole + 1;  // the picture index a cell shows (-1: none)
 
 // The time and speed cells take digits only.
 class TNumericCellDelegate final : public QStyledItemDelegate {
@@ -113,11 +112,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGProgrammi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGProgrammi->setFixedWidth(170);
     SGProgrammi->verticalHeader()->setDefaultSectionSize(24);
-    auto* title = new QTableWidgetItem("Programs");
-    title->setTextAlignment(Qt::AlignCenter);
-    title->setFlags(Qt::ItemIsEnabled);
-    title->setBackground(QColor(0xE4, 0xE4, 0xE4));
-    SGProgrammi->setItem(0, 0, title);
+    SGProgrammi->setItem(0, 0, GridTitleItem("Programs"));
 
     SGRif = new QTableWidget(2, 8, build);
     SGRif->setObjectName("SGRif");
@@ -131,11 +126,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     const char* headings[] = {"File", "Time (Sec.)", "Canc previous", "Effect", "Speed (1-9)", "Play file"};
     const int widths[] = {150, 80, 95, 55, 80, 62};
     for (int col = 0; col < 6; ++col) {
-        auto* item = new QTableWidgetItem(headings[col]);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-        SGRif->setItem(0, col, item);
+        SGRif->setItem(0, col, GridTitleItem(headings[col]));
         SGRif->setColumnWidth(col, widths[col]);
     }
     SGRif->item(0, ColSpeed)->setToolTip("Scrolling Speed");
@@ -441,9 +432,7 @@ void TPgPrograms::ParseProgramLines() {
         SetEffectPicture(row, IsImageStep(t.File) ? DigitsValue(t.Effect, -1) : -1);
         SetCell(row, ColSpeed, t.Speed);
         SetCell(row, ColPlayFile, "");
-        QTableWidgetItem* play = Cell(row, ColPlayFile);
-        play->setData(ImageRole, -1);  // the tick shows this program's play states
-        play->setIcon(QIcon());
+        SetCellPicture(Cell(row, ColPlayFile), -1);  // the tick shows this program's play states
         const bool found = !ResolveStepPath(folder + t.File).empty();
         SetStepTextsOfRow(row, found);
         if (!found) SetCaption(GLAvviso, MissingFilesWarning);
@@ -486,15 +475,11 @@ void TPgPrograms::ValidateStepRows() {
 
 void TPgPrograms::RefreshPlayColumn() {
     bool changed = false;
+    const QSignalBlocker quiet(SGRif);
     for (int r = 1; r <= StepRowCount(); ++r) {
         const bool playing = size_t(r - 1) < StepPlaying.size() && StepPlaying[size_t(r - 1)];
         const int image = !F.Online || CellText(r, ColFile).empty() ? -1 : (playing ? 17 : 16);
-        QTableWidgetItem* item = Cell(r, ColPlayFile);
-        if (item->data(ImageRole).toInt() == image) continue;
-        const QSignalBlocker quiet(SGRif);
-        item->setData(ImageRole, image);
-        item->setIcon(image < 0 ? QIcon() : QIcon(ProgramImage(image)));
-        changed = true;
+        if (SetCellPicture(Cell(r, ColPlayFile), image)) changed = true;
     }
     if (changed) SGRif->viewport()->update();
 }
