@@ -863,7 +863,6 @@ void TPgPrograms::TickPage() {
         SetShown(Preview, true);
         SetShown(Nav, true);
     } else {
-        SetEnabled(F.SpostaSu, false);
         SetShown(GLFile, false);
         SetShown(Preview, false);
         SetShown(Nav, false);
