@@ -34,7 +34,7 @@ TDots DotsOf(const QStringList& rows) {
 
 bool Unique(const TDots& dots) { return UniqueDots(dots).size() == dots.size(); }
 
-// One 8-connected piece.
+// One 8-connected run of dots.
 bool Connected(const TDots& dots) {
     if (dots.empty()) return true;
     std::set<std::pair<int, int>> left;
