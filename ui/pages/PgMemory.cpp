@@ -245,7 +245,7 @@ void TPgMemory::RefreshProgramListColours() {
                 font.setUnderline(style.underline);
                 item->setFont(font);
             }
-            const QString hint = Q(BankListHint(name, BankNames[i], c, F.Online, BankFitsWall[i]));
+            const QString hint = Q(SGProgReadGridWideHint(r, c));
             if (item->toolTip() != hint) item->setToolTip(hint);
         }
     }

@@ -114,18 +114,15 @@ void TPgMemory::FillSendGrid(const std::vector<std::string>& names) {
     for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
         auto* name = new QTableWidgetItem(QIcon(ImageListPixmap(1)), Q(names[size_t(i - 1)]));
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        name->setToolTip(Q(SendGridHint(names[size_t(i - 1)], 0)));
         SGProg->setItem(i, 0, name);
         // Each program to its own bank; past 16 the first free one (nothing is ticked yet).
         const int bank = FreeBankNumber(i, i, true, rows);
         rows[size_t(i - 1)].bank = std::to_string(bank);
         auto* cell = new QTableWidgetItem(Q(rows[size_t(i - 1)].bank));
         cell->setTextAlignment(Qt::AlignCenter);
-        cell->setToolTip(Q(SendGridHint("x", 1)));
         SGProg->setItem(i, 1, cell);
-        QTableWidgetItem* box = CheckItem();
-        box->setToolTip(Q(SendGridHint("x", 2)));
-        SGProg->setItem(i, 2, box);
+        SGProg->setItem(i, 2, CheckItem());
+        for (int c = 0; c < 3; ++c) SGProg->item(i, c)->setToolTip(Q(SGProgGridWideHint(i, c)));
     }
     settingChecks_ = false;
 }

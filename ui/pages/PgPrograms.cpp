@@ -129,7 +129,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
         SGRif->setItem(0, col, GridTitleItem(headings[col]));
         SGRif->setColumnWidth(col, widths[col]);
     }
-    SGRif->item(0, ColSpeed)->setToolTip("Scrolling Speed");
+    SGRif->item(0, ColSpeed)->setToolTip(Q(SGRifGridHint(0, ColSpeed)));
     SGRif->setColumnHidden(ColHidden6, true);
     SGRif->setColumnHidden(ColHidden7, true);
     SGRif->setFixedHeight(210);
