@@ -52,8 +52,6 @@ public:
     int messages = 0;
 };
 
-bool WriteBytes(const std::string& path, const std::string& bytes) { return WriteFileAtomic(path, bytes); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,8 +95,8 @@ int main(int argc, char** argv) {
     std::string program;
     for (int i = 0; i < 22; ++i) program += "Big.bmp/C5/E0/M1/S3\r\n";
     program += "Fill.txt/C5\r\n";
-    if (!image.SaveToFile(folder + "Big.bmp") || !WriteBytes(folder + "Fill.txt", page) ||
-        !WriteBytes(folder + "Full.prg", program)) {
+    if (!image.SaveToFile(folder + "Big.bmp") || !WriteFileAtomic(folder + "Fill.txt", page) ||
+        !WriteFileAtomic(folder + "Full.prg", program)) {
         std::fprintf(stderr, "cannot write the program\n");
         return 2;
     }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -27,6 +28,7 @@
 #include "ImageEditor.h"
 #include "Platform.h"
 #include "PortMap.h"
+#include "ProgramImages.h"
 #include "QtPlatform.h"
 #include "ScriptedPrompter.h"
 #include "Pages.h"
@@ -284,4 +286,12 @@ inline QStringList DotsOfColour(const QImage& image, QRgb colour) {
         for (int x = 0; x < image.width(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) dots << QString("%1,%2").arg(x).arg(y);
     return dots;
+}
+
+// ---- Grids of the program pages ----
+
+// The picture index a grid cell shows (-1: none, or no cell).
+inline int PictureOf(QTableWidget* grid, int row, int col) {
+    const QTableWidgetItem* item = grid->item(row, col);
+    return item ? item->data(ImageRole).toInt() : -1;
 }

@@ -34,7 +34,7 @@ TDots DotsOf(const QStringList& rows) {
 
 bool Unique(const TDots& dots) { return UniqueDots(dots).size() == dots.size(); }
 
-// One 8-connected piece.
+// One 8-connected run of dots.
 bool Connected(const TDots& dots) {
     if (dots.empty()) return true;
     std::set<std::pair<int, int>> left;
@@ -464,7 +464,7 @@ private slots:
         ApplyPositionButton(1, 40, 5, 3, 3, 2, dx, dy);  // far off the wall
         ApplyPositionButton(3, 39, 5, 3, 3, 2, dx, dy);  // and back
         QCOMPARE(RowsOf(PlacePictureOnWall(picture, 5, 3, dx, dy), clBlack), (QStringList{".##..", ".#...", "....."}));
-        ReverseDots(picture);
+        picture.InvertLitDots();
         QCOMPARE(RowsOf(PlacePictureOnWall(picture, 5, 3, 1, 1), clBlack), (QStringList{".....", "...#.", "..##."}));
     }
 

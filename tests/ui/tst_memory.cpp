@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int ImageRole = Qt::UserRole + 1;
 const char* const NotAnswering = "The display is not answering, please check the connection.";
 
 // A stored bank as the controller keeps it: its header and some data.
@@ -51,11 +50,6 @@ QString CellText(QTableWidget* grid, int row, int col) {
     return item ? item->text() : QString();
 }
 
-int PictureOf(QTableWidget* grid, int row, int col) {
-    const QTableWidgetItem* item = grid->item(row, col);
-    return item ? item->data(ImageRole).toInt() : -1;
-}
-
 std::string Frame(const std::string& text) { return TextLineFrameBytes(text, false, 3, 1, 1); }
 
 // A text page whose compiled page is exactly bytes long (8 header bytes, ten cells, one scrolling row).
@@ -71,11 +65,6 @@ std::string PageOfSize(size_t bytes) {
 class TestMemory : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // The window with the tick stopped (the tests call it), every line numbered, ONLINE.
     static TForm1* Ready(TAppFixture& app, int across, int down, bool online = true) {
         TForm1* f = app.Start();

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int ImageRole = Qt::UserRole + 1;
 
 std::string ReadAll(const std::string& path) {
     std::string s;
@@ -47,11 +46,6 @@ std::string Picture(TForm1& f, const std::string& name, QRect lit) {
     return b.SaveToFile(path) ? path : std::string();
 }
 
-int PictureOf(QTableWidget* grid, int row, int col) {
-    const QTableWidgetItem* item = grid->item(row, col);
-    return item ? item->data(ImageRole).toInt() : -1;
-}
-
 // Clicks a cell of the step grid as the operator does (the cell is selected first).
 void ClickCell(QTableWidget* grid, int row, int col) {
     grid->scrollToItem(grid->item(row, col));
@@ -67,11 +61,6 @@ std::string Frame(const std::string& text, int code, bool blink = false, int hei
 class TestPrograms : public QObject {
     Q_OBJECT
 private:
-    static void AddTransports() {
-        QTest::addColumn<int>("transport");
-        for (TUiTransport t : {TUiTransport::Tcp, TUiTransport::Pty}) QTest::newRow(TUiSim::Name(t)) << int(t);
-    }
-
     // The window on the "Programs" page, the tick stopped (the tests call it), every line numbered.
     static TForm1* Ready(TAppFixture& app, int across, int down) {
         TForm1* f = app.Start();

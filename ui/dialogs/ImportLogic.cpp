@@ -78,12 +78,6 @@ TBitmap ThresholdPicture(const TGreyPicture& picture, int threshold) {
     return b;
 }
 
-void ReverseDots(TBitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            bitmap.SetPixel(x, y, (bitmap.Pixel(x, y) & 0xFFFFFF) == clWhite ? clBlack : clWhite);
-}
-
 TBitmap PlacePictureOnWall(const TBitmap& picture, int wallWidth, int wallHeight, int dx, int dy) {
     TBitmap wall(wallWidth, wallHeight, TPixelFormat::pf1bit, clWhite);
     for (int y = 0; y < picture.Height(); ++y)

@@ -37,8 +37,6 @@ bool CanShrink(int loadedWidth, int widthAdjustment);
 TGreyPicture ResamplePicture(const TGreyPicture& source, int width, int height);
 // Dots as bright as the threshold or darker become black, brighter ones white.
 TBitmap ThresholdPicture(const TGreyPicture& picture, int threshold);
-// White becomes black, anything else white.
-void ReverseDots(TBitmap& bitmap);
 // A white wall of W x H with the picture's top-left dot at (dx, dy); dots that fall outside are lost.
 TBitmap PlacePictureOnWall(const TBitmap& picture, int wallWidth, int wallHeight, int dx, int dy);
 

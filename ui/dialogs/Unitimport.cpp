@@ -281,7 +281,7 @@ bool TFrmImport::RenderImportedPicture(TBitmap* destination) {
     CurrentWidth = size.width;
     CurrentHeight = size.height;
     TBitmap picture = ThresholdPicture(resampled_, TBRosso->value());
-    if (CHReverse->isChecked()) ReverseDots(picture);
+    if (CHReverse->isChecked()) picture.InvertLitDots();
     Result = PlacePictureOnWall(picture, PixelWidth, PixelHeight, OffsetX, OffsetY);
 
     // The view shows the wall as it will light.

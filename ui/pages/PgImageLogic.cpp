@@ -22,21 +22,14 @@ TBitmap PictureToFileBitmap(const TBitmap& picture, bool reverse, TColor lit) {
 TBitmap FileBitmapToPicture(const TBitmap* current, const TBitmap* source, bool replace, int wallWidth,
                             int wallHeight, TColor lit, TColor unlit) {
     TBitmap out(wallWidth, wallHeight, TPixelFormat::pf24bit, unlit);
+    if (!source) return out;
     if (!replace && current)
         for (int y = 0; y < wallHeight && y < current->Height(); ++y)
             for (int x = 0; x < wallWidth && x < current->Width(); ++x) out.SetPixel(x, y, current->Pixel(x, y));
+    // A dot beyond the source reads white: it stays as it is.
     for (int y = 0; y < wallHeight; ++y)
-        for (int x = 0; x < wallWidth; ++x) {
-            if (!source) {
-                out.SetPixel(x, y, unlit);
-                continue;
-            }
-            const bool on = source->InBounds(x, y) && IsLitColour(source->Pixel(x, y));
-            if (on)
-                out.SetPixel(x, y, lit);
-            else if (replace)
-                out.SetPixel(x, y, unlit);
-        }
+        for (int x = 0; x < wallWidth; ++x)
+            if (IsLitColour(source->Pixel(x, y))) out.SetPixel(x, y, lit);
     return out;
 }
 

@@ -26,8 +26,9 @@ void ReversePanelColours(TBitmap& picture, TColor lit, TColor unlit);
 // What a new image file holds: the wall's size, 1 bit a dot, every dot unlit (white).
 TBitmap BlankImageFile(int wallWidth, int wallHeight);
 
-// The bytes of file slot 0 for a 1-bit bitmap already prepared for the panel:
-// its bitmap file without the 62 bytes of headers and colour table.
+// The dots of a 1-bit bitmap already prepared for the panel as the file slots take
+// them (slot 0 a picture, slot 2 after a live step's header): its bitmap file
+// without the 62 bytes of headers and colour table.
 std::vector<uint8_t> SlotPayload(const TBitmap& prepared);
 // Where a picture goes to be centred on the wall (rounding toward zero; negative
 // when the picture is larger).

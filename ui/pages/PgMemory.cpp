@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Controls.h"
+#include "LedMatrix.h"
 #include "PgPrograms.h"
 #include "PgService.h"
 #include "PgText.h"
@@ -30,25 +31,9 @@
 
 namespace {
 
-constexpr int ImageRole = Qt::UserRole + 1;  // the picture index a cell shows (-1: none)
 constexpr int BankCount = 16;
 const char* const NotAnswering = "The display is not answering, please check the connection.";
 const char* const ErasedName = "    ";  // the name of an erased bank's header
-
-bool ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
-void DisconnectBankLink() {
-    if (GLMOD) GLMOD->Disconnect();
-}
-
-QTableWidgetItem* TitleItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-    return item;
-}
-
-QColor WinColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace
 
@@ -119,7 +104,7 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     const char* titles[] = {"Bank", "Play", "Program Name", "Size (%)", "Date"};
     const int widths[] = {45, 40, 170, 75, 140};
     for (int c = 0; c < 5; ++c) {
-        SGProgRead->setItem(0, c, TitleItem(titles[c]));
+        SGProgRead->setItem(0, c, GridTitleItem(titles[c]));
         SGProgRead->setColumnWidth(c, widths[c]);
     }
     for (int r = 1; r <= BankCount; ++r) SetReadCell(r, 0, std::to_string(r));
@@ -166,6 +151,14 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(GBInviaPrg, &QPushButton::clicked, Tab, [this] { F.GBInviaPrgClick(); });
 }
 
+// ---------------------------------------------------------------- the bank link
+
+bool TPgMemory::ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
+
+void TPgMemory::DisconnectBankLink() {
+    if (GLMOD) GLMOD->Disconnect();
+}
+
 // ---------------------------------------------------------------- cells
 
 QTableWidgetItem* TPgMemory::ReadCell(int row, int col) const {
@@ -189,8 +182,7 @@ void TPgMemory::ClearReadRow(int row) {
     for (int c = 0; c < 5; ++c) {
         QTableWidgetItem* item = ReadCell(row, c);
         item->setText(QString());
-        item->setIcon(QIcon());
-        item->setData(ImageRole, -1);
+        SetCellPicture(item, -1);
         item->setToolTip(QString());
     }
 }
@@ -242,12 +234,8 @@ void TPgMemory::RefreshProgramListColours() {
         const TRowStyle style = BankRowStyle(look);
         QTableWidgetItem* play = ReadCell(r, 1);
         if (!play->text().isEmpty()) play->setText(QString());
-        if (look != TBankRowLook::Empty && play->data(ImageRole).toInt() != style.image) {
-            play->setData(ImageRole, style.image);
-            play->setIcon(style.image < 0 ? QIcon() : QIcon(ProgramImage(style.image)));
-            repaint = true;
-        }
-        const QColor colour = WinColour(style.colour);
+        if (look != TBankRowLook::Empty && SetCellPicture(play, style.image)) repaint = true;
+        const QColor colour = ColorFromWin(style.colour);
         for (int c = 0; c < 5; ++c) {
             QTableWidgetItem* item = ReadCell(r, c);
             if (item->foreground().color() != colour) item->setForeground(colour);
@@ -257,7 +245,7 @@ void TPgMemory::RefreshProgramListColours() {
                 font.setUnderline(style.underline);
                 item->setFont(font);
             }
-            const QString hint = Q(BankListHint(name, BankNames[i], c, F.Online, BankFitsWall[i]));
+            const QString hint = Q(SGProgReadGridWideHint(r, c));
             if (item->toolTip() != hint) item->setToolTip(hint);
         }
     }
@@ -313,10 +301,7 @@ bool TPgMemory::ReadBankListWork() {
         SetReadCell(r, 2, row.name);
         SetReadCell(r, 3, row.size);
         SetReadCell(r, 4, row.date);
-        QTableWidgetItem* play = ReadCell(r, 1);
-        const int image = row.stored ? StoredImage : -1;
-        play->setData(ImageRole, image);
-        play->setIcon(image < 0 ? QIcon() : QIcon(ProgramImage(image)));
+        SetCellPicture(ReadCell(r, 1), row.stored ? StoredImage : -1);
         BankFitsWall[i] = row.fits;
         BankNames[i] = row.stored ? names[i] : std::string();
         for (int c = 0; c < 5; ++c) ReadCell(r, c)->setTextAlignment(Qt::AlignCenter);

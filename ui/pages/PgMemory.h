@@ -76,6 +76,9 @@ public:
     void SetSendTicked(int row, bool ticked);
 
 private:
+    // The device action's connect and disconnect of the bank link GLMOD.
+    static bool ConnectBankLink();
+    static void DisconnectBankLink();
     void BuildSendGrid();
     void ShowProgressBar(bool shown);
     void SetUpBankLink();

@@ -17,6 +17,7 @@
 #include "PgMemory.h"
 #include "PgPrograms.h"
 #include "Platform.h"
+#include "ProgramImages.h"
 #include "QtPlatform.h"
 #include "StatusPanel.h"
 #include "Unit1.h"
@@ -27,11 +28,6 @@
 #include "WidgetState.h"
 
 namespace {
-
-bool ConnectBankLink() { return GLMOD && GLMOD->Connect() == 0; }
-void DisconnectBankLink() {
-    if (GLMOD) GLMOD->Disconnect();
-}
 
 // The bank cell takes digits, kept to 1..16 at every key release.
 class TBankKeys final : public QObject {
@@ -111,32 +107,22 @@ void TPgMemory::FillSendGrid(const std::vector<std::string>& names) {
     settingChecks_ = true;
     SGProg->clearContents();
     SGProg->setRowCount(static_cast<int>(names.size()) + 1);
-    auto title = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-        return item;
-    };
-    SGProg->setItem(0, 0, title("Programs"));
-    SGProg->setItem(0, 1, title("Send to bank"));
+    SGProg->setItem(0, 0, GridTitleItem("Programs"));
+    SGProg->setItem(0, 1, GridTitleItem("Send to bank"));
     SGProg->setItem(0, 2, CheckItem());
     std::vector<TSendRow> rows(names.size());
     for (int i = 1; i <= static_cast<int>(names.size()); ++i) {
         auto* name = new QTableWidgetItem(QIcon(ImageListPixmap(1)), Q(names[size_t(i - 1)]));
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        name->setToolTip(Q(SendGridHint(names[size_t(i - 1)], 0)));
         SGProg->setItem(i, 0, name);
         // Each program to its own bank; past 16 the first free one (nothing is ticked yet).
         const int bank = FreeBankNumber(i, i, true, rows);
         rows[size_t(i - 1)].bank = std::to_string(bank);
         auto* cell = new QTableWidgetItem(Q(rows[size_t(i - 1)].bank));
         cell->setTextAlignment(Qt::AlignCenter);
-        cell->setToolTip(Q(SendGridHint("x", 1)));
         SGProg->setItem(i, 1, cell);
-        QTableWidgetItem* box = CheckItem();
-        box->setToolTip(Q(SendGridHint("x", 2)));
-        SGProg->setItem(i, 2, box);
+        SGProg->setItem(i, 2, CheckItem());
+        for (int c = 0; c < 3; ++c) SGProg->item(i, c)->setToolTip(Q(SGProgGridWideHint(i, c)));
     }
     settingChecks_ = false;
 }

@@ -1,7 +1,6 @@
 // "Programs" page: the program list, the step grid and the program actions.
 #include "PgPrograms.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,6 +21,7 @@
 
 #include "Controls.h"
 #include "Files.h"
+#include "Hourglass.h"
 #include "LedBitmapView.h"
 #include "LedMatrix.h"
 #include "MemoryStream.h"
@@ -39,12 +39,6 @@ namespace {
 
 const char* const StepFilter = "Text File (*.txt)|Bmp File (*.bmp)|All file (*.txt;*.bmp)";
 const char* const MissingFilesWarning = "!   some files don't exist";
-constexpr int ImageRole = Qt::UserRole + 1;  // the picture index a cell shows (-1: none)
-
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The time and speed cells take digits only.
 class TNumericCellDelegate final : public QStyledItemDelegate {
@@ -118,11 +112,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     SGProgrammi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGProgrammi->setFixedWidth(170);
     SGProgrammi->verticalHeader()->setDefaultSectionSize(24);
-    auto* title = new QTableWidgetItem("Programs");
-    title->setTextAlignment(Qt::AlignCenter);
-    title->setFlags(Qt::ItemIsEnabled);
-    title->setBackground(QColor(0xE4, 0xE4, 0xE4));
-    SGProgrammi->setItem(0, 0, title);
+    SGProgrammi->setItem(0, 0, GridTitleItem("Programs"));
 
     SGRif = new QTableWidget(2, 8, build);
     SGRif->setObjectName("SGRif");
@@ -136,14 +126,10 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
     const char* headings[] = {"File", "Time (Sec.)", "Canc previous", "Effect", "Speed (1-9)", "Play file"};
     const int widths[] = {150, 80, 95, 55, 80, 62};
     for (int col = 0; col < 6; ++col) {
-        auto* item = new QTableWidgetItem(headings[col]);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(QColor(0xE4, 0xE4, 0xE4));
-        SGRif->setItem(0, col, item);
+        SGRif->setItem(0, col, GridTitleItem(headings[col]));
         SGRif->setColumnWidth(col, widths[col]);
     }
-    SGRif->item(0, ColSpeed)->setToolTip("Scrolling Speed");
+    SGRif->item(0, ColSpeed)->setToolTip(Q(SGRifGridHint(0, ColSpeed)));
     SGRif->setColumnHidden(ColHidden6, true);
     SGRif->setColumnHidden(ColHidden7, true);
     SGRif->setFixedHeight(210);
@@ -362,7 +348,7 @@ void TPgPrograms::SetStepTextsOfRow(int row, bool found) {
 // ---------------------------------------------------------------- program lists
 
 void TPgPrograms::FillProgramLists() {
-    TBusyCursor cursor;
+    THourglass hourglass;
     filling_ = true;
     SetCaption(GLAvviso, QString());
     const std::string folder = Folder();
@@ -446,9 +432,7 @@ void TPgPrograms::ParseProgramLines() {
         SetEffectPicture(row, IsImageStep(t.File) ? DigitsValue(t.Effect, -1) : -1);
         SetCell(row, ColSpeed, t.Speed);
         SetCell(row, ColPlayFile, "");
-        QTableWidgetItem* play = Cell(row, ColPlayFile);
-        play->setData(ImageRole, -1);  // the tick shows this program's play states
-        play->setIcon(QIcon());
+        SetCellPicture(Cell(row, ColPlayFile), -1);  // the tick shows this program's play states
         const bool found = !ResolveStepPath(folder + t.File).empty();
         SetStepTextsOfRow(row, found);
         if (!found) SetCaption(GLAvviso, MissingFilesWarning);
@@ -491,15 +475,11 @@ void TPgPrograms::ValidateStepRows() {
 
 void TPgPrograms::RefreshPlayColumn() {
     bool changed = false;
+    const QSignalBlocker quiet(SGRif);
     for (int r = 1; r <= StepRowCount(); ++r) {
         const bool playing = size_t(r - 1) < StepPlaying.size() && StepPlaying[size_t(r - 1)];
         const int image = !F.Online || CellText(r, ColFile).empty() ? -1 : (playing ? 17 : 16);
-        QTableWidgetItem* item = Cell(r, ColPlayFile);
-        if (item->data(ImageRole).toInt() == image) continue;
-        const QSignalBlocker quiet(SGRif);
-        item->setData(ImageRole, image);
-        item->setIcon(image < 0 ? QIcon() : QIcon(ProgramImage(image)));
-        changed = true;
+        if (SetCellPicture(Cell(r, ColPlayFile), image)) changed = true;
     }
     if (changed) SGRif->viewport()->update();
 }
@@ -510,7 +490,7 @@ void TPgPrograms::ClearPlayFlags() {
 }
 
 bool TPgPrograms::PreviewStepFile(const std::string& pathIn, bool) {
-    TBusyCursor cursor;
+    THourglass hourglass;
     const std::string path = pathIn.empty() ? CellText(SelectedStepRow(), ColHidden6) : pathIn;
     const std::string file = ResolveStepPath(path);
     if (file.empty()) {
@@ -659,7 +639,7 @@ bool TPgPrograms::AskToSaveChanges() {
 }
 
 bool TPgPrograms::SaveProgramRow(int row) {
-    TBusyCursor cursor;
+    THourglass hourglass;
     const int i = row - 1;
     // The steps are written only into the program they were loaded from.
     if (i < 0 || i >= static_cast<int>(ProgramNames.size()) || ProgramNames[size_t(i)] != loadedProgram_) {
@@ -678,7 +658,7 @@ bool TPgPrograms::SaveProgramRow(int row) {
 
 void TPgPrograms::NuovoProgrammaExecute() {
     if (!AskToSaveChanges()) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     F.ProgramsModified = false;
     Folder();
     const std::string path = Grafici ? Grafici->AskProgramFileName() : std::string();
@@ -694,7 +674,7 @@ void TPgPrograms::SalvaProgrammaExecute() { SaveProgramRow(programRow_); }
 
 void TPgPrograms::EliminaProgrammaExecute() {
     if (MessageBox("Delete program?", "Panelwright", TButtons::YesNo) != TAnswer::Yes) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     const int i = programRow_ - 1;
     if (i < 0 || i >= static_cast<int>(ProgramNames.size())) {
         ShowMessage("Error");
@@ -735,7 +715,7 @@ void TPgPrograms::InsertOrAddFiles(bool insert) {
     FrmSelect->FilterText = StepFilter;
     ShowModal(FrmSelect);
     if (!FrmSelect->Confirmed) return;
-    TBusyCursor cursor;
+    THourglass hourglass;
     F.ProgramsModified = true;
     std::vector<std::string> files = FrmSelect->ChosenFiles;
     if (insert) std::reverse(files.begin(), files.end());
@@ -883,7 +863,6 @@ void TPgPrograms::TickPage() {
         SetShown(Preview, true);
         SetShown(Nav, true);
     } else {
-        SetEnabled(F.SpostaSu, false);
         SetShown(GLFile, false);
         SetShown(Preview, false);
         SetShown(Nav, false);

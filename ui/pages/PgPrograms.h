@@ -40,11 +40,11 @@ public:
     // Nothing shows these.
     QPushButton *GBInviaProgramma = nullptr, *GBTest1 = nullptr;
 
+    // Columns of the step grid SGRif (6: the step's full path, 7: its effect number).
+    static constexpr int ColFile = 0, ColTime = 1, ColCancPrevious = 2, ColEffect = 3, ColSpeed = 4,
+                         ColPlayFile = 5, ColHidden6 = 6, ColHidden7 = 7;
+
     // ---- State ----
-    int StepEffectCount = ::StepEffectCount;
-    // Columns of the step grid SGRif.
-    int ColFile = 0, ColTime = 1, ColCancPrevious = 2, ColEffect = 3, ColSpeed = 4, ColPlayFile = 5,
-        ColHidden6 = 6, ColHidden7 = 7;
     std::vector<std::string> ProgramNames, StepLines;
     // The step tables, one entry per step row (step k is grid row k + 1), as last built
     // from the grid; they follow the grid, so there is room for every step.

@@ -7,6 +7,7 @@
 #include "Files.h"
 #include "LedBitmapView.h"
 #include "MemoryStream.h"
+#include "PgImageLogic.h"
 #include "PgPrograms.h"
 #include "PgText.h"
 #include "Platform.h"
@@ -136,7 +137,7 @@ bool TPgPrograms::SendStepToDisplay(const std::string& path) {
             SA->SendTextLine("1234567890", StopScrollCode, false, brightness, F.PgText->ScrollHeight);
     } else if (ext == ".bmp") {
         // The wall takes a wall-size 1-bit picture: any bitmap is read by colour into that
-        // form first (exactly black lit), so the pixels after the 62-byte header are dots.
+        // form first (exactly black lit).
         TBitmap picture;
         std::string why;
         if (!picture.LoadFromFile(file, &why)) {
@@ -153,8 +154,7 @@ bool TPgPrograms::SendStepToDisplay(const std::string& path) {
             action.Fail();
             return false;
         }
-        const std::vector<uint8_t> bytes = wall.SaveToBytes();
-        const size_t pixels = bytes.size() > 62 ? bytes.size() - 62 : 0;
+        const std::vector<uint8_t> pixels = SlotPayload(wall);
         ProgramStep values;
         if (step < StepTimes.size()) {
             values.Time = StepTimes[step];
@@ -163,10 +163,10 @@ bool TPgPrograms::SendStepToDisplay(const std::string& path) {
             values.ClearPrevious = StepClearFlags[step];
         }
         uint8_t header[8];
-        BuildLiveStepHeader(header, values, static_cast<uint32_t>(pixels));
+        BuildLiveStepHeader(header, values, static_cast<uint32_t>(pixels.size()));
         TMemoryStream stream;
         stream.Write(header, sizeof header);
-        stream.Write(bytes.data() + 62, pixels);
+        stream.Write(pixels.data(), pixels.size());
         if (!SA->SendFile(stream, StepSlot)) {
             ShowMessage("The page was not sent: the display did not answer.");
             action.Fail();

@@ -43,7 +43,6 @@ void TColorToolbar::mousePressEvent(QMouseEvent* event) {
         if (event->button() == Qt::RightButton) editor_->SetBackColour(colours_[size_t(i)]);
     }
     update();
-    emit colourChosen(i, event->button());
 }
 
 void TColorToolbar::paintEvent(QPaintEvent*) {

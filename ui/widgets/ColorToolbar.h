@@ -22,9 +22,6 @@ public:
     int CellAt(QPoint pos) const;
     QRect CellRect(int index) const;
 
-signals:
-    void colourChosen(int index, Qt::MouseButton button);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -18,6 +18,12 @@ constexpr QRgb ViewBackground = 0x585858;
 TDot Clamped(TDot d, const QImage& image) {
     return {std::clamp(d.x, 0, std::max(0, image.width() - 1)), std::clamp(d.y, 0, std::max(0, image.height() - 1))};
 }
+
+// Dots outside the picture are left out.
+void PlotOn(QImage& image, const TDots& dots, QRgb colour) {
+    for (const TDot& d : dots)
+        if (image.valid(d.x, d.y)) image.setPixel(d.x, d.y, colour);
+}
 }  // namespace
 
 TImageEditor::TImageEditor(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -60,10 +66,13 @@ void TImageEditor::SetImage(const QImage& image, Update how) {
     preview_ = QImage();
     drag_ = Drag::None;
     image_ = image.convertToFormat(QImage::Format_RGB32);
+    PictureReplaced();
+}
+
+void TImageEditor::PictureReplaced() {
     selection_ = ClipRect(selection_);
     UpdateScrollBars();
     viewport()->update();
-    emit pictureChanged();
 }
 
 void TImageEditor::SetModuleSize(int width, int height) {
@@ -84,11 +93,6 @@ void TImageEditor::SetTool(int tool) {
 
 void TImageEditor::SetValue(int value) { value_ = std::clamp(value, 1, 99); }
 
-void TImageEditor::SetBackColour(const QColor& c) {
-    if (back_ == c) return;
-    back_ = c;
-}
-
 void TImageEditor::SetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     if (readOnly) {
@@ -107,7 +111,6 @@ void TImageEditor::SetScale(double scale) {
     scale_ = scale;
     UpdateScrollBars();
     viewport()->update();
-    emit scaleChanged(scale_);
 }
 
 void TImageEditor::ZoomAround(double scale, QPoint viewPos) {
@@ -188,33 +191,20 @@ void TImageEditor::BeginChange() {
 
 void TImageEditor::FinishDrawing() {
     viewport()->update();
-    emit pictureChanged();
     emit toolNameRequested();
 }
 
 void TImageEditor::Undo() {
     Commit();
-    if (!history_.Undo(image_)) return;
-    selection_ = ClipRect(selection_);
-    UpdateScrollBars();
-    viewport()->update();
-    emit pictureChanged();
+    if (history_.Undo(image_)) PictureReplaced();
 }
 
 void TImageEditor::Redo() {
     Commit();
-    if (!history_.Redo(image_)) return;
-    selection_ = ClipRect(selection_);
-    UpdateScrollBars();
-    viewport()->update();
-    emit pictureChanged();
+    if (history_.Redo(image_)) PictureReplaced();
 }
 
-void TImageEditor::Plot(const TDots& dots, const QColor& colour) {
-    const QRgb c = colour.rgb();
-    for (const TDot& d : dots)
-        if (image_.valid(d.x, d.y)) image_.setPixel(d.x, d.y, c);
-}
+void TImageEditor::Plot(const TDots& dots, const QColor& colour) { PlotOn(image_, dots, colour.rgb()); }
 
 // ---------------------------------------------------------------- selection and clipboard
 
@@ -241,7 +231,6 @@ void TImageEditor::DeleteClip() {
         floating_ = QImage();
         selection_ = QRect();
         viewport()->update();
-        emit pictureChanged();
         return;
     }
     if (!HasSelection()) return;
@@ -284,7 +273,6 @@ void TImageEditor::PasteClipFromClipboard() {
     floatAt_ = at;
     selection_ = QRect(floatAt_, floating_.size());
     viewport()->update();
-    emit pictureChanged();
 }
 
 void TImageEditor::CropBySelection() {
@@ -326,9 +314,7 @@ void TImageEditor::PreviewPolyline(TDot pointer) {
     preview_ = image_;
     TDots vertices = polyline_;
     vertices.push_back(pointer);
-    const QRgb c = fore_.rgb();
-    for (const TDot& d : StrokeDots(PolylineDots(vertices), value_, false))
-        if (preview_.valid(d.x, d.y)) preview_.setPixel(d.x, d.y, c);
+    PlotOn(preview_, StrokeDots(PolylineDots(vertices), value_, false), fore_.rgb());
 }
 
 void TImageEditor::DrawText(TDot at) {
@@ -413,13 +399,10 @@ void TImageEditor::mouseMoveEvent(QMouseEvent* event) {
     const TDot dot = ViewMap().DotAt(pos.x(), pos.y());
     switch (drag_) {
         case Drag::Stroke: StrokeTo(dot); return;
-        case Drag::Shape: {
+        case Drag::Shape:
             preview_ = image_;
-            const QRgb c = fore_.rgb();
-            for (const TDot& d : ShapeDots(anchor_, dot))
-                if (preview_.valid(d.x, d.y)) preview_.setPixel(d.x, d.y, c);
+            PlotOn(preview_, ShapeDots(anchor_, dot), fore_.rgb());
             break;
-        }
         case Drag::Select: {
             const TDot end = Clamped(dot, image_);
             selection_ = QRect(QPoint(anchor_.x, anchor_.y), QPoint(end.x, end.y)).normalized();

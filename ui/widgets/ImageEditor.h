@@ -55,7 +55,7 @@ public:
     QColor ForeColour() const { return fore_; }
     QColor BackColour() const { return back_; }
     void SetForeColour(const QColor& c) { fore_ = c; }
-    void SetBackColour(const QColor& c);
+    void SetBackColour(const QColor& c) { back_ = c; }
     QFont TextFont() const { return textFont_; }
     void SetTextFont(const QFont& font) { textFont_ = font; }
     bool ReadOnly() const { return readOnly_; }
@@ -105,8 +105,6 @@ signals:
     void changedFlagChanged(bool changed);
     // After every finished drawing (the page asks what the tool did).
     void toolNameRequested();
-    void pictureChanged();
-    void scaleChanged(double scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -121,6 +119,7 @@ protected:
 private:
     void BeginChange();  // history step and changed flag for what follows
     void FinishDrawing();
+    void PictureReplaced();  // the selection kept inside, scroll bars, repaint
     void Plot(const TDots& dots, const QColor& colour);
     void StrokeTo(TDot dot);
     TDots ShapeDots(TDot a, TDot b) const;

@@ -1,8 +1,10 @@
 #include "ProgramImages.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTableWidgetItem>
 
 namespace {
 
@@ -68,4 +70,20 @@ QPixmap ProgramImage(int index, int size) {
     p.end();
     cache.insert(key, pm);
     return pm;
+}
+
+bool SetCellPicture(QTableWidgetItem* item, int image) {
+    const QVariant shown = item->data(ImageRole);
+    if (shown.isValid() && shown.toInt() == image) return false;
+    item->setData(ImageRole, image);
+    item->setIcon(image < 0 ? QIcon() : QIcon(ProgramImage(image)));
+    return true;
+}
+
+QTableWidgetItem* GridTitleItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setBackground(QColor(0xE4, 0xE4, 0xE4));
+    return item;
 }
