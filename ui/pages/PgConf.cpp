@@ -419,13 +419,9 @@ void TPgConf::RememberWallSize() {
     acceptedDown_ = CSVert->value();
 }
 
-bool TPgConf::ConfirmTextLoss() {
-    if (!F.TextModified) return true;
-    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
-}
-
 bool TPgConf::AcceptWallSizeChange() {
-    if (wallSizeQuestionAsked_ || ConfirmTextLoss()) return true;
+    // A change of the wall size empties every line editor.
+    if (wallSizeQuestionAsked_ || F.PgText->ConfirmTextLoss()) return true;
     // Kept: both spinners back to the wall the editors are laid out for.
     const QSignalBlocker blockAcross(CSHor), blockDown(CSVert);
     CSHor->setValue(acceptedAcross_);

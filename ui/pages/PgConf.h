@@ -123,10 +123,6 @@ public:
     // Swallows the keys the line-address combos do not take.
     void InstallLineAddressKeyFilter();
 
-    // A change of the wall size empties every line editor: asks first when the texts are
-    // modified. True to go on.
-    bool ConfirmTextLoss();
-
 private:
     void SetHeightMode(int mode);
     std::string ConfigDialogFolder() const;

@@ -10,6 +10,7 @@
 
 #include "LineAddress.h"
 #include "PgConf.h"
+#include "PgText.h"
 #include "QtPlatform.h"
 #include "Unit1.h"
 #include "Unitcreazionelinee.h"
@@ -46,7 +47,7 @@ void TPgConf::InstallLineAddressKeyFilter() {
 
 void TPgConf::NuovoExecute() {
     // New empties every line editor, whatever the wall size.
-    if (!ConfirmTextLoss()) return;
+    if (!F.PgText->ConfirmTextLoss()) return;
     const TWallSizeQuestionAsked asked(*this);
     F.BuildControlTables();
     CSVert->setValue(2);

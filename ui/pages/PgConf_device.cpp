@@ -10,6 +10,7 @@
 #include "LineAddress.h"
 #include "PgConf.h"
 #include "PgMemory.h"
+#include "PgText.h"
 #include "Unit1.h"
 #include "Unitlux.h"
 #include "Unitsrv.h"
@@ -27,7 +28,8 @@ DisplayConfiguration TPgConf::FormToConfiguration() const { return Configuration
 TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& config) {
     const int across = SpinnerValueFor(config.Across, CSHor->value(), CSHor->maximum());
     const int down = SpinnerValueFor(config.Down, CSVert->value(), CSVert->maximum());
-    if ((across != CSHor->value() || down != CSVert->value()) && !ConfirmTextLoss()) return TApplied::Declined;
+    if ((across != CSHor->value() || down != CSVert->value()) && !F.PgText->ConfirmTextLoss())
+        return TApplied::Declined;
     {
         // Across first, then down: the wall-size rule may lower across again.
         const TWallSizeQuestionAsked asked(*this);

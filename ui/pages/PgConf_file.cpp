@@ -11,6 +11,7 @@
 #include "Hourglass.h"
 #include "IniFile.h"
 #include "PgConf.h"
+#include "PgText.h"
 #include "Platform.h"
 #include "Unit1.h"
 #include "Unitlux.h"
@@ -59,7 +60,7 @@ bool TPgConf::LoadConfigFile(const std::string& path) {
     WallConfigFile cfg;
     cfg.Read(TIniFile(path));
     cfg.KeepInRanges();
-    if (!F.Starting && (cfg.Down != CSVert->value() || cfg.Across != CSHor->value()) && !ConfirmTextLoss())
+    if (!F.Starting && (cfg.Down != CSVert->value() || cfg.Across != CSHor->value()) && !F.PgText->ConfirmTextLoss())
         return false;
     const TWallSizeQuestionAsked asked(*this);
     // Through the spin edits, so that their limits and the wall-size change apply.

@@ -127,6 +127,8 @@ public:
     // Loads a page into the editors, all or nothing; false (and a message) when it does not read.
     bool LoadTextPage(const std::string& fileName);
     void ClearAllLines();
+    // Asks before the editors' texts are lost while they are modified; true to go on.
+    bool ConfirmTextLoss();
     int CheckedScrollLineCode() const;
     void NuovoFileExecute();
     void ApriTestoExecute();

@@ -36,11 +36,6 @@ std::string TextFolder(TForm1& f) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
-
-bool AskToContinue(TForm1& f) {
-    if (!f.TextModified) return true;
-    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- page model
@@ -129,15 +124,20 @@ void TPgText::ClearAllLines() {
 
 // ---------------------------------------------------------------- file actions
 
+bool TPgText::ConfirmTextLoss() {
+    if (!F.TextModified) return true;
+    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
+}
+
 void TPgText::NuovoFileExecute() {
-    if (!AskToContinue(F)) return;
+    if (!ConfirmTextLoss()) return;
     ClearAllLines();
     CurrentTextFile.clear();
     SetCaption(GBEditing, "");
 }
 
 void TPgText::ApriTestoExecute() {
-    if (!AskToContinue(F) || !FrmSelect) return;
+    if (!ConfirmTextLoss() || !FrmSelect) return;
     FrmSelect->SaveMode = false;
     FrmSelect->Folder = TextFolder(F);
     FrmSelect->FileName.clear();
