@@ -408,8 +408,6 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     if (F.PgConf && F.PgConf->GBUpdateLux) click(F.PgConf->GBUpdateLux, &TForm1::GBUpdateLuxClick);
     QObject::connect(TBLum, &QSlider::valueChanged, Tab, [this] { F.TBLumChange(); });
     QObject::connect(TBScroll, &QSlider::valueChanged, Tab, [this] { F.TBScrollChange(); });
-    SendFocusedTextHook = [this] { F.GBSelTestoClick(); };
-    StepScrollPreviewHook = [this](bool restart) { StepScrollPreview(restart); };
     FieldDialogHook = [this](int type) {
         if (type == FieldType::CountUp || type == FieldType::CountUpTenths) F.InserisciUpExecute();
         else if (type == FieldType::CountDown) F.InserisciDownExecute();
@@ -588,7 +586,7 @@ void TPgText::LayoutScrollPreview() {
         ScrollEnabled = true;
         const int left = wall::ScrollPanelLeft(across, first ? first->x() : 0);
         SetGeometryIfChanged(PPreviewScroll, QRect(left, top, across * 2 * W, ScrollHeight * H));
-        if (StepScrollPreviewHook) StepScrollPreviewHook(false);
+        StepScrollPreview(false);
         placed = true;
     };
     for (int r = 0; r < F.MaxDown && !placed; ++r) {
@@ -779,7 +777,7 @@ void TPgText::ED10Click() {
 
 void TPgText::ED0KeyUp(QLineEdit* editor, int key) {
     F.TextModified = true;
-    if (F.Online && CHAuto->isChecked() && SendFocusedTextHook) SendFocusedTextHook();
+    if (F.Online && CHAuto->isChecked()) F.GBSelTestoClick();
     NavigateLineEditors(editor, key);
 }
 
@@ -787,7 +785,9 @@ void TPgText::ED0DblClick() {
     int x, y, n;
     if (!FindFocusedLineEditor(x, y, n)) return;
     const int type = F.LineFields.Cells[x][y][n].type;
-    if ((type == 20 || type == 21 || type == 22 || type == 23 || type == 27) && FieldDialogHook) FieldDialogHook(type);
+    using namespace FieldType;
+    const bool hasDialog = type == CountUp || type == CountDown || type == CountUpTenths || type == Lap || type == Radar;
+    if (hasDialog && FieldDialogHook) FieldDialogHook(type);
 }
 
 void TPgText::EdtScrollKeyUp() { F.TextModified = true; }
