@@ -116,6 +116,7 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 TDateTime TFrmCount::StartTime() const { return TimeOf(SEHour->time()); }
@@ -126,11 +127,6 @@ void TFrmCount::SetStopTime(TDateTime t) { SEStop->setTime(QTimeOf(t)); }
 void TFrmCount::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
-}
-
-void TFrmCount::hideEvent(QHideEvent* event) {
-    Timer1->stop();
-    QDialog::hideEvent(event);
 }
 
 void TFrmCount::FormShow() {
@@ -149,7 +145,6 @@ void TFrmCount::FormShow() {
     // A format stored with "nn" for minutes shows as "mm".
     CBFormato->setEditText(CBFormato->currentText().replace('n', 'm'));
     Timer1Timer();
-    Timer1->start();
 }
 
 bool TFrmCount::Accept(bool start) {

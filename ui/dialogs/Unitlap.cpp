@@ -67,6 +67,7 @@ TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmLap::showEvent(QShowEvent* event) {
@@ -74,15 +75,9 @@ void TFrmLap::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TFrmLap::hideEvent(QHideEvent* event) {
-    Timer1->stop();
-    QDialog::hideEvent(event);
-}
-
 void TFrmLap::FormShow() {
     Confirmed = false;
     Timer1Timer();
-    Timer1->start();
 }
 
 void TFrmLap::AdvGlowButton11Click() {

@@ -104,6 +104,7 @@ TFrmSelect::TFrmSelect(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmSelect::showEvent(QShowEvent* event) {
@@ -139,7 +140,6 @@ void TFrmSelect::FormShow() {
     }
     if (!Title.empty()) setWindowTitle(Q(Title));
     Timer1Timer();
-    Timer1->start();
 }
 
 void TFrmSelect::ApplyFilter(int index) {
@@ -205,7 +205,6 @@ void TFrmSelect::GBApriClick() {
 void TFrmSelect::GBAnnullaClick() { reject(); }
 
 void TFrmSelect::done(int result) {
-    Timer1->stop();
     SaveMode = false;
     MultipleSelection = false;
     Title.clear();
