@@ -120,6 +120,8 @@ private slots:
         d.show();
         d.SECont->setValue(7);
         d.CBAll->setCurrentIndex(1);
+        QTest::keyClick(d.CBAll, Qt::Key_Down);  // the combo changes only through its list
+        QCOMPARE(d.CBAll->currentIndex(), 1);
         QVERIFY(d.grab().save(ArtifactsFolder() + "/dialog_lap.png"));
         d.AdvGlowButton2Click();  // Start confirms like Insert
         QVERIFY(d.Confirmed);

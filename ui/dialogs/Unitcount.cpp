@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,15 +22,6 @@
 TFrmCount* FrmCount = nullptr;
 
 namespace {
-
-// The combo boxes change only through their lists: every key is swallowed.
-class TSwallowKeys final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
-        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-    }
-};
 
 QTimeEdit* MakeTime(QWidget* parent, const char* name) {
     auto* t = new QTimeEdit(parent);
@@ -83,11 +73,9 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     CBFormato->lineEdit()->setReadOnly(true);
     CBFormato->addItems({"hh", "mm", "ss", "mm:ss", "hh:mm", "hh:mm:ss"});
     CBFormato->setCurrentIndex(5);
-    auto* swallow = new TSwallowKeys(this);
-    for (QComboBox* c : {CBAll, CBFormato}) {
-        c->installEventFilter(swallow);
-        if (c->lineEdit()) c->lineEdit()->installEventFilter(swallow);
-    }
+    // The combo boxes change only through their lists.
+    SwallowKeys(CBAll);
+    SwallowKeys(CBFormato);
     og->addWidget(CHShow, 0, 0, 1, 2);
     og->addWidget(new QLabel("Alignment", options), 1, 0);
     og->addWidget(CBAll, 1, 1);
