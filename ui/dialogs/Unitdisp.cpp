@@ -13,6 +13,7 @@
 
 #include "Bitmap.h"
 #include "LedMatrix.h"
+#include "LineAddress.h"
 #include "QtPlatform.h"
 #include "Utils.h"
 
@@ -38,7 +39,7 @@ QComboBox* MakeCombo(QWidget* parent, int n) {
     c->setObjectName(QString("CB%1").arg(n));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
-    for (int a = 1; a <= TFrmDisplay::MaxAddress; ++a) c->addItem(QString::number(a));
+    for (int a = 1; a <= MaxLineAddress; ++a) c->addItem(QString::number(a));
     InstallNumericKeyFilter(c);
     return c;
 }
@@ -112,7 +113,7 @@ void TFrmDisplay::FormShow() {
     GBEsc->setEnabled(false);
     Confirmed = false;
     auto select = [](QComboBox* c, int value) {
-        if (value >= 1 && value <= MaxAddress)
+        if (value >= 1 && value <= MaxLineAddress)
             c->setCurrentIndex(value - 1);
         else {
             c->setCurrentIndex(-1);
@@ -180,9 +181,9 @@ void TFrmDisplay::Timer1Timer() {
         if (!c->hasFocus() && text.empty())
             c->setCurrentIndex(0);
         else if (IsDigits(text)) {
-            const long long n = text.size() > 9 ? MaxAddress + 1 : std::stoll(text);
-            if (n > MaxAddress)
-                c->setCurrentIndex(MaxAddress - 1);
+            const long long n = text.size() > 9 ? MaxLineAddress + 1 : std::stoll(text);
+            if (n > MaxLineAddress)
+                c->setCurrentIndex(MaxLineAddress - 1);
             else if (n < 1)
                 c->setCurrentIndex(0);
         }
