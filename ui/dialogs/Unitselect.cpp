@@ -34,8 +34,7 @@ public:
     explicit TNameKeys(TFrmSelect& dialog) : QObject(&dialog), d_(dialog) {}
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) d_.LBFiles->clearSelection();
-        if (e->type() == QEvent::KeyRelease)
-            d_.EdtNomeFile->setToolTip(P(d_.AddDefaultExtension(B(d_.EdtNomeFile->text()))));
+        if (e->type() == QEvent::KeyRelease) d_.UpdateNameHint();
         return false;
     }
 
