@@ -26,6 +26,7 @@
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
 #include "PgConf.h"
+#include "PgTextLogic.h"
 #include "Platform.h"
 #include "QtPlatform.h"
 #include "Radar.h"
@@ -497,9 +498,7 @@ void TPgText::LayoutScrollPreview() {
     const bool vertical = F.PgConf->CHVerticale->isChecked();
     {
         // Memo dots: the largest that lets three memos stand one under another.
-        const int room = GBEditing->height() - 16;
-        wall::DotGeometry g{2, 1, 1, 1};
-        if (3 * (wall::MatrixSize(g, 1, 8).height + 4) > room) g = {1, 1, 1, 1};
+        const wall::DotGeometry g = MemoDotGeometry(GBEditing->height() - 16);
         const wall::Size memo = wall::MatrixSize(g, 1, 8);
         for (int m = 0; m < 15; ++m) {
             TLedMatrix* mm = MemoTable[size_t(m)];
@@ -603,24 +602,12 @@ void TPgText::LayoutScrollPreview() {
         }
     }
     {
-        // Dots of the scrolling row: 16 characters a display at single height, 8 at double,
-        // as large as the panel lets them be.
-        const int rowH = ScrollHeight * H;
-        const int chars = across * 16 / ScrollHeight;
-        const int perChar = (across * 2 * W) / chars;
-        wall::DotGeometry g{1, 1, 1, 1};
-        for (int ds = 12; ds >= 1; --ds) {
-            const int sp = std::max(1, ds / 3);
-            const wall::DotGeometry t{ds, sp, sp + 1, sp};
-            if (5 * ds + 4 * sp + 1 + t.charSpacing <= perChar && 7 * ds + 6 * sp + 1 <= rowH) {
-                g = t;
-                break;
-            }
-        }
-        GLPreviewScroll->SetGeometry(g);
-        GLPreviewScroll->SetColumns(chars);
+        // Dots of the scrolling row, as large as the panel lets them be.
+        const ScrollRowDots dots = ScrollRowPreviewDots(across, ScrollHeight, l.editor);
+        GLPreviewScroll->SetGeometry(dots.geometry);
+        GLPreviewScroll->SetColumns(dots.columns);
         const QSize s = GLPreviewScroll->sizeHint();
-        GLPreviewScroll->move((PPreviewScroll->width() - s.width()) / 2, (rowH - s.height()) / 2);
+        GLPreviewScroll->move((PPreviewScroll->width() - s.width()) / 2, (ScrollHeight * H - s.height()) / 2);
     }
     SetShown(PPreviewScroll, placed);
 
