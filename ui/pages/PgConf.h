@@ -97,6 +97,8 @@ public:
     // ---- The wall set-up ----
     // What the page holds (the spinners, the vertical mode, the window's tables, the levels).
     WallSetup PageSetup() const;
+    // A set-up's brightness levels and CP540 data onto the page.
+    void TakeLevelsAndCp540(const WallSetup& setup);
 
     // ---- Configuration on the controller (PgConf_device.cpp) ----
     DisplayConfiguration FormToConfiguration() const;

@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
-#include <cstring>
-
 #include "DeviceAction.h"
 #include "Global.h"
 #include "LineAddress.h"
@@ -12,7 +10,6 @@
 #include "PgMemory.h"
 #include "PgText.h"
 #include "Unit1.h"
-#include "Unitlux.h"
 #include "Unitsrv.h"
 #include "Utils.h"
 #include "WallSetup.h"
@@ -40,14 +37,7 @@ TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& confi
     WallSetup page = PageSetup();
     const ConfigurationApplied applied = ApplyConfiguration(config, page);
     F.LineAddresses = page.LineAddresses;
-    F.Cp540Unit = page.Cp540Unit;
-    F.Cp540Height = page.Cp540Height;
-    std::memcpy(F.Cp540DisplayTable, page.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
-    if (FrmLux) {
-        FrmLux->Level1 = page.Brightness[0];
-        FrmLux->Level2 = page.Brightness[1];
-        FrmLux->Level3 = page.Brightness[2];
-    }
+    TakeLevelsAndCp540(page);
     if (applied.complete) return TApplied::Whole;
     // Shown as far as it fits, and said so: the page is not what the controller holds.
     Tell(ConfigurationLeftOutText(config, page, applied));

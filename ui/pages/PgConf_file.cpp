@@ -40,6 +40,17 @@ WallSetup TPgConf::PageSetup() const {
     return s;
 }
 
+void TPgConf::TakeLevelsAndCp540(const WallSetup& setup) {
+    if (FrmLux) {
+        FrmLux->Level1 = setup.Brightness[0];
+        FrmLux->Level2 = setup.Brightness[1];
+        FrmLux->Level3 = setup.Brightness[2];
+    }
+    F.Cp540Unit = setup.Cp540Unit;
+    F.Cp540Height = setup.Cp540Height;
+    std::memcpy(F.Cp540DisplayTable, setup.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
+}
+
 bool TPgConf::SaveConfigFile(const std::string& path) {
     // The file's other sections stay as they are.
     TIniFile ini(path);
@@ -67,20 +78,13 @@ bool TPgConf::LoadConfigFile(const std::string& path) {
     CSVert->setValue(cfg.Down);
     CSHor->setValue(cfg.Across);
     CHVerticale->setChecked(cfg.VerticalMode);
-    if (FrmLux) {
-        FrmLux->Level1 = cfg.Brightness[0];
-        FrmLux->Level2 = cfg.Brightness[1];
-        FrmLux->Level3 = cfg.Brightness[2];
-    }
+    TakeLevelsAndCp540(cfg);
     const int down = std::min(CSVert->value(), F.MaxDown), across = std::min(CSHor->value(), F.MaxAcross);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
             for (int n = 0; n < LineSlots; ++n) F.LineAddresses.Address[x][y][n] = cfg.LineAddresses.Address[x][y][n];
             F.LineAddresses.HeightMode[x][y] = cfg.LineAddresses.HeightMode[x][y];
         }
-    F.Cp540Unit = cfg.Cp540Unit;
-    F.Cp540Height = cfg.Cp540Height;
-    std::memcpy(F.Cp540DisplayTable, cfg.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
     F.ConfigModified = false;
     F.Online = false;
     return true;
