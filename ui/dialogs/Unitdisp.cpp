@@ -16,6 +16,7 @@
 #include "LineAddress.h"
 #include "QtPlatform.h"
 #include "Utils.h"
+#include "WidgetState.h"
 
 TFrmDisplay* FrmDisplay = nullptr;
 
@@ -151,8 +152,8 @@ void TFrmDisplay::Timer1Timer() {
         if (tickCount_ < 2)
             ++tickCount_;
         else {
-            if (!GBOk->isEnabled()) GBOk->setEnabled(true);
-            if (!GBEsc->isEnabled()) GBEsc->setEnabled(true);
+            SetEnabled(GBOk, true);
+            SetEnabled(GBEsc, true);
         }
     } else {
         tickCount_ = 0;
