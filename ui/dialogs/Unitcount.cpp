@@ -138,7 +138,7 @@ void TFrmCount::FormShow() {
 bool TFrmCount::Accept(bool start) {
     Timer1Timer();
     if (std::string why; !CheckCounterFormat(Format, &why)) {
-        MessageBox(why, "Panelwright", TButtons::Ok);
+        ShowMessage(why);
         return false;
     }
     Confirmed = true;

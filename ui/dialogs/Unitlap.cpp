@@ -72,7 +72,7 @@ void TFrmLap::FormShow() {
 void TFrmLap::AdvGlowButton11Click() {
     Timer1Timer();
     if (std::string why; !CheckCounterFormat(Format, &why)) {
-        MessageBox(why, "Panelwright", TButtons::Ok);
+        ShowMessage(why);
         return;
     }
     Confirmed = true;

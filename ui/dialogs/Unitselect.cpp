@@ -192,7 +192,7 @@ void TFrmSelect::GBApriClick() {
         } else if (exists) {
             ChosenFiles.push_back(path);
         } else {
-            MessageBox("The file doesn't exist", "Panelwright", TButtons::Ok);
+            ShowMessage("The file doesn't exist");
             return;
         }
     }

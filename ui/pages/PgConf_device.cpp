@@ -16,8 +16,6 @@
 
 namespace {
 const char* const NotAnswering = "The display is not answering, please check the connection.";
-
-void Tell(const std::string& text) { MessageBox(text, "Panelwright", TButtons::Ok); }
 }  // namespace
 
 DisplayConfiguration TPgConf::FormToConfiguration() const { return ConfigurationOf(PageSetup()); }
@@ -40,7 +38,7 @@ TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& confi
     TakeLevelsAndCp540(page);
     if (applied.complete) return TApplied::Whole;
     // Shown as far as it fits, and said so: the page is not what the controller holds.
-    Tell(ConfigurationLeftOutText(config, page, applied));
+    ShowMessage(ConfigurationLeftOutText(config, page, applied));
     return TApplied::Partly;
 }
 
@@ -53,7 +51,7 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
             TAnswer::Yes)
             return false;
         if (!F.FindFirmwareFiles()) {
-            Tell("There are some missing files. It's not possible to upgrade graphic display.");
+            ShowMessage("There are some missing files. It's not possible to upgrade graphic display.");
             return false;
         }
         // The upgrade runs inside this read's action, on its open link ("Update System" shown).
@@ -61,7 +59,7 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
     }
     DisplayConfiguration config;
     if (version.empty() || !SA->ReadConfiguration(config)) {
-        Tell(NotAnswering);
+        ShowMessage(NotAnswering);
         F.repaint();
         return false;
     }
@@ -82,7 +80,7 @@ void TPgConf::LeggiConfigurazioneExecute() {
 
 bool TPgConf::SendConfigurationWork() {
     if (!SA->SendConfiguration(FormToConfiguration())) {
-        Tell(NotAnswering);
+        ShowMessage(NotAnswering);
         F.repaint();
         return false;
     }
@@ -94,11 +92,11 @@ bool TPgConf::SendConfigurationWork() {
 bool TPgConf::SendableLineAddresses() {
     const int across = CSHor->value(), down = CSVert->value();
     if (HasRepeatedLineAddresses(F.LineAddresses, across, down)) {
-        Tell("Some lines are repeated. It's not possible to send configuration.");
+        ShowMessage("Some lines are repeated. It's not possible to send configuration.");
         return false;
     }
     if (HasUndefinedLineAddresses(F.LineAddresses, across, down)) {
-        Tell("Some lines are not defined. It's not possible to send configuration.");
+        ShowMessage("Some lines are not defined. It's not possible to send configuration.");
         return false;
     }
     return true;

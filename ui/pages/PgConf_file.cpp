@@ -57,7 +57,7 @@ bool TPgConf::SaveConfigFile(const std::string& path) {
     PageSetup().Write(ini);
     if (ini.UpdateFile()) return true;
     // The configuration is still only in the window: say so, and keep it marked modified.
-    MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
+    ShowMessage(WriteFailedText(path));
     return false;
 }
 
@@ -65,7 +65,7 @@ bool TPgConf::LoadConfigFile(const std::string& path) {
     // An .xls sheet or any other file that is not one loses nothing of the page.
     const WallConfigFileCheck check = CheckWallConfigFile(path);
     if (check != WallConfigFileCheck::Ok) {
-        MessageBox(WallConfigFileCheckText(check, path), "Panelwright", TButtons::Ok);
+        ShowMessage(WallConfigFileCheckText(check, path));
         return false;
     }
     WallConfigFile cfg;

@@ -92,7 +92,7 @@ void TPgText::ApplyPageModel(const TextPage& page) {
 bool TPgText::SaveTextPage(const std::string& fileName) {
     std::string error;
     if (::SaveTextPage(fileName, BuildPageModel(), F.Across(), F.Down(), &error)) return true;
-    MessageBox(WriteFailedText(fileName), "Panelwright", TButtons::Ok);
+    ShowMessage(WriteFailedText(fileName));
     return false;
 }
 
@@ -100,7 +100,7 @@ bool TPgText::LoadTextPage(const std::string& fileName) {
     TextPage page = BuildPageModel();
     std::string error;
     if (!::LoadTextPage(fileName, F.Down(), page, &error)) {
-        MessageBox("The text page " + fileName + " cannot be read.\r\n" + error, "Panelwright", TButtons::Ok);
+        ShowMessage("The text page " + fileName + " cannot be read.\r\n" + error);
         return false;
     }
     ApplyPageModel(page);
@@ -210,7 +210,7 @@ void TPgText::AlignSelectedLine(int mode) {
     int x = 0, y = 0, n = 0;
     if (!FindFocusedLineEditor(x, y, n)) x = y = n = 0;
     if (TextRowHasField(n, y)) {
-        MessageBox("It's not possible to align text. There is an ODT field.", "Panelwright", TButtons::Ok);
+        ShowMessage("It's not possible to align text. There is an ODT field.");
         return;
     }
     std::vector<std::string> texts;
