@@ -154,7 +154,9 @@ public:
     void LampeggioExecute();
     void AbilitaBlinkClick();
     void DisabilitaBlinkClick();
-    void RunCounterCommand(int command, bool all);
+    // The counter buttons: on the focused counter, or on all with "Apply to all counters".
+    enum class TCounterCommand { Reset, Minus, Start, Stop, Plus };
+    void RunCounterCommand(TCounterCommand command);
     void GBResetCountClick();
     void GBStartCountClick();
     void GBStopCountClick();
