@@ -2,9 +2,11 @@
 // over TCP and a pseudo-terminal, the wall configuration file's actions and their
 // checks, New, Exit, the wall-size question and the page's small actions.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -567,6 +569,12 @@ private slots:
         QTest::keyClick(cb, Qt::Key_Left);
         QTest::keyClick(cb, Qt::Key_Delete);
         QCOMPARE(edit->text(), QString("1"));
+        // Delete as the X11 platform delivers it: with the DEL character as its text.
+        edit->setText("34");
+        edit->setCursorPosition(0);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+        QApplication::sendEvent(edit, &del);
+        QCOMPARE(edit->text(), QString("4"));
     }
 };
 

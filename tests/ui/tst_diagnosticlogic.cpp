@@ -1,5 +1,5 @@
 // The "Diagnostic" page's rules without a window: clock and temperature texts, the
-// order of date-times, the automatic tests' stepping and the option tool bars.
+// order of date-times and the automatic tests' stepping.
 #include <QTest>
 
 #include <string>

@@ -96,6 +96,23 @@ private slots:
         QVERIFY(!d.Confirmed);
     }
 
+    // A dialog's own timer runs only while the dialog shows: a hidden one wakes nothing.
+    void dialogTimersRunOnlyWhileShown() {
+        TAppFixture app;
+        QVERIFY(app.Start());
+        const std::pair<QDialog*, QTimer*> dialogs[] = {
+            {FrmCount, FrmCount->Timer1}, {FrmLap, FrmLap->Timer1}, {FrmRadar, FrmRadar->Timer1},
+            {FrmSelect, FrmSelect->Timer1}};
+        for (const auto& [dialog, timer] : dialogs) {
+            const QString name = dialog->objectName();
+            QVERIFY2(!timer->isActive(), qPrintable(name));
+            dialog->show();
+            QVERIFY2(timer->isActive(), qPrintable(name));
+            dialog->reject();
+            QVERIFY2(!timer->isActive(), qPrintable(name));
+        }
+    }
+
     void lapDialog() {
         TAppFixture app;
         QVERIFY(app.Start());
@@ -103,6 +120,8 @@ private slots:
         d.show();
         d.SECont->setValue(7);
         d.CBAll->setCurrentIndex(1);
+        QTest::keyClick(d.CBAll, Qt::Key_Down);  // the combo changes only through its list
+        QCOMPARE(d.CBAll->currentIndex(), 1);
         QVERIFY(d.grab().save(ArtifactsFolder() + "/dialog_lap.png"));
         d.AdvGlowButton2Click();  // Start confirms like Insert
         QVERIFY(d.Confirmed);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,15 +22,6 @@
 TFrmCount* FrmCount = nullptr;
 
 namespace {
-
-// The combo boxes change only through their lists: every key is swallowed.
-class TSwallowKeys final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
-        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-    }
-};
 
 QTimeEdit* MakeTime(QWidget* parent, const char* name) {
     auto* t = new QTimeEdit(parent);
@@ -83,11 +73,9 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     CBFormato->lineEdit()->setReadOnly(true);
     CBFormato->addItems({"hh", "mm", "ss", "mm:ss", "hh:mm", "hh:mm:ss"});
     CBFormato->setCurrentIndex(5);
-    auto* swallow = new TSwallowKeys(this);
-    for (QComboBox* c : {CBAll, CBFormato}) {
-        c->installEventFilter(swallow);
-        if (c->lineEdit()) c->lineEdit()->installEventFilter(swallow);
-    }
+    // The combo boxes change only through their lists.
+    SwallowKeys(CBAll);
+    SwallowKeys(CBFormato);
     og->addWidget(CHShow, 0, 0, 1, 2);
     og->addWidget(new QLabel("Alignment", options), 1, 0);
     og->addWidget(CBAll, 1, 1);
@@ -116,6 +104,7 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 TDateTime TFrmCount::StartTime() const { return TimeOf(SEHour->time()); }
@@ -126,11 +115,6 @@ void TFrmCount::SetStopTime(TDateTime t) { SEStop->setTime(QTimeOf(t)); }
 void TFrmCount::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
-}
-
-void TFrmCount::hideEvent(QHideEvent* event) {
-    Timer1->stop();
-    QDialog::hideEvent(event);
 }
 
 void TFrmCount::FormShow() {
@@ -149,13 +133,12 @@ void TFrmCount::FormShow() {
     // A format stored with "nn" for minutes shows as "mm".
     CBFormato->setEditText(CBFormato->currentText().replace('n', 'm'));
     Timer1Timer();
-    Timer1->start();
 }
 
 bool TFrmCount::Accept(bool start) {
     Timer1Timer();
     if (std::string why; !CheckCounterFormat(Format, &why)) {
-        MessageBox(why, "Panelwright", TButtons::Ok);
+        ShowMessage(why);
         return false;
     }
     Confirmed = true;

@@ -13,8 +13,10 @@
 
 #include "Bitmap.h"
 #include "LedMatrix.h"
+#include "LineAddress.h"
 #include "QtPlatform.h"
 #include "Utils.h"
+#include "WidgetState.h"
 
 TFrmDisplay* FrmDisplay = nullptr;
 
@@ -38,7 +40,7 @@ QComboBox* MakeCombo(QWidget* parent, int n) {
     c->setObjectName(QString("CB%1").arg(n));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
-    for (int a = 1; a <= TFrmDisplay::MaxAddress; ++a) c->addItem(QString::number(a));
+    for (int a = 1; a <= MaxLineAddress; ++a) c->addItem(QString::number(a));
     InstallNumericKeyFilter(c);
     return c;
 }
@@ -112,7 +114,7 @@ void TFrmDisplay::FormShow() {
     GBEsc->setEnabled(false);
     Confirmed = false;
     auto select = [](QComboBox* c, int value) {
-        if (value >= 1 && value <= MaxAddress)
+        if (value >= 1 && value <= MaxLineAddress)
             c->setCurrentIndex(value - 1);
         else {
             c->setCurrentIndex(-1);
@@ -150,8 +152,8 @@ void TFrmDisplay::Timer1Timer() {
         if (tickCount_ < 2)
             ++tickCount_;
         else {
-            if (!GBOk->isEnabled()) GBOk->setEnabled(true);
-            if (!GBEsc->isEnabled()) GBEsc->setEnabled(true);
+            SetEnabled(GBOk, true);
+            SetEnabled(GBEsc, true);
         }
     } else {
         tickCount_ = 0;
@@ -180,9 +182,9 @@ void TFrmDisplay::Timer1Timer() {
         if (!c->hasFocus() && text.empty())
             c->setCurrentIndex(0);
         else if (IsDigits(text)) {
-            const long long n = text.size() > 9 ? MaxAddress + 1 : std::stoll(text);
-            if (n > MaxAddress)
-                c->setCurrentIndex(MaxAddress - 1);
+            const long long n = text.size() > 9 ? MaxLineAddress + 1 : std::stoll(text);
+            if (n > MaxLineAddress)
+                c->setCurrentIndex(MaxLineAddress - 1);
             else if (n < 1)
                 c->setCurrentIndex(0);
         }

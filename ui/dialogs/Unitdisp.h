@@ -21,8 +21,6 @@ public:
     int Value1 = -1, Value2 = -1, Value3 = -1, Value4 = -1;
     bool Confirmed = false;
 
-    static constexpr int MaxAddress = 40;
-
     QFrame *P1 = nullptr, *P2 = nullptr;
     std::array<QComboBox*, 5> CB{};  // CB1..CB5
     std::array<TLedMatrix*, 5> V{};  // V0..V4: one row of 8 LED characters, the address as two digits

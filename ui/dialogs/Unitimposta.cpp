@@ -13,6 +13,7 @@
 
 #include "Lists.h"
 #include "QtPlatform.h"
+#include "WidgetState.h"
 
 TFrmImposta* FrmImposta = nullptr;
 
@@ -110,9 +111,9 @@ void TFrmImposta::CBConDropDown() {
 void TFrmImposta::Timer1Timer() {
     if (!isVisible()) return;
     const bool com = RBCom->isChecked();
-    if (CBCon->isEnabled() != com) CBCon->setEnabled(com);
-    if (EdtIp->isEnabled() == com) EdtIp->setEnabled(!com);
-    if (EdtPorta->isEnabled() == com) EdtPorta->setEnabled(!com);
+    SetEnabled(CBCon, com);
+    SetEnabled(EdtIp, !com);
+    SetEnabled(EdtPorta, !com);
 }
 
 void TFrmImposta::GBOkClick() {

@@ -1,7 +1,6 @@
 #include "Unitlap.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,16 +17,6 @@
 
 TFrmLap* FrmLap = nullptr;
 
-namespace {
-class TSwallowKeys final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* e) override {
-        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-    }
-};
-}  // namespace
-
 TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmLap");
     setWindowTitle("Lap Counter");
@@ -40,7 +29,7 @@ TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     CBAll = new QComboBox(group);
     CBAll->setObjectName("CBAll");
     CBAll->addItems({"Left", "Centre", "Right"});
-    CBAll->installEventFilter(new TSwallowKeys(this));
+    SwallowKeys(CBAll);
     g->addWidget(new QLabel("Select start number", group), 0, 0);
     g->addWidget(SECont, 0, 1);
     g->addWidget(new QLabel("Alignment", group), 1, 0);
@@ -67,6 +56,7 @@ TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmLap::showEvent(QShowEvent* event) {
@@ -74,21 +64,15 @@ void TFrmLap::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TFrmLap::hideEvent(QHideEvent* event) {
-    Timer1->stop();
-    QDialog::hideEvent(event);
-}
-
 void TFrmLap::FormShow() {
     Confirmed = false;
     Timer1Timer();
-    Timer1->start();
 }
 
 void TFrmLap::AdvGlowButton11Click() {
     Timer1Timer();
     if (std::string why; !CheckCounterFormat(Format, &why)) {
-        MessageBox(why, "Panelwright", TButtons::Ok);
+        ShowMessage(why);
         return;
     }
     Confirmed = true;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "QtPlatform.h"
+#include "WidgetState.h"
 
 TFrmLux* FrmLux = nullptr;
 
@@ -83,8 +84,7 @@ void TFrmLux::Timer1Timer() {
     if (!isVisible()) return;
     for (int i = 0; i < 3; ++i) {
         if (TB[i]->value() < MinLevel) TB[i]->setValue(MinLevel);
-        const QString text = QString::number(TB[i]->value()) + " %";
-        if (GL[i]->text() != text) GL[i]->setText(text);
+        SetCaption(GL[i], QString::number(TB[i]->value()) + " %");
     }
 }
 

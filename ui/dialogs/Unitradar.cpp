@@ -82,6 +82,7 @@ TFrmRadar::TFrmRadar(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmRadar::showEvent(QShowEvent* event) {
@@ -89,14 +90,8 @@ void TFrmRadar::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TFrmRadar::hideEvent(QHideEvent* event) {
-    Timer1->stop();
-    QDialog::hideEvent(event);
-}
-
 void TFrmRadar::FormShow() {
     Confirmed = false;
-    Timer1->start();
 }
 
 void TFrmRadar::GBOkClick() {

@@ -34,8 +34,7 @@ public:
     explicit TNameKeys(TFrmSelect& dialog) : QObject(&dialog), d_(dialog) {}
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) d_.LBFiles->clearSelection();
-        if (e->type() == QEvent::KeyRelease)
-            d_.EdtNomeFile->setToolTip(P(d_.AddDefaultExtension(B(d_.EdtNomeFile->text()))));
+        if (e->type() == QEvent::KeyRelease) d_.UpdateNameHint();
         return false;
     }
 
@@ -104,6 +103,7 @@ TFrmSelect::TFrmSelect(QWidget* parent) : QDialog(parent) {
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    RunWhileShown(this, Timer1);
 }
 
 void TFrmSelect::showEvent(QShowEvent* event) {
@@ -139,7 +139,6 @@ void TFrmSelect::FormShow() {
     }
     if (!Title.empty()) setWindowTitle(Q(Title));
     Timer1Timer();
-    Timer1->start();
 }
 
 void TFrmSelect::ApplyFilter(int index) {
@@ -193,7 +192,7 @@ void TFrmSelect::GBApriClick() {
         } else if (exists) {
             ChosenFiles.push_back(path);
         } else {
-            MessageBox("The file doesn't exist", "Panelwright", TButtons::Ok);
+            ShowMessage("The file doesn't exist");
             return;
         }
     }
@@ -205,7 +204,6 @@ void TFrmSelect::GBApriClick() {
 void TFrmSelect::GBAnnullaClick() { reject(); }
 
 void TFrmSelect::done(int result) {
-    Timer1->stop();
     SaveMode = false;
     MultipleSelection = false;
     Title.clear();

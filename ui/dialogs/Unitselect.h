@@ -47,6 +47,8 @@ public:
     void Timer1Timer();
     // The full path a typed name stands for.
     std::string AddDefaultExtension(const std::string& name) const;
+    // The name box's hint: that full path.
+    void UpdateNameHint();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,7 +57,6 @@ protected:
 private:
     void ApplyFilter(int index);
     void ListFiles(const std::string& mask);
-    void UpdateNameHint();
 };
 
 extern TFrmSelect* FrmSelect;

@@ -306,28 +306,20 @@ void TPgConf::TickPixelSize() {
 }
 
 void TPgConf::TickModality() {
-    if (F.Online) {
-        GBPreview->SetImage(1);
-        SetCaption(GBPreview, "  ONLINE  -  In this modality you can send image/text to the graphic display");
-        SetFontColour(GBPreview, clGreen);
-        if (IOnline->property("imageIndex").toInt() != 1) {
-            IOnline->setProperty("imageIndex", 1);
-            IOnline->setPixmap(ImageListPixmap(1, 32));
-        }
-        SetShown(IOnline, false);
-        SetShown(GLOnline, false);
-    } else {
-        GBPreview->SetImage(2);
-        SetCaption(GBPreview, "  OFFLINE");
-        SetFontColour(GBPreview, clRed);
-        if (IOnline->property("imageIndex").toInt() != 2) {
-            IOnline->setProperty("imageIndex", 2);
-            IOnline->setPixmap(ImageListPixmap(2, 32));
-        }
-        SetShown(IOnline, true);
-        SetShown(GLOnline, true);
-        SetCaption(GLOnline, "OFFLINE - Read/Send graphic display configuration to select online modality");
+    const bool online = F.Online;
+    const int image = online ? 1 : 2;
+    GBPreview->SetImage(image);
+    SetCaption(GBPreview, online ? "  ONLINE  -  In this modality you can send image/text to the graphic display"
+                                 : "  OFFLINE");
+    SetFontColour(GBPreview, online ? clGreen : clRed);
+    if (IOnline->property("imageIndex").toInt() != image) {
+        IOnline->setProperty("imageIndex", image);
+        IOnline->setPixmap(ImageListPixmap(image, 32));
     }
+    // ONLINE hides the lamp and what OFFLINE means.
+    SetShown(IOnline, !online);
+    SetShown(GLOnline, !online);
+    if (!online) SetCaption(GLOnline, "OFFLINE - Read/Send graphic display configuration to select online modality");
 }
 
 // ---------------------------------------------------------------- wall preview
@@ -419,13 +411,9 @@ void TPgConf::RememberWallSize() {
     acceptedDown_ = CSVert->value();
 }
 
-bool TPgConf::ConfirmTextLoss() {
-    if (!F.TextModified) return true;
-    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
-}
-
 bool TPgConf::AcceptWallSizeChange() {
-    if (wallSizeQuestionAsked_ || ConfirmTextLoss()) return true;
+    // A change of the wall size empties every line editor.
+    if (wallSizeQuestionAsked_ || F.PgText->ConfirmTextLoss()) return true;
     // Kept: both spinners back to the wall the editors are laid out for.
     const QSignalBlocker blockAcross(CSHor), blockDown(CSVert);
     CSHor->setValue(acceptedAcross_);

@@ -97,6 +97,8 @@ public:
     // ---- The wall set-up ----
     // What the page holds (the spinners, the vertical mode, the window's tables, the levels).
     WallSetup PageSetup() const;
+    // A set-up's brightness levels and CP540 data onto the page.
+    void TakeLevelsAndCp540(const WallSetup& setup);
 
     // ---- Configuration on the controller (PgConf_device.cpp) ----
     DisplayConfiguration FormToConfiguration() const;
@@ -122,10 +124,6 @@ public:
     void GLLuxClick();
     // Swallows the keys the line-address combos do not take.
     void InstallLineAddressKeyFilter();
-
-    // A change of the wall size empties every line editor: asks first when the texts are
-    // modified. True to go on.
-    bool ConfirmTextLoss();
 
 private:
     void SetHeightMode(int mode);

@@ -10,6 +10,7 @@
 
 #include "LineAddress.h"
 #include "PgConf.h"
+#include "PgText.h"
 #include "QtPlatform.h"
 #include "Unit1.h"
 #include "Unitcreazionelinee.h"
@@ -18,7 +19,8 @@
 
 namespace {
 // Typed characters other than digits and '.' go nowhere; keys without a character
-// (arrows, Delete, Home, Tab, ...) and the control characters (Backspace, Enter) pass.
+// (arrows, Home, Tab, ...) and the control characters (Backspace, Enter, and Delete,
+// which X11 delivers with the DEL character) pass.
 class TLineAddressKeys final : public QObject {
 public:
     using QObject::QObject;
@@ -27,7 +29,7 @@ public:
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (text.isEmpty()) return false;
         const int ch = text.at(0).unicode();
-        if (ch < 32) return false;
+        if (ch < 32 || ch == 127) return false;
         // IsNumericKey's codes 37..40 are the arrow keys, not the characters % & ' (.
         return !IsNumericKey(ch) || (ch >= 37 && ch <= 40);
     }
@@ -45,7 +47,7 @@ void TPgConf::InstallLineAddressKeyFilter() {
 
 void TPgConf::NuovoExecute() {
     // New empties every line editor, whatever the wall size.
-    if (!ConfirmTextLoss()) return;
+    if (!F.PgText->ConfirmTextLoss()) return;
     const TWallSizeQuestionAsked asked(*this);
     F.BuildControlTables();
     CSVert->setValue(2);

@@ -3,23 +3,19 @@
 #include <QCheckBox>
 #include <QSpinBox>
 
-#include <cstring>
-
 #include "DeviceAction.h"
 #include "Global.h"
 #include "LineAddress.h"
 #include "PgConf.h"
 #include "PgMemory.h"
+#include "PgText.h"
 #include "Unit1.h"
-#include "Unitlux.h"
 #include "Unitsrv.h"
 #include "Utils.h"
 #include "WallSetup.h"
 
 namespace {
 const char* const NotAnswering = "The display is not answering, please check the connection.";
-
-void Tell(const std::string& text) { MessageBox(text, "Panelwright", TButtons::Ok); }
 }  // namespace
 
 DisplayConfiguration TPgConf::FormToConfiguration() const { return ConfigurationOf(PageSetup()); }
@@ -27,7 +23,8 @@ DisplayConfiguration TPgConf::FormToConfiguration() const { return Configuration
 TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& config) {
     const int across = SpinnerValueFor(config.Across, CSHor->value(), CSHor->maximum());
     const int down = SpinnerValueFor(config.Down, CSVert->value(), CSVert->maximum());
-    if ((across != CSHor->value() || down != CSVert->value()) && !ConfirmTextLoss()) return TApplied::Declined;
+    if ((across != CSHor->value() || down != CSVert->value()) && !F.PgText->ConfirmTextLoss())
+        return TApplied::Declined;
     {
         // Across first, then down: the wall-size rule may lower across again.
         const TWallSizeQuestionAsked asked(*this);
@@ -38,17 +35,10 @@ TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& confi
     WallSetup page = PageSetup();
     const ConfigurationApplied applied = ApplyConfiguration(config, page);
     F.LineAddresses = page.LineAddresses;
-    F.Cp540Unit = page.Cp540Unit;
-    F.Cp540Height = page.Cp540Height;
-    std::memcpy(F.Cp540DisplayTable, page.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
-    if (FrmLux) {
-        FrmLux->Level1 = page.Brightness[0];
-        FrmLux->Level2 = page.Brightness[1];
-        FrmLux->Level3 = page.Brightness[2];
-    }
+    TakeLevelsAndCp540(page);
     if (applied.complete) return TApplied::Whole;
     // Shown as far as it fits, and said so: the page is not what the controller holds.
-    Tell(ConfigurationLeftOutText(config, page, applied));
+    ShowMessage(ConfigurationLeftOutText(config, page, applied));
     return TApplied::Partly;
 }
 
@@ -61,7 +51,7 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
             TAnswer::Yes)
             return false;
         if (!F.FindFirmwareFiles()) {
-            Tell("There are some missing files. It's not possible to upgrade graphic display.");
+            ShowMessage("There are some missing files. It's not possible to upgrade graphic display.");
             return false;
         }
         // The upgrade runs inside this read's action, on its open link ("Update System" shown).
@@ -69,7 +59,7 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
     }
     DisplayConfiguration config;
     if (version.empty() || !SA->ReadConfiguration(config)) {
-        Tell(NotAnswering);
+        ShowMessage(NotAnswering);
         F.repaint();
         return false;
     }
@@ -90,7 +80,7 @@ void TPgConf::LeggiConfigurazioneExecute() {
 
 bool TPgConf::SendConfigurationWork() {
     if (!SA->SendConfiguration(FormToConfiguration())) {
-        Tell(NotAnswering);
+        ShowMessage(NotAnswering);
         F.repaint();
         return false;
     }
@@ -102,11 +92,11 @@ bool TPgConf::SendConfigurationWork() {
 bool TPgConf::SendableLineAddresses() {
     const int across = CSHor->value(), down = CSVert->value();
     if (HasRepeatedLineAddresses(F.LineAddresses, across, down)) {
-        Tell("Some lines are repeated. It's not possible to send configuration.");
+        ShowMessage("Some lines are repeated. It's not possible to send configuration.");
         return false;
     }
     if (HasUndefinedLineAddresses(F.LineAddresses, across, down)) {
-        Tell("Some lines are not defined. It's not possible to send configuration.");
+        ShowMessage("Some lines are not defined. It's not possible to send configuration.");
         return false;
     }
     return true;

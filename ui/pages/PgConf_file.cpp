@@ -11,6 +11,7 @@
 #include "Hourglass.h"
 #include "IniFile.h"
 #include "PgConf.h"
+#include "PgText.h"
 #include "Platform.h"
 #include "Unit1.h"
 #include "Unitlux.h"
@@ -39,13 +40,24 @@ WallSetup TPgConf::PageSetup() const {
     return s;
 }
 
+void TPgConf::TakeLevelsAndCp540(const WallSetup& setup) {
+    if (FrmLux) {
+        FrmLux->Level1 = setup.Brightness[0];
+        FrmLux->Level2 = setup.Brightness[1];
+        FrmLux->Level3 = setup.Brightness[2];
+    }
+    F.Cp540Unit = setup.Cp540Unit;
+    F.Cp540Height = setup.Cp540Height;
+    std::memcpy(F.Cp540DisplayTable, setup.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
+}
+
 bool TPgConf::SaveConfigFile(const std::string& path) {
     // The file's other sections stay as they are.
     TIniFile ini(path);
     PageSetup().Write(ini);
     if (ini.UpdateFile()) return true;
     // The configuration is still only in the window: say so, and keep it marked modified.
-    MessageBox(WriteFailedText(path), "Panelwright", TButtons::Ok);
+    ShowMessage(WriteFailedText(path));
     return false;
 }
 
@@ -53,33 +65,26 @@ bool TPgConf::LoadConfigFile(const std::string& path) {
     // An .xls sheet or any other file that is not one loses nothing of the page.
     const WallConfigFileCheck check = CheckWallConfigFile(path);
     if (check != WallConfigFileCheck::Ok) {
-        MessageBox(WallConfigFileCheckText(check, path), "Panelwright", TButtons::Ok);
+        ShowMessage(WallConfigFileCheckText(check, path));
         return false;
     }
     WallConfigFile cfg;
     cfg.Read(TIniFile(path));
     cfg.KeepInRanges();
-    if (!F.Starting && (cfg.Down != CSVert->value() || cfg.Across != CSHor->value()) && !ConfirmTextLoss())
+    if (!F.Starting && (cfg.Down != CSVert->value() || cfg.Across != CSHor->value()) && !F.PgText->ConfirmTextLoss())
         return false;
     const TWallSizeQuestionAsked asked(*this);
     // Through the spin edits, so that their limits and the wall-size change apply.
     CSVert->setValue(cfg.Down);
     CSHor->setValue(cfg.Across);
     CHVerticale->setChecked(cfg.VerticalMode);
-    if (FrmLux) {
-        FrmLux->Level1 = cfg.Brightness[0];
-        FrmLux->Level2 = cfg.Brightness[1];
-        FrmLux->Level3 = cfg.Brightness[2];
-    }
+    TakeLevelsAndCp540(cfg);
     const int down = std::min(CSVert->value(), F.MaxDown), across = std::min(CSHor->value(), F.MaxAcross);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
             for (int n = 0; n < LineSlots; ++n) F.LineAddresses.Address[x][y][n] = cfg.LineAddresses.Address[x][y][n];
             F.LineAddresses.HeightMode[x][y] = cfg.LineAddresses.HeightMode[x][y];
         }
-    F.Cp540Unit = cfg.Cp540Unit;
-    F.Cp540Height = cfg.Cp540Height;
-    std::memcpy(F.Cp540DisplayTable, cfg.Cp540DisplayTable, sizeof F.Cp540DisplayTable);
     F.ConfigModified = false;
     F.Online = false;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Rules of the "Diagnostic" page that need no widget: the clock and temperature
-// texts, the order of date-times, the automatic tests' stepping and the option
-// tool bar the image editor's tool asks for. Texts are Windows-1252.
+// texts, the order of date-times and the automatic tests' stepping. Texts are
+// Windows-1252.
 #include <optional>
 #include <string>
 

@@ -15,7 +15,6 @@
 namespace {
 const char* const CommunicationError = "Communication error";
 
-void Tell(const std::string& text) { MessageBox(text, "Panelwright", TButtons::Ok); }
 
 // The date and time as the system writes them.
 std::string SystemDateTimeText(const TDateParts& t) {
@@ -30,7 +29,7 @@ void TPgDiagnostic::AggiornaOraExecute() {
     if (!SA->SetClock()) {
         // The action closes the link at its end (unless the clock is read continuously).
         action.Fail();
-        Tell(CommunicationError);
+        ShowMessage(CommunicationError);
         F.repaint();
     }
 }
@@ -40,10 +39,10 @@ void TPgDiagnostic::LeggiOraExecute() {
     if (!action) return;
     const std::optional<TDateParts> t = SA->ReadClock();
     if (t) {
-        Tell(SystemDateTimeText(*t));
+        ShowMessage(SystemDateTimeText(*t));
     } else {
         action.Fail();
-        Tell(CommunicationError);
+        ShowMessage(CommunicationError);
     }
     F.repaint();
 }
@@ -53,7 +52,7 @@ void TPgDiagnostic::DBLetturaOraClick() {
     if (!action) return;
     if (!SA->ReadClock()) {
         action.Fail();
-        Tell(CommunicationError);
+        ShowMessage(CommunicationError);
         return;  // the action closes the link
     }
     // On before the action ends: it leaves the link open for the clock tick.

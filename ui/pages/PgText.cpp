@@ -26,6 +26,7 @@
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
 #include "PgConf.h"
+#include "PgTextLogic.h"
 #include "Platform.h"
 #include "QtPlatform.h"
 #include "Radar.h"
@@ -408,8 +409,6 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
     if (F.PgConf && F.PgConf->GBUpdateLux) click(F.PgConf->GBUpdateLux, &TForm1::GBUpdateLuxClick);
     QObject::connect(TBLum, &QSlider::valueChanged, Tab, [this] { F.TBLumChange(); });
     QObject::connect(TBScroll, &QSlider::valueChanged, Tab, [this] { F.TBScrollChange(); });
-    SendFocusedTextHook = [this] { F.GBSelTestoClick(); };
-    StepScrollPreviewHook = [this](bool restart) { StepScrollPreview(restart); };
     FieldDialogHook = [this](int type) {
         if (type == FieldType::CountUp || type == FieldType::CountUpTenths) F.InserisciUpExecute();
         else if (type == FieldType::CountDown) F.InserisciDownExecute();
@@ -499,9 +498,7 @@ void TPgText::LayoutScrollPreview() {
     const bool vertical = F.PgConf->CHVerticale->isChecked();
     {
         // Memo dots: the largest that lets three memos stand one under another.
-        const int room = GBEditing->height() - 16;
-        wall::DotGeometry g{2, 1, 1, 1};
-        if (3 * (wall::MatrixSize(g, 1, 8).height + 4) > room) g = {1, 1, 1, 1};
+        const wall::DotGeometry g = MemoDotGeometry(GBEditing->height() - 16);
         const wall::Size memo = wall::MatrixSize(g, 1, 8);
         for (int m = 0; m < 15; ++m) {
             TLedMatrix* mm = MemoTable[size_t(m)];
@@ -588,7 +585,7 @@ void TPgText::LayoutScrollPreview() {
         ScrollEnabled = true;
         const int left = wall::ScrollPanelLeft(across, first ? first->x() : 0);
         SetGeometryIfChanged(PPreviewScroll, QRect(left, top, across * 2 * W, ScrollHeight * H));
-        if (StepScrollPreviewHook) StepScrollPreviewHook(false);
+        StepScrollPreview(false);
         placed = true;
     };
     for (int r = 0; r < F.MaxDown && !placed; ++r) {
@@ -605,24 +602,12 @@ void TPgText::LayoutScrollPreview() {
         }
     }
     {
-        // Dots of the scrolling row: 16 characters a display at single height, 8 at double,
-        // as large as the panel lets them be.
-        const int rowH = ScrollHeight * H;
-        const int chars = across * 16 / ScrollHeight;
-        const int perChar = (across * 2 * W) / chars;
-        wall::DotGeometry g{1, 1, 1, 1};
-        for (int ds = 12; ds >= 1; --ds) {
-            const int sp = std::max(1, ds / 3);
-            const wall::DotGeometry t{ds, sp, sp + 1, sp};
-            if (5 * ds + 4 * sp + 1 + t.charSpacing <= perChar && 7 * ds + 6 * sp + 1 <= rowH) {
-                g = t;
-                break;
-            }
-        }
-        GLPreviewScroll->SetGeometry(g);
-        GLPreviewScroll->SetColumns(chars);
+        // Dots of the scrolling row, as large as the panel lets them be.
+        const ScrollRowDots dots = ScrollRowPreviewDots(across, ScrollHeight, l.editor);
+        GLPreviewScroll->SetGeometry(dots.geometry);
+        GLPreviewScroll->SetColumns(dots.columns);
         const QSize s = GLPreviewScroll->sizeHint();
-        GLPreviewScroll->move((PPreviewScroll->width() - s.width()) / 2, (rowH - s.height()) / 2);
+        GLPreviewScroll->move((PPreviewScroll->width() - s.width()) / 2, (ScrollHeight * H - s.height()) / 2);
     }
     SetShown(PPreviewScroll, placed);
 
@@ -779,7 +764,7 @@ void TPgText::ED10Click() {
 
 void TPgText::ED0KeyUp(QLineEdit* editor, int key) {
     F.TextModified = true;
-    if (F.Online && CHAuto->isChecked() && SendFocusedTextHook) SendFocusedTextHook();
+    if (F.Online && CHAuto->isChecked()) F.GBSelTestoClick();
     NavigateLineEditors(editor, key);
 }
 
@@ -787,7 +772,9 @@ void TPgText::ED0DblClick() {
     int x, y, n;
     if (!FindFocusedLineEditor(x, y, n)) return;
     const int type = F.LineFields.Cells[x][y][n].type;
-    if ((type == 20 || type == 21 || type == 22 || type == 23 || type == 27) && FieldDialogHook) FieldDialogHook(type);
+    using namespace FieldType;
+    const bool hasDialog = type == CountUp || type == CountDown || type == CountUpTenths || type == Lap || type == Radar;
+    if (hasDialog && FieldDialogHook) FieldDialogHook(type);
 }
 
 void TPgText::EdtScrollKeyUp() { F.TextModified = true; }

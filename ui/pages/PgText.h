@@ -64,10 +64,6 @@ public:
     QCheckBox* CHTuttiCont = nullptr;
 
     // ---- State ----
-    int EditorCount = 60;
-    int EditorsPerRow = 6;
-    // Counter steps in milliseconds of a day: one second, one tenth, zero.
-    int64_t CountStepSecond = 1000, CountStepTenth = 100, CountStepZero = 0;
     bool SelectedCellFound = false;
     int SelectedCellX = 0, SelectedCellY = 0, SelectedCellN = 0;
     bool ScrollEnabled = false;
@@ -81,10 +77,8 @@ public:
     // The text page last opened or saved ("" after New).
     std::string CurrentTextFile;
     ScrollPreviewState ScrollPreview;
-    // Hooks of the live-sending and field actions (unset: nothing happens).
-    std::function<void(bool restart)> StepScrollPreviewHook;
-    std::function<void()> SendFocusedTextHook;      // typing with "Send on changing text"
-    std::function<void(int type)> FieldDialogHook;  // double click on a counter, lap or radar
+    // The dialog a double click on a counter, lap or radar field opens (replaceable for tests).
+    std::function<void(int type)> FieldDialogHook;
 
     // ---- Control tables ----
     // EditorTable, MemoTable and RadioTable; every editor emptied.
@@ -127,6 +121,8 @@ public:
     // Loads a page into the editors, all or nothing; false (and a message) when it does not read.
     bool LoadTextPage(const std::string& fileName);
     void ClearAllLines();
+    // Asks before the editors' texts are lost while they are modified; true to go on.
+    bool ConfirmTextLoss();
     int CheckedScrollLineCode() const;
     void NuovoFileExecute();
     void ApriTestoExecute();
@@ -158,7 +154,9 @@ public:
     void LampeggioExecute();
     void AbilitaBlinkClick();
     void DisabilitaBlinkClick();
-    void RunCounterCommand(int command, bool all);
+    // The counter buttons: on the focused counter, or on all with "Apply to all counters".
+    enum class TCounterCommand { Reset, Minus, Start, Stop, Plus };
+    void RunCounterCommand(TCounterCommand command);
     void GBResetCountClick();
     void GBStartCountClick();
     void GBStopCountClick();

@@ -208,7 +208,9 @@ void TPgText::StepLapCounter(int x, int y, int n, int delta) {
     ShowCounterLine(x, y, true, n);
 }
 
-void TPgText::RunCounterCommand(int command, bool all) {
+void TPgText::RunCounterCommand(TCounterCommand command) {
+    F.update();
+    const bool all = CHTuttiCont->isChecked();
     // A device action; the link stays open while a counter runs, for the tick's sends.
     TDeviceAction action(
         F,
@@ -233,55 +235,39 @@ void TPgText::RunCounterCommand(int command, bool all) {
                 const bool lap = e.type == FieldType::Lap;
                 const int64_t second = TenthsPerSecond;
                 switch (command) {
-                    case 0:
+                    case TCounterCommand::Reset:
                         if (lap) break;
                         e.running = false;
                         e.current = e.start;
                         ShowCounterLine(x, y, true, n);
                         break;
-                    case 1:
+                    case TCounterCommand::Minus:
                         if (lap) StepLapCounter(x, y, n, -1);
                         else TickCounters(x, y, n, -second, true);
                         break;
-                    case 2:
+                    case TCounterCommand::Start:
                         if (lap) break;
                         e.running = true;
                         TickCounters(x, y, n, 0, true);
                         break;
-                    case 3:
+                    case TCounterCommand::Stop:
                         if (lap) break;
                         e.running = false;
                         ShowCounterLine(x, y, true, n);
                         break;
-                    case 4:
+                    case TCounterCommand::Plus:
                         if (lap) StepLapCounter(x, y, n, +1);
                         else TickCounters(x, y, n, second, true);
                         break;
-                    default: break;
                 }
             }
 }
 
-void TPgText::GBResetCountClick() {
-    F.update();
-    RunCounterCommand(0, CHTuttiCont->isChecked());
-}
-void TPgText::GBCountMenoClick() {
-    F.update();
-    RunCounterCommand(1, CHTuttiCont->isChecked());
-}
-void TPgText::GBStartCountClick() {
-    F.update();
-    RunCounterCommand(2, CHTuttiCont->isChecked());
-}
-void TPgText::GBStopCountClick() {
-    F.update();
-    RunCounterCommand(3, CHTuttiCont->isChecked());
-}
-void TPgText::GBCountPiuClick() {
-    F.update();
-    RunCounterCommand(4, CHTuttiCont->isChecked());
-}
+void TPgText::GBResetCountClick() { RunCounterCommand(TCounterCommand::Reset); }
+void TPgText::GBCountMenoClick() { RunCounterCommand(TCounterCommand::Minus); }
+void TPgText::GBStartCountClick() { RunCounterCommand(TCounterCommand::Start); }
+void TPgText::GBStopCountClick() { RunCounterCommand(TCounterCommand::Stop); }
+void TPgText::GBCountPiuClick() { RunCounterCommand(TCounterCommand::Plus); }
 
 // ---------------------------------------------------------------- steps of the tick
 

@@ -36,11 +36,6 @@ std::string TextFolder(TForm1& f) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
-
-bool AskToContinue(TForm1& f) {
-    if (!f.TextModified) return true;
-    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- page model
@@ -97,7 +92,7 @@ void TPgText::ApplyPageModel(const TextPage& page) {
 bool TPgText::SaveTextPage(const std::string& fileName) {
     std::string error;
     if (::SaveTextPage(fileName, BuildPageModel(), F.Across(), F.Down(), &error)) return true;
-    MessageBox(WriteFailedText(fileName), "Panelwright", TButtons::Ok);
+    ShowMessage(WriteFailedText(fileName));
     return false;
 }
 
@@ -105,7 +100,7 @@ bool TPgText::LoadTextPage(const std::string& fileName) {
     TextPage page = BuildPageModel();
     std::string error;
     if (!::LoadTextPage(fileName, F.Down(), page, &error)) {
-        MessageBox("The text page " + fileName + " cannot be read.\r\n" + error, "Panelwright", TButtons::Ok);
+        ShowMessage("The text page " + fileName + " cannot be read.\r\n" + error);
         return false;
     }
     ApplyPageModel(page);
@@ -129,15 +124,20 @@ void TPgText::ClearAllLines() {
 
 // ---------------------------------------------------------------- file actions
 
+bool TPgText::ConfirmTextLoss() {
+    if (!F.TextModified) return true;
+    return MessageBox("All changes will be lost.\r\nContinue?", "Panelwright", TButtons::YesNo) == TAnswer::Yes;
+}
+
 void TPgText::NuovoFileExecute() {
-    if (!AskToContinue(F)) return;
+    if (!ConfirmTextLoss()) return;
     ClearAllLines();
     CurrentTextFile.clear();
     SetCaption(GBEditing, "");
 }
 
 void TPgText::ApriTestoExecute() {
-    if (!AskToContinue(F) || !FrmSelect) return;
+    if (!ConfirmTextLoss() || !FrmSelect) return;
     FrmSelect->SaveMode = false;
     FrmSelect->Folder = TextFolder(F);
     FrmSelect->FileName.clear();
@@ -210,7 +210,7 @@ void TPgText::AlignSelectedLine(int mode) {
     int x = 0, y = 0, n = 0;
     if (!FindFocusedLineEditor(x, y, n)) x = y = n = 0;
     if (TextRowHasField(n, y)) {
-        MessageBox("It's not possible to align text. There is an ODT field.", "Panelwright", TButtons::Ok);
+        ShowMessage("It's not possible to align text. There is an ODT field.");
         return;
     }
     std::vector<std::string> texts;

@@ -54,12 +54,12 @@ void TPgText::GBSelTestoClick() {
     if (F.Busy) return;
     int x, y, n;
     if (!FindFocusedLineEditor(x, y, n)) {
-        MessageBox("Select the text to send", "Panelwright", TButtons::Ok);
+        ShowMessage("Select the text to send");
         return;
     }
     const int address = F.LineAddresses.Address[x][y][n];
     if (address == -1) {
-        MessageBox("There is no line. Set the number line in the page 'Line conf.'.", "Panelwright", TButtons::Ok);
+        ShowMessage("There is no line. Set the number line in the page 'Line conf.'.");
         return;
     }
     TDeviceAction action(F, ControllerAddress, TextTries, TextTimeout);
@@ -166,13 +166,13 @@ void TPgText::XlsExecute() {
     // The sheet is checked before anything is connected: a bad file sends nothing.
     const std::string path = XlsSourceFile();
     if (path.empty() || !FileExists(path)) {
-        MessageBox("Check the file", "Panelwright", TButtons::Ok);
+        ShowMessage("Check the file");
         return;
     }
     XlsSheet sheet;
     std::string error;
     if (!ReadXlsSheet(path, sheet, &error)) {
-        MessageBox(error, "Panelwright", TButtons::Ok);
+        ShowMessage(error);
         return;
     }
     TDeviceAction action(F, 0, TextTries, TextTimeout);

@@ -1,7 +1,10 @@
 #pragma once
 // Controls made with the object name the window's code and tests find them by.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
@@ -38,4 +41,18 @@ inline QPushButton* MakePlaceholder(QWidget* parent, const char* name, const QSt
     auto* b = MakeButton(parent, name, caption);
     b->hide();
     return b;
+}
+
+// A combo box that changes only through its list: every key is swallowed, in its editor too.
+class TSwallowKeys final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    }
+};
+inline void SwallowKeys(QComboBox* combo) {
+    auto* filter = new TSwallowKeys(combo);
+    combo->installEventFilter(filter);
+    if (combo->lineEdit()) combo->lineEdit()->installEventFilter(filter);
 }

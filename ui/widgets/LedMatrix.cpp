@@ -7,8 +7,6 @@
 
 #include "PanelFont.h"
 
-QColor ColorFromWin(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
 namespace {
 
 TPanelFont& Font() {

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "WallLayout.h"
-
-// Windows colour value 0x00BBGGRR as a Qt colour (0x0000FF is red).
-QColor ColorFromWin(uint32_t bgr);
+#include "WidgetState.h"  // ColorFromWin
 
 class TLedMatrix : public QWidget {
     Q_OBJECT

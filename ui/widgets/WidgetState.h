@@ -1,6 +1,7 @@
 #pragma once
 // Setters the 100 ms tick and the pages use on their controls: each changes a
 // control only when the value differs, so nothing repaints ten times a second.
+// Also the one conversion of Windows colour values.
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +9,9 @@
 #include <QWidget>
 
 #include <cstdint>
+
+// Windows colour value 0x00BBGGRR as a Qt colour (0x0000FF is red).
+inline QColor ColorFromWin(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // Shown or hidden by its own flag (what the parent would show, whether or not the parent is shown).
 inline bool Shown(const QWidget* w) { return w && !w->isHidden(); }
@@ -35,7 +39,7 @@ inline void SetGeometryIfChanged(QWidget* w, const QRect& r) {
 // Text colour of a control as a Windows colour value 0x00BBGGRR.
 inline void SetFontColour(QWidget* w, uint32_t colour) {
     if (!w) return;
-    const QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    const QColor c = ColorFromWin(colour);
     QPalette p = w->palette();
     if (p.color(QPalette::WindowText) == c) return;
     p.setColor(QPalette::WindowText, c);
