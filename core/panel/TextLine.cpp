@@ -7,7 +7,7 @@ int FormatTextLineFrame(uint8_t* buffer, const std::string& text, bool blink, in
                         int lineCode) {
     int p = 0;
     buffer[p++] = 0x02;
-    const bool longForm = lineCode >= 128 && lineCode <= 255 && lineCode != 160;
+    const bool longForm = lineCode >= 128 && lineCode <= 255 && lineCode != ClearDisplayLineCode;
     if (longForm) {
         buffer[p++] = static_cast<uint8_t>(lineCode);
         buffer[p++] = static_cast<uint8_t>('0' + digit1);
@@ -18,7 +18,7 @@ int FormatTextLineFrame(uint8_t* buffer, const std::string& text, bool blink, in
         return p;
     }
     uint8_t lineChar;
-    if (lineCode == 160)
+    if (lineCode == ClearDisplayLineCode)
         lineChar = 0xA0;
     else if (lineCode <= 9)
         lineChar = static_cast<uint8_t>('0' + lineCode);
@@ -26,7 +26,7 @@ int FormatTextLineFrame(uint8_t* buffer, const std::string& text, bool blink, in
         lineChar = static_cast<uint8_t>(lineCode + 0x37);
     buffer[p++] = lineChar;
     buffer[p++] = static_cast<uint8_t>('0' + digit1);
-    if (blink && lineCode != 160) {
+    if (blink && lineCode != ClearDisplayLineCode) {
         buffer[p++] = 0xA7;
         buffer[p++] = 'B';
     }

@@ -58,7 +58,7 @@ bool HasCountedField(const std::string& text) {
 bool AppendFrame(uint8_t* buffer, int& pos, const std::string& text, bool blink, int digit2, int lineCode,
                  std::string* error) {
     // Long-form frames carry the whole text: refuse what passes the frame buffer.
-    if (text.size() + 5 > CompilerFrameSize && lineCode >= 128 && lineCode <= 255 && lineCode != 160) {
+    if (text.size() + 5 > CompilerFrameSize && lineCode >= 128 && lineCode <= 255 && lineCode != ClearDisplayLineCode) {
         if (error) *error = "Text line too long for one frame (" + std::to_string(text.size()) + " characters)";
         return false;
     }

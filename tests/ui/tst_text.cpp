@@ -631,6 +631,24 @@ private slots:
         }
         QCOMPARE(prompter.messages[0], std::string("Check the file"));
         QCOMPARE(link.sim.FrameCount(), size_t(0));
+
+        // A line the display's character set cannot hold would go out changed: refused, nothing sent.
+        const std::string foreign = app.Path("foreign.xls").toStdString();
+        std::ofstream(script) << "import sys, xlwt\n"
+                                 "b = xlwt.Workbook(encoding='utf-8')\n"
+                                 "s = b.add_sheet('L')\n"
+                                 "for r in range(10):\n"
+                                 "    s.write(r, 0, u'\\u0416ar' if r in (6, 8) else u'L%d' % (r + 1))\n"
+                                 "b.save(sys.argv[1])\n";
+        QCOMPARE(std::system(("/usr/bin/python3 '" + script + "' '" + foreign + "'").c_str()), 0);
+        prompter.messages.clear();
+        FrmFile->EdtXls->setText(QString::fromStdString(foreign));
+        f->XlsExecute();
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{"These rows of the sheet have characters the display cannot show: 7, 9. "
+                                          "Correct them in the sheet."});
+        QVERIFY(!T(f).LinkOpen());
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
     }
 
     // The page with fields in its editors, and the counter panel of a selected counter.

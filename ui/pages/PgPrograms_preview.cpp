@@ -14,6 +14,7 @@
 #include "QtPlatform.h"
 #include "TextPage.h"
 #include "TextRows.h"
+#include "TextLine.h"
 #include "Unit1.h"
 #include "Unitgraphic.h"
 #include "Unitsrv.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int StepTries = 2;
 constexpr int StepTimeout = 200;
 constexpr int StepSlot = 2;
-constexpr int StopScrollCode = 144;
 }  // namespace
 
 TPreviewState TPgPrograms::PreviewState() const {
@@ -134,7 +134,7 @@ bool TPgPrograms::SendStepToDisplay(const std::string& path) {
             SA->SendTextLine(FrameSafeText(F.LineFields.StepScrollText), F.LineFields.StepScrollRow, false, brightness,
                              F.LineFields.StepScrollHeight);
         else
-            SA->SendTextLine("1234567890", StopScrollCode, false, brightness, F.PgText->ScrollHeight);
+            SA->SendTextLine("1234567890", StopScrollLineCode, false, brightness, F.PgText->ScrollHeight);
     } else if (ext == ".bmp") {
         // The wall takes a wall-size 1-bit picture: any bitmap is read by colour into that
         // form first (exactly black lit).

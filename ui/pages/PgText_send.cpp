@@ -15,6 +15,7 @@
 #include "PgText.h"
 #include "Platform.h"
 #include "QtPlatform.h"
+#include "TextLine.h"
 #include "TextRows.h"
 #include "Unit1.h"
 #include "Unitfile.h"
@@ -22,13 +23,11 @@
 #include "Utils.h"
 #include "WidgetState.h"
 #include "XlsReader.h"
+#include "XlsText1252.h"
 
 namespace {
 constexpr int TextTries = 2;
 constexpr int TextTimeout = 2000;
-constexpr int BrightnessCode = 96;
-constexpr int StopScrollCode = 144;
-constexpr int ClearCode = 160;
 
 }  // namespace
 
@@ -106,9 +105,9 @@ void TPgText::SendScrollText(const std::string& text, bool start) {
     if (start)
         SendLine(text, ScrollLineCode, false);
     else
-        SendLine("12345678", StopScrollCode, false);
+        SendLine("12345678", StopScrollLineCode, false);
     Sleep(10);
-    SendLine(std::to_string(TBScroll->value()), BrightnessCode, false);
+    SendLine(std::to_string(TBScroll->value()), BrightnessLineCode, false);
 }
 
 void TPgText::GBInviaScrollTextClick() {
@@ -123,7 +122,7 @@ void TPgText::TBLumChange() {
     TDeviceAction action(F, ControllerAddress, TextTries, TextTimeout);
     if (!action) return;
     ProcessMessages();
-    SendLine("", BrightnessCode, false);
+    SendLine("", BrightnessLineCode, false);
 }
 
 void TPgText::GBUpdateLuxClick() { TBLumChange(); }
@@ -133,7 +132,7 @@ void TPgText::TBScrollChange() {
     TDeviceAction action(F, ControllerAddress, TextTries, TextTimeout);
     if (!action) return;
     ProcessMessages();
-    SendLine(std::to_string(TBScroll->value()), BrightnessCode, false);
+    SendLine(std::to_string(TBScroll->value()), BrightnessLineCode, false);
 }
 
 void TPgText::GBResetClick() {
@@ -150,9 +149,9 @@ void TPgText::GBResetClick() {
             const int cells = F.LineAddresses.HeightMode[x][y] == 2 ? 1 : 4;
             for (int n = 0; n < cells; ++n) F.LineFields.Cells[x][y][n].running = false;
         }
-    SendLine("1234567890", StopScrollCode, false);
+    SendLine("1234567890", StopScrollLineCode, false);
     Sleep(50);
-    SendLine("1234567890", ClearCode, false);
+    SendLine("1234567890", ClearDisplayLineCode, false);
 }
 
 // ---------------------------------------------------------------- Excel lines
@@ -173,6 +172,15 @@ void TPgText::XlsExecute() {
     std::string error;
     if (!ReadXlsSheet(path, sheet, &error)) {
         ShowMessage(error);
+        return;
+    }
+    // A text the wall's character set cannot hold would go out changed ('?'): say so, send nothing.
+    std::string rows;
+    for (const XlsCellRef& c : XlsCellsOutside1252(sheet))
+        if (c.column == 0 && c.row < F.MaxLineAddress) rows += (rows.empty() ? "" : ", ") + std::to_string(c.row + 1);
+    if (!rows.empty()) {
+        ShowMessage("These rows of the sheet have characters the display cannot show: " + rows +
+                    ". Correct them in the sheet.");
         return;
     }
     TDeviceAction action(F, 0, TextTries, TextTimeout);
