@@ -25,6 +25,7 @@
 #include "Artifacts.h"
 #include "ClientSocket.h"
 #include "FakeClock.h"
+#include "Files.h"
 #include "ImageEditor.h"
 #include "Platform.h"
 #include "PortMap.h"
@@ -101,6 +102,14 @@ public:
 
     QTemporaryDir dir;
 };
+
+// A file's bytes ("" when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+    std::string s;
+    ReadFileBytes(path, s);
+    return s;
+}
+inline std::string ReadAll(const QString& path) { return ReadAll(S(path)); }
 
 // Sets the wall size through the spinners of "Line conf." (lower first, so every pair on
 // the way is allowed) and lays the window out for it; false when the wall is not that size.

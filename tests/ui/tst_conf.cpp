@@ -51,12 +51,6 @@ std::string BlockOf(const DisplayConfiguration& c) {
     return std::string(reinterpret_cast<char*>(b), sizeof b);
 }
 
-std::string ReadAll(const QString& path) {
-    std::string s;
-    ReadFileBytes(S(path), s);
-    return s;
-}
-
 void WriteAll(const QString& path, const std::string& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

@@ -32,9 +32,6 @@ int64_t Seconds(const TDateParts& t) {
     return int64_t(std::mktime(&tm));
 }
 
-// The link's serial port, or on LAN the socket, is open.
-bool LinkOpen() { return SA->LanFlag ? SA->Socket && SA->Socket->Active() : SA->Comm.Enabled(); }
-
 std::vector<std::string> Bodies(TControllerSim& sim) {
     std::vector<std::string> b;
     for (const SimFrame& f : sim.Frames()) b.push_back(f.body);
@@ -82,7 +79,7 @@ private slots:
         QVERIFY(set);
         QVERIFY(std::abs(Seconds(*set) - Seconds(before)) <= 1);
         QCOMPARE(link.sim.Frames().back().raw, ControllerFrame("OW" + digits));
-        QVERIFY(!LinkOpen() || SA->LanFlag);
+        QVERIFY(!SA->LineOpen() || SA->LanFlag);
 
         f->LeggiOra->trigger();
         QCOMPARE(prompter.messages.size(), size_t(1));
@@ -136,7 +133,7 @@ private slots:
         QVERIFY(f->TmOra->isActive());
         QCOMPARE(f->TmOra->interval(), 1000);
         HoldTimers(*f);
-        QVERIFY(LinkOpen());
+        QVERIFY(SA->LineOpen());
         QVERIFY(!f->Busy);
         f->PgDiagnostic->TickClockButtons();
         QVERIFY(d.DBLetturaOra->isHidden());
@@ -180,7 +177,7 @@ private slots:
         SA->Disconnect();
         f->TmOraTimer();
         QCOMPARE(d.MOra->Line(0), std::string("03:05:07"));
-        QVERIFY(LinkOpen());
+        QVERIFY(SA->LineOpen());
 
         // A tick while another action runs reads nothing.
         {
@@ -194,7 +191,7 @@ private slots:
         QTest::mouseClick(d.DBStopReading, Qt::LeftButton);
         QVERIFY(!f->ContinuousClockReading);
         QVERIFY(!f->TmOra->isActive());
-        if (TUiTransport(transport) == TUiTransport::Pty) QVERIFY(!LinkOpen());
+        if (TUiTransport(transport) == TUiTransport::Pty) QVERIFY(!SA->LineOpen());
         f->PgDiagnostic->TickClockButtons();
         QVERIFY(d.MOra->Line(0).empty());
         QVERIFY(d.GLTemp->text().isEmpty());
@@ -343,7 +340,7 @@ private slots:
         QTest::mouseClick(d.GBStop2, Qt::LeftButton);
         QVERIFY(!d.RowTestRunning && !d.ColumnTestRunning);
         QVERIFY(!f->Busy);
-        if (TUiTransport(transport) == TUiTransport::Pty) QVERIFY(!LinkOpen());
+        if (TUiTransport(transport) == TUiTransport::Pty) QVERIFY(!SA->LineOpen());
         const size_t frames = link.sim.FrameCount();
         for (int i = 0; i < 3 * ticksPerStep; ++i) f->TmGraphicTimer();
         QCOMPARE(link.sim.FrameCount(), frames);

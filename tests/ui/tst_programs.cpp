@@ -25,12 +25,6 @@
 namespace {
 
 
-std::string ReadAll(const std::string& path) {
-    std::string s;
-    ReadFileBytes(path, s);
-    return s;
-}
-
 ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;

@@ -40,12 +40,6 @@ std::string Frame(const std::string& text, int code, bool blink = false, int bri
     return TextLineFrameBytes(text, blink, brightness, height, code);
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string s;
-    ReadFileBytes(path, s);
-    return s;
-}
-
 // Shows a printable form of frames on failure.
 QString Hex(const std::vector<std::string>& frames) {
     QStringList out;
