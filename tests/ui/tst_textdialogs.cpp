@@ -192,6 +192,8 @@ private slots:
             r->CBVel->setCurrentIndex(1);
             r->GBOkClick();
         };
+        f->PC->setCurrentWidget(f->TSTesto);  // the editors are laid out on their page
+        f->Timer1Timer();
         f->PgText->EditorTable[0][0][1]->setFocus();
         f->InserisciRadar->trigger();
         f->PgText->EditorTable[0][0][2]->setFocus();

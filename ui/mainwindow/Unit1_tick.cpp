@@ -97,9 +97,15 @@ void TForm1::KeepTimersForWork() {
 
 void TForm1::WallTick() {
     PgConf->TickLineControlsEnabled();
-    if (!Busy) PgConf->LayoutPreview();
-    PgText->TickLayout();
-    PgText->RenderLineTexts(false);
+    // The previews and the editors are seen on their own pages only (the editors follow the
+    // previews): elsewhere the tick leaves them until their page is shown again.
+    const QWidget* page = PC->currentWidget();
+    const bool text = page == TSTesto, wall = text || page == TSConf;
+    if (!Busy && wall) PgConf->LayoutPreview();
+    if (text) {
+        PgText->TickLayout();
+        PgText->RenderLineTexts(false);
+    }
     PgConf->TickLineAddresses();
 }
 
