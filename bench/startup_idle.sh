@@ -49,21 +49,28 @@ echo "  mean ${mean} ms, best ${best} ms (goal < ${startup_goal_ms} ms)"
 failed=0
 [ "$mean" -lt "$startup_goal_ms" ] || { echo "  MISSED: start-up"; failed=1; }
 
-# Idle: CPU ticks (utime + stime, fields 14 and 15 of /proc/<pid>/stat) over
-# the idle window, after a settling second.
+# Idle: CPU ticks (utime + stime, fields 14 and 15 of /proc/<pid>/stat) over three
+# windows of the idle time, after the start has settled; the median is the figure (one
+# window hit by another process on the machine does not move it).
 hz=$(getconf CLK_TCK)
-PANELWRIGHT_QUIT_AFTER_MS=$(( (idle + 3) * 1000 )) "$exe" >/dev/null 2>&1 &
+PANELWRIGHT_QUIT_AFTER_MS=$(( (3 * idle + 4) * 1000 )) "$exe" >/dev/null 2>&1 &
 pid=$!
-sleep 1.5
+sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-a=$(ticks)
-t0=$(date +%s%N)
-sleep "$idle"
-b=$(ticks)
-t1=$(date +%s%N)
+percents=()
+for w in 1 2 3; do
+    a=$(ticks)
+    t0=$(date +%s%N)
+    sleep "$idle"
+    b=$(ticks)
+    t1=$(date +%s%N)
+    elapsed_ms=$(( (t1 - t0) / 1000000 ))
+    p=$(awk -v d=$((b - a)) -v hz="$hz" -v ms="$elapsed_ms" 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
+    echo "  window $w: $((b - a)) ticks over $((elapsed_ms / 1000)) s = ${p} %"
+    percents+=("$p")
+done
 wait "$pid" || true
-elapsed_ms=$(( (t1 - t0) / 1000000 ))
-percent=$(awk -v d=$((b - a)) -v hz="$hz" -v ms="$elapsed_ms" 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
-echo "idle CPU over $((elapsed_ms / 1000)) s: $((b - a)) ticks = ${percent} % of one core (goal < ${idle_goal_percent} %)"
+percent=$(printf '%s\n' "${percents[@]}" | sort -g | sed -n 2p)
+echo "idle CPU, median of 3 windows of ${idle} s: ${percent} % of one core (goal < ${idle_goal_percent} %)"
 awk -v p="$percent" -v g="$idle_goal_percent" 'BEGIN { exit !(p < g) }' || { echo "  MISSED: idle CPU"; failed=1; }
 exit $failed
