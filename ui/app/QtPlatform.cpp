@@ -232,10 +232,13 @@ private:
 };
 }  // namespace
 
-void RunWhileShown(QWidget* dialog, QTimer* timer) {
-    timer->stop();
+QTimer* DialogTimer(QWidget* dialog, std::function<void()> tick) {
+    auto* timer = new QTimer(dialog);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, dialog, std::move(tick));
     dialog->installEventFilter(new TTimerWhileShown(dialog, timer));
     if (dialog->isVisible()) timer->start();
+    return timer;
 }
 
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel) {
@@ -258,12 +261,16 @@ QHBoxLayout* OkCancelRow(QWidget* form, QPushButton*& ok, const char* okName, QP
     ok->setObjectName(okName);
     cancel = new QPushButton("Cancel", form);
     cancel->setObjectName(cancelName);
-    // Enter belongs to the form's own key handling, not to a default button.
-    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
+    return ButtonRow({ok, cancel});
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    for (QPushButton* b : buttons) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
     return row;
 }
 

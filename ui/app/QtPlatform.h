@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "Platform.h"
@@ -84,13 +85,17 @@ void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
 // A dialog's frame: a title and a close button, no minimise or maximise buttons
 // (window managers add them to plain top-level windows).
 void UseDialogFrame(QWidget* dialog);
-// A dialog's own timer runs only while the dialog is shown: a hidden dialog wakes nothing.
-void RunWhileShown(QWidget* dialog, class QTimer* timer);
+// A dialog's 100 ms timer calling tick, running only while the dialog is shown: a hidden
+// dialog wakes nothing.
+class QTimer* DialogTimer(QWidget* dialog, std::function<void()> tick);
 // The dialogs' keys: Enter acts as Ok and Esc as Cancel, whatever control has the focus.
 void InstallOkCancelKeys(QWidget* form, std::function<void()> ok, std::function<void()> cancel);
 // The row of a dialog's Ok and Cancel buttons, right-aligned, neither a default button.
 QHBoxLayout* OkCancelRow(QWidget* form, QPushButton*& ok, const char* okName, QPushButton*& cancel,
                          const char* cancelName, const QString& okCaption = "Ok");
+// A right-aligned row of a dialog's buttons, none a default button (Enter belongs to the
+// dialog's own key handling).
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 // Drops typed characters that IsNumericKey refuses (optionally allowing '.');
 // keys without text (arrows, Delete, ...) pass.
 void InstallNumericKeyFilter(QWidget* widget, bool allowDot = false);

@@ -37,7 +37,6 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
     StaticText1->setStyleSheet("color: blue; text-decoration: underline;");
     DBStopLettura = new QPushButton("Ok", this);
     DBStopLettura->setObjectName("DBStopLettura");
-    DBStopLettura->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
@@ -49,10 +48,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
     top->addLayout(texts);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(DBStopLettura);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({DBStopLettura}));
 
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
     connect(DBStopLettura, &QPushButton::clicked, this, [this] { DBStopLetturaClick(); });

@@ -85,12 +85,7 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     AdvGlowButton11 = MakeButton(this, "AdvGlowButton11", "Insert");
     AdvGlowButton1 = MakeButton(this, "AdvGlowButton1", "Cancel");
     AdvGlowButton2 = MakeButton(this, "AdvGlowButton2", "Start");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {AdvGlowButton11, AdvGlowButton1, AdvGlowButton2}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    QHBoxLayout* buttons = ButtonRow({AdvGlowButton11, AdvGlowButton1, AdvGlowButton2});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(times);
     layout->addWidget(options);
@@ -101,10 +96,7 @@ TFrmCount::TFrmCount(QWidget* parent) : QDialog(parent) {
     connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
     InstallOkCancelKeys(this, [this] { AdvGlowButton11Click(); }, [this] { AdvGlowButton1Click(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 TDateTime TFrmCount::StartTime() const { return TimeOf(SEHour->time()); }

@@ -97,10 +97,7 @@ TFrmDisplay::TFrmDisplay(QWidget* parent) : QDialog(parent) {
     connect(STId, &TClickLabel::clicked, this, [this] { P1Click(); });
     InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { GBEscClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmDisplay::showEvent(QShowEvent* event) {

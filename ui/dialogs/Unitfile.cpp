@@ -144,10 +144,7 @@ TFrmFile::TFrmFile(QWidget* parent) : QDialog(parent) {
     connect(GBLoad, &QPushButton::clicked, this, [this] { GBLoadClick(); });
     InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { GBAnnullaClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
     Saved = ControlSettings();
 }
 

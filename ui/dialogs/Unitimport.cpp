@@ -183,10 +183,7 @@ TFrmImport::TFrmImport(QWidget* parent) : QDialog(parent) {
     InstallOkCancelKeys(
         this, [this] { SBSalvaClick(); }, [this] { GBEscClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
     Timer1Timer();
 }
 

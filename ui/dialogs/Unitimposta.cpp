@@ -80,10 +80,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     InstallNumericKeyFilter(EdtIp, true);
     InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { AdvGlowButton1Click(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmImposta::showEvent(QShowEvent* event) {

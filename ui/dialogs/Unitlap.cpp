@@ -38,12 +38,7 @@ TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     AdvGlowButton11 = MakeButton(this, "AdvGlowButton11", "Insert");
     AdvGlowButton2 = MakeButton(this, "AdvGlowButton2", "Start");
     AdvGlowButton1 = MakeButton(this, "AdvGlowButton1", "Cancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {AdvGlowButton11, AdvGlowButton2, AdvGlowButton1}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    QHBoxLayout* buttons = ButtonRow({AdvGlowButton11, AdvGlowButton2, AdvGlowButton1});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
@@ -53,10 +48,7 @@ TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
     InstallOkCancelKeys(this, [this] { AdvGlowButton11Click(); }, [this] { AdvGlowButton1Click(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmLap::showEvent(QShowEvent* event) {

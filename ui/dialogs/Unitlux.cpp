@@ -53,10 +53,7 @@ TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
     connect(GBOk, &QPushButton::clicked, this, [this] { GBOkClick(); });
     connect(GBAnnulla, &QPushButton::clicked, this, [this] { GBAnnullaClick(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmLux::showEvent(QShowEvent* event) {

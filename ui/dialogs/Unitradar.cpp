@@ -79,10 +79,7 @@ TFrmRadar::TFrmRadar(QWidget* parent) : QDialog(parent) {
         return e->key() == Qt::Key_Escape;
     });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmRadar::showEvent(QShowEvent* event) {

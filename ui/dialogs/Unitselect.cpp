@@ -100,10 +100,7 @@ TFrmSelect::TFrmSelect(QWidget* parent) : QDialog(parent) {
         return false;
     });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    RunWhileShown(this, Timer1);
+    Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
 }
 
 void TFrmSelect::showEvent(QShowEvent* event) {
