@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Codec1252.h"
+
 #include "Utils.h"
 
 namespace {
@@ -86,6 +88,16 @@ size_t ExtDot(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FsPath(const std::string& path1252) { return Cp1252ToUtf8(path1252); }
+
+bool PathFromFs(const std::string& fsName, std::string& out1252) {
+    bool ok = true;
+    std::string bytes = Utf8ToCp1252(fsName, &ok);
+    if (!ok) return false;
+    out1252 = std::move(bytes);
+    return true;
+}
 
 std::string ProgramFolder() {
     const std::string home = HomeFolder();

@@ -6,6 +6,14 @@
 
 #include "Platform.h"
 
+// Paths inside the program are Windows-1252 text like every other text; the file
+// system holds UTF-8 names. Every call that hands a path to the system converts it
+// here, and every name read back from the system comes back through PathFromFs.
+std::string FsPath(const std::string& path1252);
+// A name or path the system gave (UTF-8) as 1252; false when 1252 cannot hold it
+// (or it is not valid UTF-8), and then out is left as it was.
+bool PathFromFs(const std::string& fsName, std::string& out1252);
+
 // The program folder, with a trailing separator: the executable's folder, or
 // PANELWRIGHT_HOME when set (tests use it so they never write beside the binary).
 std::string ProgramFolder();

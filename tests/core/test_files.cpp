@@ -43,6 +43,18 @@ TEST_F(FilesTest, ProgramFolderFollowsHomeOrTheExecutable) {
     EXPECT_EQ(NativePath("/a/b"), "/a/b");
 }
 
+TEST(FsPathTest, ProgramTextAndSystemNamesConvert) {
+    EXPECT_EQ(FsPath("R\xE9sultats/L\xE4ufer.xls"), "R\xC3\xA9sultats/L\xC3\xA4ufer.xls");
+    std::string back = "kept";
+    EXPECT_TRUE(PathFromFs("R\xC3\xA9sultats/\xE2\x82\xAC", back));
+    EXPECT_EQ(back, "R\xE9sultats/\x80");
+    for (const char* fs : {"\xE4\xB8\xAD.txt", "bad\xE9.txt"}) {  // CJK; not UTF-8
+        back = "kept";
+        EXPECT_FALSE(PathFromFs(fs, back)) << fs;
+        EXPECT_EQ(back, "kept");
+    }
+}
+
 TEST_F(FilesTest, MasksMatchAsOnWindows) {
     const struct { const char* name; const char* mask; bool match; } cases[] = {
         {"a.TXT", "*.txt", true}, {"x.s19", "*.S19", true}, {"a.txt", "?.txt", true},
