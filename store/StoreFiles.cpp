@@ -29,6 +29,10 @@ bool IsBareName(const std::string& name) {
     return true;
 }
 
+bool BeginsWithNoCase(const std::string& name, const std::string& prefix) {
+    return name.size() >= prefix.size() && CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
+}
+
 std::string FolderText(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + "/";

@@ -11,6 +11,9 @@
 // separator, no "..", no control character. Anything else could reach outside.
 bool IsBareName(const std::string& name);
 
+// Whether name begins with prefix, in any ASCII letter case.
+bool BeginsWithNoCase(const std::string& name, const std::string& prefix);
+
 // The folder as the store joins names to it: with a trailing "/" ("" stays "").
 std::string FolderText(const std::string& folder);
 

@@ -75,7 +75,7 @@ std::string TFileSys::SavedPath(const std::string& name, const std::string& fold
 }
 
 bool TFileSys::ReadProgram(const std::string& name, const std::string& folder, TStringList& lines) const {
-    if (!IsBareName(name)) return false;
+    if (!IsProgramName(name)) return false;
     const std::string working = WorkingPath(name, folder);
     if (FileExists(working)) return LoadLines(working, lines);
     const std::string saved = SavedPath(name, folder);
@@ -84,7 +84,7 @@ bool TFileSys::ReadProgram(const std::string& name, const std::string& folder, T
 }
 
 bool TFileSys::OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines) {
-    if (!IsBareName(name)) return false;
+    if (!IsProgramName(name)) return false;
     const std::string working = WorkingPath(name, folder);
     if (FileExists(working)) return LoadLines(working, lines);
     const std::string saved = SavedPath(name, folder);
@@ -124,6 +124,14 @@ void TFileSys::RestoreProgramValues(TStringList& lines, int S, int O) const {
 
 bool TFileSys::IsTempCopy(const std::string& fileName) const { return StartsWith(fileName, Prefix); }
 
+bool TFileSys::IsProgramName(const std::string& name) const {
+    return IsBareName(name) && !BeginsWithNoCase(name + "_", Prefix);
+}
+
+bool TFileSys::IsPageName(const std::string& file) const {
+    return IsBareName(file) && !BeginsWithNoCase(file, Prefix);
+}
+
 // ---- Step lines and reading ----
 
 TParPasso TFileSys::PropDiRiga(const std::string& line) const { return ParseStepLine(line); }
@@ -162,7 +170,7 @@ int TFileSys::NumPassiDiStringList(const TStringList& list, const std::string& f
         ++steps;
         if (folder.empty()) continue;
         std::string path;
-        if (IsBareName(file)) {
+        if (IsPageName(file)) {
             if (FileExists(dir + Prefix + file)) path = dir + Prefix + file;
             else if (FileExists(dir + file)) path = dir + file;
         }
@@ -186,22 +194,22 @@ std::string TFileSys::FileDaPasso(const std::string& name, int n, const std::str
     const int at = StepLineIndex(lines, n);
     if (at < 0) return "";
     const std::string file = StepFile(lines[static_cast<size_t>(at)]);
-    return IsBareName(file) ? FolderText(folder) + file : "";
+    return IsPageName(file) ? FolderText(folder) + file : "";
 }
 
 bool TFileSys::EsisteProgramma(const std::string& name, const std::string& folder) const {
-    return IsBareName(name) && (FileExists(WorkingPath(name, folder)) || FileExists(SavedPath(name, folder)));
+    return IsProgramName(name) && (FileExists(WorkingPath(name, folder)) || FileExists(SavedPath(name, folder)));
 }
 
 bool TFileSys::EsisteFile(const std::string& file, const std::string& folder) const {
     const std::string name = ExtractFileName(file);
-    if (!IsBareName(name)) return false;
+    if (!IsPageName(name)) return false;
     const std::string dir = FolderText(folder);
     return FileExists(dir + Prefix + name) || FileExists(dir + name);
 }
 
 std::string TFileSys::FilePreview(const std::string& name, const std::string& folder) const {
-    if (!IsBareName(name)) return "";
+    if (!IsPageName(name)) return "";
     const std::string dir = FolderText(folder);
     return FileExists(dir + Prefix + name) ? dir + Prefix + name : dir + name;
 }
@@ -213,6 +221,8 @@ bool TFileSys::Programmi(TStringList& list, const std::string& folder) {
     for (const std::string& ext : {std::string(SavedExt), WorkExt})
         for (const std::string& n : ProgramFilesIn(dir, ext)) ProgramNames.Add(n.substr(0, n.size() - ext.size()));
     for (const std::string& n : Deleted.Names()) ProgramNames.Remove(n);
+    for (const std::string& n : TStringList(ProgramNames.Names()))
+        if (!IsProgramName(n)) ProgramNames.Remove(n);
     list = ProgramNames.Names();
     return true;
 }
@@ -238,6 +248,7 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
     if (!IsBareName(file)) return "";
     const std::string ext = ExtractFileExt(file);
     const std::string stem = file.substr(0, file.size() - ext.size());
+    if (BeginsWithNoCase(stem + "_", Prefix)) return "";
     for (int k = 1; k <= PageNameTries; ++k) {
         const std::string candidate = stem + "_" + std::to_string(k) + ext;
         if (!Taken(dir + candidate) && !Taken(dir + Prefix + candidate)) return dir + candidate;
@@ -248,7 +259,7 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
 // ---- Editing ----
 
 bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder, bool empty) {
-    if (!IsBareName(name) || EsisteProgramma(name, folder)) return false;
+    if (!IsProgramName(name) || EsisteProgramma(name, folder)) return false;
     const std::string working = WorkingPath(name, folder);
     if (Taken(working)) return false;
     if (empty) {
@@ -270,7 +281,7 @@ bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder
 }
 
 bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
-    if (!IsBareName(name)) return false;
+    if (!IsProgramName(name)) return false;
     const std::string page = NewPageName(name, TextPageExt, folder);
     if (page.empty()) return false;
     TStringList lines;
@@ -286,7 +297,7 @@ bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
 
 bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap* bitmap, const std::string& text,
                            const std::string& folder) {
-    if (!IsBareName(name)) return false;
+    if (!IsProgramName(name)) return false;
     const std::string page = NewPageName(name, bitmap ? ImagePageExt : TextPageExt, folder);
     if (page.empty()) return false;
     std::string line = MakeStepLine(page, InsertedStepFields);
@@ -317,7 +328,7 @@ bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap*
 bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::string& file, int C, int M, int V,
                                    int L, int S, int O, const std::string& folder) {
     const std::string newFile = Trim(file);
-    if (!IsBareName(name) || (!newFile.empty() && !IsBareName(newFile))) return false;
+    if (!IsProgramName(name) || (!newFile.empty() && !IsPageName(newFile))) return false;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines)) return false;
     if (lines.empty()) lines.push_back(std::string(StepKey) + "=");
@@ -399,7 +410,7 @@ std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::stri
 bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std::string& line, bool /*flag*/,
                             const std::string& folder) {
     // The pasted text must be one step line naming a page of the folder.
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !IsBareName(StepFile(line)))
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !IsPageName(StepFile(line)))
         return false;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines)) return false;
@@ -424,7 +435,7 @@ bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std:
 }
 
 bool TFileSys::RinominaProgramma(const std::string& oldName, const std::string& newName, const std::string& folder) {
-    if (!IsBareName(oldName) || !IsBareName(newName)) return false;
+    if (!IsProgramName(oldName) || !IsProgramName(newName)) return false;
     const std::string oldWorking = WorkingPath(oldName, folder), oldSaved = SavedPath(oldName, folder);
     const std::string newWorking = WorkingPath(newName, folder), newSaved = SavedPath(newName, folder);
     if (Taken(newWorking) || Taken(newSaved)) return false;
@@ -440,7 +451,7 @@ bool TFileSys::RinominaProgramma(const std::string& oldName, const std::string& 
 }
 
 bool TFileSys::EliminaProgramma(const std::string& name, const std::string& /*folder*/) {
-    if (!IsBareName(name)) return false;
+    if (!IsProgramName(name)) return false;
     Deleted.Add(name);
     return true;
 }
@@ -457,7 +468,7 @@ bool TFileSys::CommitPagesOf(const TStringList& lines, const std::string& folder
     bool ok = true;
     for (const std::string& line : lines) {
         const std::string file = ReferencedFile(line);
-        if (!IsBareName(file) || !FileExists(dir + Prefix + file)) continue;
+        if (!IsPageName(file) || !FileExists(dir + Prefix + file)) continue;
         if (!Ops.Rename(dir + Prefix + file, dir + file)) ok = false;
     }
     return ok;
@@ -607,7 +618,7 @@ bool TFileSys::EsisteNomeInDir(const std::string& name, const std::string& pathM
 }
 
 bool TFileSys::EliminaFile(const std::string& name, const std::string& folder, bool force) {
-    if (!IsBareName(name)) return false;
+    if (!IsPageName(name)) return false;
     const std::string dir = FolderText(folder);
     if (!force) {
         // Kept while a saved program or a working copy names it, or one of them cannot be read.

@@ -5,7 +5,10 @@
 //
 // Every method gets the project folder; a missing trailing "/" is added. Program
 // and page names are bare names (IsBareName): anything else is refused, so no
-// operation reaches outside the folder. Failures show in the results only.
+// operation reaches outside the folder. A page name that begins with the temporary
+// prefix, and a program name whose pages (name + "_" + k) would, in any letter case,
+// are refused too: those files would read as other files' temporary copies.
+// Failures show in the results only.
 #include <string>
 
 #include "Lists.h"
@@ -110,6 +113,8 @@ private:
     // Renames the temporary copy of every page the lines name onto the page.
     bool CommitPagesOf(const TStringList& lines, const std::string& folder);
     bool IsTempCopy(const std::string& fileName) const;
+    bool IsProgramName(const std::string& name) const;
+    bool IsPageName(const std::string& file) const;
 
     std::string Prefix;
     std::string WorkExt;

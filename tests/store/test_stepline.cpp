@@ -151,7 +151,7 @@ TEST(StoreNames, BareNamesOnly) {
     } cases[] = {
         {"Show", true}, {"Show_1.alf", true}, {"Show 2", true}, {"x=y.alf", true}, {"caf\xE9", true},
         {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false}, {"a\\b", false},
-        {"a..b", false}, {"a\tb", false}, {"a\r\nb", false}, {std::string("a\0b", 3), false}, {"a\x7F", false},
+        {"a..b", false}, {"a\tb", false}, {"a\r\nb", false}, {std::string("a\0b", 3), false}, {"a\x1F", false}, {"a\x7F", false},
         {"/etc/passwd", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsBareName(c.name), c.bare) << c.name;

@@ -1,4 +1,7 @@
 // Creating and editing programs and pages: every edit lands in the working copy.
+#include <algorithm>
+#include <functional>
+
 #include "Bitmap.h"
 #include "StoreFixture.h"
 
@@ -234,6 +237,14 @@ TEST_F(StoreEdit, ExchangingMovingAndCopyingSteps) {
         EXPECT_EQ(SplitLines(Get("P.pr1")), c.want) << c.a << c.b << c.mode;  // saved without blank lines
     }
     EXPECT_FALSE(fs.CambiaPassiDiProg("Missing", 0, 1, 0, dir));
+
+    // A program without steps has no step 0 to take the program values from.
+    for (int mode : {0, 1, 2}) {
+        Put("P.pr1", Crlf({"", "P1=/C1"}));
+        EXPECT_FALSE(fs.CambiaPassiDiProg("P", 0, 0, mode, dir)) << mode;
+        EXPECT_FALSE(fs.CambiaPassiDiProg("P", 0, 1, mode, dir)) << mode;
+        EXPECT_EQ(Get("P.pr1"), Crlf({"P1=/C1"})) << mode;
+    }
 }
 
 TEST_F(StoreEdit, CopyAndPasteSteps) {
@@ -285,4 +296,86 @@ TEST_F(StoreEdit, RenamingAProgram) {
     EXPECT_EQ(fs.FileDaPasso("New", 0, dir), "");  // "working" has no step; pages keep their names
     ASSERT_TRUE(fs.RinominaProgramma("Other", "Only", dir));  // a saved file alone
     EXPECT_EQ(Get("Only.prg"), "other");
+}
+
+// A program whose pages (name + "_" + k) or a page whose name would begin with the
+// temporary prefix, in any letter case, would read as another file's temporary copy:
+// committing or discarding would then take the wrong files. Every way in refuses it,
+// and the folder stays as it was.
+TEST_F(StoreEdit, NamesThatReadAsTemporaryCopiesAreRefused) {
+    TBitmap image(16, 8, TPixelFormat::pf1bit, clWhite);
+    using TWay = std::function<bool(TFileSys&, const std::string& dir, const std::string& name)>;
+    const struct {
+        const char* way;
+        bool programThere;  // a program of that name is in the folder already
+        TWay accepted;
+    } programWays[] = {
+        {"new program", false, [](TFileSys& s, const std::string& d, const std::string& n) { return s.NuovoProgramma(n, d, false); }},
+        {"new empty program", false, [](TFileSys& s, const std::string& d, const std::string& n) { return s.NuovoProgramma(n, d, true); }},
+        {"rename onto it", false, [](TFileSys& s, const std::string& d, const std::string& n) { return s.RinominaProgramma("Show", n, d); }},
+        {"rename from it", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.RinominaProgramma(n, "Other", d); }},
+        {"appended page", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.NuovaPagina(n, d); }},
+        {"inserted text page", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.NuovaPagina(n, 0, nullptr, "x", d); }},
+        {"inserted image page", true, [&image](TFileSys& s, const std::string& d, const std::string& n) { return s.NuovaPagina(n, -1, &image, "", d); }},
+        {"step change", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.ModificaPassoDiProg(n, 0, "", 2, -1, -1, -1, -1, -1, d); }},
+        {"step exchange", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.CambiaPassiDiProg(n, 0, 0, 2, d); }},
+        {"step paste", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.IncollaPasso(n, 0, 0, "P1=Show_1.alf/C1", false, d); }},
+        {"step delete", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.EliminaPassoDiProg(n, 0, 1, d) >= 0; }},
+        {"program exists", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.EsisteProgramma(n, d); }},
+        {"program list", true, [](TFileSys& s, const std::string& d, const std::string& n) {
+             TStringList list;
+             s.Programmi(list, d);
+             return std::find(list.begin(), list.end(), n) != list.end();
+         }},
+        {"mark deleted", true, [](TFileSys& s, const std::string& d, const std::string& n) { return s.EliminaProgramma(n, d); }},
+        {"page name made", false, [](TFileSys& s, const std::string& d, const std::string& n) { return !s.NomeFileNuovo(d + n + ".alf").empty(); }},
+    };
+    const struct {
+        const char* way;
+        TWay accepted;
+    } pageWays[] = {
+        {"step's new file", [](TFileSys& s, const std::string& d, const std::string& p) { return s.ModificaPassoDiProg("Show", 0, p, -1, -1, -1, -1, -1, -1, d); }},
+        {"pasted before a step", [](TFileSys& s, const std::string& d, const std::string& p) { return s.IncollaPasso("Show", 0, 0, "P1=" + p + "/C1", false, d); }},
+        {"pasted over a step", [](TFileSys& s, const std::string& d, const std::string& p) { return s.IncollaPasso("Show", 0, 1, "P1=" + p + "/C1", false, d); }},
+        {"page deleted", [](TFileSys& s, const std::string& d, const std::string& p) { return s.EliminaFile(p, d, true); }},
+        {"page exists", [](TFileSys& s, const std::string& d, const std::string& p) { return s.EsisteFile(p, d); }},
+        {"preview", [](TFileSys& s, const std::string& d, const std::string& p) { return !s.FilePreview(p, d).empty(); }},
+    };
+    const auto reset = [this] {
+        fs.Resetta(dir);
+        for (const auto& [name, bytes] : Snapshot()) DeleteFileAt(dir + name);
+        Put("Show.prg", Crlf({"P1=Show_1.alf/C1/M0/V1/L0"}));
+        Put("Show_1.alf", "show");
+    };
+    for (const std::string name : {"Tmp_Show", "tmp_show", "TMP_X", "Tmp", "tMP"})
+        for (const auto& w : programWays) {
+            reset();
+            if (w.programThere) Put(name + ".prg", Crlf({"P1=Show_1.alf/C1/M0/V1/L0"}));
+            const auto before = Snapshot();
+            EXPECT_FALSE(w.accepted(fs, dir, name)) << w.way << " " << name;
+            EXPECT_EQ(Snapshot(), before) << w.way << " " << name;
+            EXPECT_TRUE(fs.PendingDeletions().empty()) << w.way << " " << name;
+        }
+    for (const std::string page : {"Tmp_Show_1.alf", "tmp_show_1.alf", "TMP_a.bmp"})
+        for (const auto& w : pageWays) {
+            reset();
+            Put(page, "pending");
+            const auto before = Snapshot();
+            EXPECT_FALSE(w.accepted(fs, dir, page)) << w.way << " " << page;
+            EXPECT_EQ(Snapshot(), before) << w.way << " " << page;
+        }
+
+    // Names that only look alike are still names.
+    reset();
+    for (const char* name : {"Tm", "Tmp2", "Tmpx_Show", "ATmp_Show"}) EXPECT_TRUE(fs.NuovoProgramma(name, dir, false)) << name;
+    EXPECT_TRUE(fs.RinominaProgramma("Show", "Tmp.Show", dir));
+    EXPECT_EQ(fs.NomeFileNuovo(dir + "Tmp.Show.alf"), dir + "Tmp.Show_1.alf");
+    EXPECT_TRUE(fs.NuovaPagina("Tmp.Show", dir));
+    // The project commits whole, every page with it.
+    ASSERT_TRUE(fs.SalvaProgetto(dir));
+    EXPECT_EQ(Get("Tmp.Show.prg"), Crlf({"P1=Show_1.alf/C1/M0/V1/L0"}) + "\r\nP1=Tmp.Show_1.alf/C1/M0/V1/L0");
+    EXPECT_EQ(Get("Tmp2.prg"), "P1=Tmp2_1.alf/C1/M0/V1/L0");
+    for (const char* page : {"Show_1.alf", "Tmp.Show_1.alf", "Tm_1.alf", "Tmp2_1.alf", "Tmpx_Show_1.alf", "ATmp_Show_1.alf"})
+        EXPECT_TRUE(Has(page)) << page;
+    EXPECT_FALSE(fs.IsProjectDifferent(dir));
 }
