@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,18 @@ TEST(Counters, DueStepsOnAMonotonicClock) {
     // A clock that went back never gives a negative count.
     EXPECT_EQ(DueSteps(100, t, 100), 0);
     EXPECT_EQ(t, 100);
+    // No unit, no steps, and the last step time stays.
+    for (int64_t unit : {0, -1, -1000}) {
+        int64_t l = 1000;
+        EXPECT_EQ(DueSteps(5000, l, unit), 0) << unit;
+        EXPECT_EQ(l, 1000) << unit;
+    }
+}
+
+TEST(Counters, TimesThatAreNoNumberAreZero) {
+    for (TDateTime t : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(TimeToTenths(t), 0) << t;
 }
 
 

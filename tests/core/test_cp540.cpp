@@ -57,6 +57,22 @@ TEST(Cp540, ClicksChooseOneDisplay) {
     }
 }
 
+TEST(Cp540, ClicksOutsideTheTableChangeNothing) {
+    struct Click {
+        int x, y, line;
+    };
+    const Click outside[] = {{-1, 0, 0}, {3, 0, 0}, {0, -1, 0}, {0, 5, 0}, {0, 0, -1}, {0, 0, 4}, {3, 5, 4}};
+    for (const Click& k : outside) {
+        Cp540Table t = {};
+        Cp540Click(t, 1, 1, 0, 0, 3, 5);
+        const std::string chosen = Rows(t);
+        Cp540Click(t, k.x, k.y, k.line, 0, 3, 5);
+        EXPECT_EQ(Rows(t), chosen) << k.x << " " << k.y << " " << k.line;
+        Cp540Click(t, k.x, k.y, k.line, 1, 3, 5);
+        EXPECT_EQ(Rows(t), chosen) << k.x << " " << k.y << " " << k.line;
+    }
+}
+
 TEST(Cp540, PreviewRulesFitTheTableToTheWall) {
     Cp540Table t = {};
     t[0][0][0] = 1;            // lines 1..3 follow

@@ -107,6 +107,27 @@ TEST_F(IniTest, LookupIgnoresCaseAndKeepsFileOrder) {
     EXPECT_EQ(Read("b.ini"), "[FILE]\r\nfile=b.vis\r\nEmpty=\r\nEq=a=b\r\n[communication]\r\nCom=3\r\n");
 }
 
+// Letters beyond ASCII fold in Windows-1252 too: the Latin-1 letters and the four of 0x8A..0x9F;
+// the multiplication and division signs are no letters.
+TEST_F(IniTest, NamesFoldWindows1252Letters) {
+    const struct {
+        const char* written;
+        const char* asked;
+        bool same;
+    } cases[] = {
+        {"\x8C", "\x9C", true},  {"\x9C", "\x8C", true}, {"\x8A", "\x9A", true}, {"\x8E", "\x9E", true},
+        {"\x9F", "\xFF", true},  {"\xC9", "\xE9", true}, {"\xC0", "\xE0", true}, {"\xDE", "\xFE", true},
+        {"\xD7", "\xF7", false}, {"\x8C", "\x9A", false}, {"\x8D", "\x9D", false},
+    };
+    for (const auto& c : cases) {
+        Put("f.ini", std::string("[S") + c.written + "]\r\nK" + c.written + "=1\r\n");
+        TIniFile ini(dir + "f.ini");
+        const std::string section = std::string("s") + c.asked, key = std::string("k") + c.asked;
+        EXPECT_EQ(ini.ReadString(section, key, "-"), c.same ? "1" : "-") << c.written << " " << c.asked;
+        EXPECT_EQ(ini.ValueExists(section, key), c.same) << c.written << " " << c.asked;
+    }
+}
+
 TEST_F(IniTest, NumbersAndBooleansFollowTheTolerantRules) {
     const struct { const char* text; int expect; } cases[] = {
         {"12", 12}, {"  12  ", 12}, {"+5", 5}, {"-5", -5}, {"0x1F", 31}, {"0XfF", 255},

@@ -7,6 +7,9 @@
 
 namespace {
 TDateParts At(int day, int hour, int minute, int second) { return {2012, 3, day, hour, minute, second, 0}; }
+TDateParts On(int year, int month, int day, int hour, int minute, int second) {
+    return {year, month, day, hour, minute, second, 0};
+}
 }  // namespace
 
 class TestServiceLogic : public QObject {
@@ -25,10 +28,30 @@ private slots:
             {"goes back 61 s", At(5, 10, 1, 1), At(5, 10, 0, 0), {false, "Clock Power error (1:0 sec.)"}},
             {"second reading failed", At(5, 10, 0, 0), std::nullopt, {false, "Error reading date and time"}},
             {"first reading failed", std::nullopt, At(5, 10, 0, 2), {false, "Error reading date and time"}},
+            {"29 Feb to 1 Mar", On(2012, 2, 29, 23, 59, 59), On(2012, 3, 1, 0, 0, 0), {true, "Clock Power Ok (1:0 sec.)"}},
+            {"28 Feb to 1 Mar", On(2013, 2, 28, 23, 59, 59), On(2013, 3, 1, 0, 0, 0), {true, "Clock Power Ok (1:0 sec.)"}},
+            {"31 Dec to 1 Jan", On(2012, 12, 31, 23, 59, 59), On(2013, 1, 1, 0, 0, 0), {true, "Clock Power Ok (1:0 sec.)"}},
+            {"1 Jan back to 31 Dec", On(2013, 1, 1, 0, 0, 1), On(2012, 12, 31, 23, 59, 59), {false, "Clock Power error (2:0 sec.)"}},
         };
         for (const auto& c : cases) QVERIFY2(ClockStepResult(c.first, c.second) == c.result, c.what);
         QCOMPARE(SecondsMillisecondsText(1250), std::string("1:250"));
         QCOMPARE(SecondsMillisecondsText(0), std::string("0:0"));
+    }
+
+    // The identification time-out as typed: leading zeros and blanks are still the number.
+    void identificationTimeoutTyped() {
+        const struct {
+            const char* text;
+            int ms;  // 0: refused, the value stays
+        } cases[] = {
+            {"001000", 1000}, {"1000", 1000}, {" 350 ", 350}, {"000050", 50}, {"10000", 10000},
+            {"49", 0},        {"10001", 0},   {"", 0},        {"3x", 0},      {"-100", 0},
+        };
+        for (const auto& c : cases) {
+            int ms = 7;
+            QVERIFY2(ParseIdentificationTimeout(c.text, ms) == (c.ms != 0), c.text);
+            QVERIFY2(ms == (c.ms ? c.ms : 7), c.text);
+        }
     }
 
     void stateStep() {
