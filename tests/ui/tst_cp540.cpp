@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QCheckBox>
 
@@ -429,6 +430,73 @@ private slots:
         XlsSheet back;
         QVERIFY(ReadXlsSheet(path, back));
         QCOMPARE(back.At(1, 1).text, std::string("Anna"));
+    }
+
+    // "Concorrente", never shown on "Line conf.": once shown and pressed it puts the CP540's
+    // simulated timing record on the serial port, on LAN too (where no port is open, so
+    // nothing goes on the socket), closes the link and clears the status label.
+    void simulatedTimingRecord_data() { AddTransports(); }
+    void simulatedTimingRecord() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TPgCp540& p = *f->PgCp540;
+        f->PC->setCurrentWidget(f->TSConf);
+        f->Timer1Timer();
+        QCOMPARE(p.GBConcorrente->parentWidget(), f->PgConf->Tab);
+        QVERIFY(!p.GBConcorrente->isVisible());
+        QCOMPARE(p.GBConcorrente->text(), QString("Concorrente"));
+
+        f->PgSystem->LStato->setText("Identification ...");
+        p.GBConcorrente->show();
+        QTest::mouseClick(p.GBConcorrente, Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{});
+        QCOMPARE(f->PgSystem->LStato->text(), QString());
+        QVERIFY(!f->Busy);
+        const bool pty = TUiTransport(transport) == TUiTransport::Pty;
+        if (pty) QVERIFY(!SA->LineOpen());
+        QCOMPARE(SA->TargetAddress, -1);
+        QCOMPARE(SA->Tries, 3);
+
+        // The next action's frames follow on the same line: the record came first, on the tty only.
+        QTest::mouseClick(p.GBLeggiFile, Qt::LeftButton);
+        QVERIFY(link.sim.WaitFrames(1, 2000));
+        const std::vector<SimFrame> frames = link.sim.Frames();
+        const std::string record("\x02L0\x09" "A  1\x09" "12:11:11.111\x09\x0D\x0A", 24);
+        QCOMPARE(frames.front().raw == record, pty);
+        if (pty) QVERIFY(frames.front().tty);
+        for (size_t i = pty ? 1 : 0; i < frames.size(); ++i) QVERIFY(frames[i].raw != record);
+        QCOMPARE(prompter.messages, std::vector<std::string>{});
+    }
+
+    // The names synchronisation (its check box is never shown) sends nothing, and every
+    // clock tick ends it, also while the clock is not read.
+    void namesSynchronisationEndsOnTheClockTick() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        TPgCp540& p = *f->PgCp540;
+        f->PC->setCurrentWidget(f->TSCP540);
+        QVERIFY(!f->ContinuousClockReading);
+        QTest::keyClicks(FrmFile->EdtXls, "riders.xls");
+        f->Timer1Timer();
+        QVERIFY(!p.CHSincro->isVisible());
+        p.CHSincro->show();
+        QTest::mouseClick(p.CHSincro, Qt::LeftButton);
+        QVERIFY(p.NamesSyncFlag);
+        f->Timer1Timer();
+        QVERIFY(p.NamesSyncFlag);  // the main tick keeps it while the sheet is named
+        QVERIFY(p.GLSinc->isVisibleTo(p.GLSinc->parentWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.NamesSyncFlag, 3000);
+        f->Timer1Timer();
+        QVERIFY(!p.CHSincro->isChecked());
+        QVERIFY(!p.GLSinc->isVisibleTo(p.GLSinc->parentWidget()));
+        QVERIFY(!f->TmOra->isActive());  // nothing left for the clock tick to do
     }
 };
 

@@ -91,7 +91,8 @@ void TForm1::KeepTimersForWork() {
     // TmGraphic also switches the image page's option tool bars while that page shows.
     keep(TmGraphic, PgDiagnostic->RowTestRunning || PgDiagnostic->ColumnTestRunning ||
                         PC->currentWidget() == TSImmagine);
-    keep(TmOra, ContinuousClockReading);
+    // The clock tick also ends the names synchronisation.
+    keep(TmOra, ContinuousClockReading || PgCp540->NamesSyncFlag);
     keep(TmFile, PgPrograms->PreviewPlaying);
 }
 

@@ -21,7 +21,9 @@
 #include "DeviceAction.h"
 #include "Files.h"
 #include "LedMatrix.h"
+#include "LinkFrames.h"
 #include "PgConf.h"
+#include "PgSystem.h"
 #include "QtPlatform.h"
 #include "Unit1.h"
 #include "Unitfile.h"
@@ -128,6 +130,9 @@ TPgCp540::TPgCp540(TForm1& form, QWidget* tab) : TPage(form, tab) {
     QObject::connect(CBMisura, &QComboBox::activated, tab, [this] { F.CBMisuraChange(); });
     QObject::connect(CBH, &QComboBox::activated, tab, [this] { F.CBHClick(); });
     QObject::connect(CHSincro, &QCheckBox::clicked, tab, [this](bool on) { NamesSyncFlag = on; });
+
+    GBConcorrente = MakePlaceholder(F.PgConf->Tab, "GBConcorrente", "Concorrente");
+    QObject::connect(GBConcorrente, &QPushButton::clicked, tab, [this] { GBConcorrenteClick(); });
 }
 
 // ---------------------------------------------------------------- main tick
@@ -369,6 +374,15 @@ void TPgCp540::GBSalvaFileClick() {
         ShowMessage("It's not possible to write in the exisiting file");
     else
         ShowMessage(error.empty() ? WriteFailedText(path) : error);
+}
+
+void TPgCp540::GBConcorrenteClick() {
+    {
+        TDeviceAction action(F, NoAddress, 3, 300);
+        if (!action) return;
+        SA->SendSimulatedTimingRecord();
+    }
+    SetCaption(F.PgSystem->LStato, QString());
 }
 
 // ---------------------------------------------------------------- the window's entry points

@@ -30,6 +30,8 @@ public:
     QComboBox *CBMisura = nullptr, *CBH = nullptr;
     QLabel *LMisura = nullptr, *LH = nullptr, *GLCP540 = nullptr, *LCp540Setup = nullptr;
     QPushButton *GBRead1 = nullptr, *GBSend1 = nullptr;
+    // On "Line conf.", never shown: the CP540's simulated timing record on the serial port.
+    QPushButton* GBConcorrente = nullptr;
 
     // ---- State ----
     TMemoryStream NamesTableRead;  // the names file last read from the controller
@@ -41,6 +43,8 @@ public:
 
     // ---- Steps of the main tick ----
     void TickNamesSync();
+    // The clock tick: nothing is sent on the names synchronisation, so every tick ends it.
+    void ClockTick() { NamesSyncFlag = false; }
     void TickPage();
     void TickPreview();        // the preview, unless a device action runs
     void TickHeightItems();    // "2" only on walls of at least 2 x 2
@@ -57,6 +61,7 @@ public:
     void GBInviaFileClick();  // "Load"
     void GBLeggiFileClick();  // "Read names file"
     void GBSalvaFileClick();  // "Save"
+    void GBConcorrenteClick();
     // Reads the names bank into the labels and NamesTableRead on a link already open;
     // false (after telling the operator) when the controller did not answer.
     bool ReadNamesFileWork();

@@ -5,6 +5,7 @@
 
 #include "DeviceAction.h"
 #include "LedMatrix.h"
+#include "PgCp540.h"
 #include "PgDiagnostic.h"
 #include "PgDiagnosticLogic.h"
 #include "QtPlatform.h"
@@ -107,4 +108,7 @@ void TForm1::DBStopReadingClick() { PgDiagnostic->DBStopReadingClick(); }
 void TForm1::ReadAndShowClock(char timeSeparator, char dateSeparator) {
     PgDiagnostic->ReadAndShowClock(timeSeparator, dateSeparator);
 }
-void TForm1::TmOraTimer() { PgDiagnostic->TmOraTimer(); }
+void TForm1::TmOraTimer() {
+    PgCp540->ClockTick();
+    PgDiagnostic->TmOraTimer();
+}
