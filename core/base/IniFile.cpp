@@ -188,8 +188,8 @@ TIniFile::~TIniFile() {
     if (Dirty) UpdateFile();
 }
 
-size_t TIniFile::FindSection(const std::string& section) const {
-    for (size_t i = 0; i < Lines.size(); ++i) {
+size_t TIniFile::FindSection(const std::string& section, size_t from) const {
+    for (size_t i = from; i < Lines.size(); ++i) {
         const Parsed p = Parse(Lines[i]);
         if (p.kind == Kind::Header && SameName(p.name, section)) return i;
     }
@@ -269,6 +269,21 @@ void TIniFile::EraseSection(const std::string& section) {
                     Lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(h)));
         Dirty = true;
     }
+}
+
+void TIniFile::ClearSection(const std::string& section) {
+    const size_t h = FindSection(section);
+    if (h == npos) return;
+    for (size_t later = FindSection(section, h + 1); later != npos; later = FindSection(section, h + 1)) {
+        Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(later),
+                    Lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(later)));
+        Dirty = true;
+    }
+    size_t end = SectionEnd(h);
+    while (end > h + 1 && TrimBlanks(Lines[end - 1]).empty()) --end;
+    if (end == h + 1) return;
+    Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(h + 1), Lines.begin() + static_cast<std::ptrdiff_t>(end));
+    Dirty = true;
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {

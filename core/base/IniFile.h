@@ -37,6 +37,10 @@ public:
     void WriteBool(const std::string& section, const std::string& key, bool value);  // "1" / "0"
 
     void EraseSection(const std::string& section);
+    // Empties the section where it stands: its header and the blank lines that close it
+    // stay, every other line of it goes (keys, lines without '=', comments), and so does
+    // any later section of the same name. A missing section is left missing.
+    void ClearSection(const std::string& section);
     void DeleteKey(const std::string& section, const std::string& key);
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
@@ -51,7 +55,7 @@ public:
     bool Modified() const { return Dirty; }
 
 private:
-    size_t FindSection(const std::string& section) const;
+    size_t FindSection(const std::string& section, size_t from = 0) const;
     size_t SectionEnd(size_t header) const;
     // bare: also a line that names the key without '=' (for writing and deleting).
     size_t FindKey(size_t header, const std::string& key, bool bare = false) const;

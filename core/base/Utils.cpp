@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "Files.h"
@@ -184,6 +185,11 @@ double TextToFloat(const std::string& text) {
     const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
     if (r.ec != std::errc()) return -1;
     return v;
+}
+
+int CompareVersions(double a, double b) {
+    const double ha = std::round(a * 100), hb = std::round(b * 100);
+    return ha < hb ? -1 : ha > hb ? 1 : 0;
 }
 
 // ---- Fields and tokens ----

@@ -34,6 +34,10 @@ long long FirstNumberIn(const std::string& text);
 // The value of a text that is all decimal digits (IsDigits) and at most max; fallback otherwise.
 int32_t DigitsValue(const std::string& text, int32_t fallback, int32_t max = INT32_MAX);
 double TextToFloat(const std::string& text);
+// Versions are written with two decimals: they compare in whole hundredths, so the
+// double read from "V1.09" and the float 1.09f kept for a firmware are the same
+// version. Negative, 0 or positive as a is below, equal to or above b.
+int CompareVersions(double a, double b);
 
 // ---- Fields and tokens (positions from 0) ----
 std::string FieldByChar(const std::string& text, int n, char delimiter);

@@ -31,7 +31,7 @@ std::string FindLatestVersionFile(const std::string& pathMask, float& version) {
     float bestVersion = -1;
     for (const std::string& name : ListFilesByMask(pathMask, false)) {
         const float v = static_cast<float>(TextToFloat(ChangeFileExt(name, "")));
-        if (v > bestVersion) {
+        if (CompareVersions(v, bestVersion) > 0) {
             bestVersion = v;
             best = name;
         }

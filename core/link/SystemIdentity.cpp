@@ -43,13 +43,18 @@ std::string CleanVersionText(const std::string& raw) {
 }
 
 bool VersionMatches(const std::string& text, float version) {
-    return static_cast<float>(TextToFloat(text)) == version;
+    return CompareVersions(TextToFloat(text), version) == 0;
+}
+
+bool ControllerNeedsUpgrade(const std::string& text, float carried) {
+    const double v = TextToFloat(text);
+    return v > 0 && CompareVersions(v, carried) < 0;
 }
 
 void ApplyLowestVersion(std::string& lowest, const std::string& text) {
     const double v = TextToFloat(text);
     const double l = TextToFloat(lowest);
-    if (v > 0 && (v < l || l == -1)) lowest = text;
+    if (v > 0 && (CompareVersions(v, l) < 0 || l == -1)) lowest = text;
 }
 
 int MaxBoardRows(int n, int maxDisplays) { return std::min(4 * n, maxDisplays); }

@@ -56,9 +56,12 @@ FirmwareVersions CurrentFirmwareVersions(const TGlobal& global);
 // unit still counts as answering.
 std::string CleanVersionText(const std::string& raw);
 
-// Versions compare as the numbers TextToFloat reads, at the precision of the
-// firmware records (32-bit), whatever the locale's decimal separator.
+// Versions compare as the numbers TextToFloat reads, in hundredths (CompareVersions),
+// whatever the locale's decimal separator.
 bool VersionMatches(const std::string& text, float version);
+// A controller whose version text reads as a number above 0 and below the power-board
+// firmware the program carries is offered the upgrade before its configuration is read.
+bool ControllerNeedsUpgrade(const std::string& text, float carried);
 
 // The lowest-version rule: text replaces lowest when its value is above 0 and below
 // the lowest's (or the lowest holds no number).

@@ -75,7 +75,6 @@ UpgradeResult RunSystemUpgrade(bool restore, const FirmwareVersions& newest, TUp
         }
     }
 
-    bool checked = false;  // a check scan of this run gave c and u
     for (int a = 1; a <= limit && !(u.All && c.All); ++a) {
         r.Attempts = a;
         const std::string prefix = AttemptPrefix(a, limit);
@@ -121,7 +120,6 @@ UpgradeResult RunSystemUpgrade(bool restore, const FirmwareVersions& newest, TUp
             RequireEveryKind(c, check);
         }
         u = SystemNeedsUpdate(check, newest);
-        checked = true;
     }
 
     r.Restore = restore;
@@ -132,10 +130,10 @@ UpgradeResult RunSystemUpgrade(bool restore, const FirmwareVersions& newest, TUp
     else
         r.Outcome = UpgradeOutcome::NotUpdated;
 
-    // The backup goes only when this run saw every unit of its target: the first scan
-    // of a normal run that tried nothing, or a check that found all present and current.
-    const bool confirmed = checked ? r.Outcome == UpgradeOutcome::Updated : !restore && c.All;
-    if (confirmed) {
+    // The backup goes when this run ends with every unit of its target present, whatever
+    // their versions: kept, it would turn a unit later removed on purpose into a restore
+    // on every run. A restore that was declined or got no answer keeps it.
+    if (c.All && !(restore && limit == 0)) {
         hooks.EraseBackup();
         r.BackupErased = true;
     }

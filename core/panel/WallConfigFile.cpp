@@ -14,12 +14,6 @@ std::string DimKey(int y, int x) { return "Dim_" + Display(y, x); }
 std::string CronoKey(int y, int x) { return "Crono_" + Display(y, x); }
 std::string LevelKey(int level) { return std::to_string(level + 1); }
 
-// Every key of the section goes, its header stays where it is: the section keeps its
-// place in the file, so saving the same wall again writes the same bytes.
-void ClearSection(TIniFile& ini, const std::string& section) {
-    for (const std::string& key : ini.ReadSection(section)) ini.DeleteKey(section, key);
-}
-
 }  // namespace
 
 void WallConfigFile::Read(const TIniFile& ini) {
@@ -44,7 +38,9 @@ void WallConfigFile::Read(const TIniFile& ini) {
 }
 
 void WallConfigFile::Write(TIniFile& ini) const {
-    ClearSection(ini, "Display");
+    // Display and Crono are rewritten whole where they stand (whatever else they held
+    // goes), so saving the same wall again writes the same bytes.
+    ini.ClearSection("Display");
     ini.WriteInteger("Display", "X", Down);
     ini.WriteInteger("Display", "Y", Across);
     ini.WriteBool("Display", "VerticalMode", VerticalMode);
@@ -55,7 +51,7 @@ void WallConfigFile::Write(TIniFile& ini) const {
             for (int n = 0; n < LineSlots; ++n) ini.WriteInteger("Display", LineKey(y, x, n), LineAddresses.Address[x][y][n]);
             ini.WriteInteger("Display", DimKey(y, x), LineAddresses.HeightMode[x][y]);
         }
-    ClearSection(ini, "Crono");
+    ini.ClearSection("Crono");
     ini.WriteInteger("Crono", "CronoMode", Cp540Unit);
     ini.WriteInteger("Crono", "Height", Cp540Height);
     // The key has no line: the last line above 0 gives the display's value.
@@ -106,4 +102,9 @@ bool HasWallConfigExtension(const std::string& path) { return FoldCase(ExtractFi
 
 std::string WithWallConfigExtension(const std::string& path) {
     return HasWallConfigExtension(path) ? path : ChangeFileExt(path, ".vis");
+}
+
+std::string SaveAsOverwriteQuestion(const std::string& chosen, const std::string& written) {
+    if (written == chosen || !FileExists(written)) return "";
+    return ExtractFileName(written) + " already exists.\r\nDo you want to replace it?";
 }

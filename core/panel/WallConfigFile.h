@@ -3,9 +3,9 @@
 // Brightness and Crono. Display "X" holds the number of displays DOWN and "Y"
 // the number ACROSS (the opposite of the controller's record). Per display,
 // row y and column x: "Line_y_x" + n (n = 0..3) its line addresses, "Dim_y_x"
-// its height mode, "Crono_y_x" its CP540 value. Writing erases the keys of Display
-// and Crono first (each section keeps its place) and keeps every other section of
-// the file as it was.
+// its height mode, "Crono_y_x" its CP540 value. Writing rewrites Display and Crono
+// whole (each section keeps its place) and keeps every other section of the file as
+// it was.
 #include <string>
 
 #include "Configuration.h"
@@ -50,3 +50,6 @@ std::string WallConfigFileCheckText(WallConfigFileCheck check, const std::string
 bool HasWallConfigExtension(const std::string& path);
 // The name Save as writes: the chosen name with the extension ".vis".
 std::string WithWallConfigExtension(const std::string& path);
+// The question to ask before Save as writes over an existing file the save dialog did
+// not confirm (written differs from the chosen name); "" when there is nothing to ask.
+std::string SaveAsOverwriteQuestion(const std::string& chosen, const std::string& written);

@@ -12,6 +12,7 @@
 #include "Installation.h"
 #include "SystemIdentity.h"
 #include "TempDir.h"
+#include "Utils.h"
 #include "sim_units.h"
 #include "transfer_rig.h"
 
@@ -51,6 +52,7 @@ TEST(SystemVersions, RepliesAreCutToPrintableText) {
     } cases[] = {
         {"V1.14", "V1.14"},
         {"  V2.05 \r\n", "V2.05"},
+        {"V1.09~b", "V1.09~b"},  // '~' is the last printable ASCII character
         {std::string("V1.\x01\x02" "14\x7F", 8), "V1.14"},
         {std::string(100, 'A'), std::string(MaxVersionText, 'A')},
         {std::string("\x01\x02\x1B", 3), "?"},  // answered, with nothing printable
@@ -72,6 +74,39 @@ TEST(SystemVersions, VersionsCompareAsNumbersWhateverTheLocale) {
     EXPECT_FALSE(VersionMatches("V1.1", 1.09f));
     EXPECT_FALSE(VersionMatches("x", 1.09f));
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Versions are written with two decimals: the double a reply reads as and the float a
+// firmware record keeps are the same version when they agree to the hundredth.
+TEST(SystemVersions, VersionsCompareInHundredths) {
+    const struct {
+        const char* text;
+        float carried;
+        int order;  // of the text against the carried version
+    } cases[] = {
+        {"V 1.08", 1.09f, -1},
+        {"V 1.09", 1.09f, 0},  // 1.09 as a double is below 1.09f
+        {"V 1.10", 1.09f, 1},
+        {"V 2", 2.00f, 0},
+        {"V1.1", 1.10f, 0},
+        {"V1.14", 1.14f, 0},   // 1.14f is below 1.14
+        {"V2.04", 2.05f, -1},
+        {"V2.05", 2.05f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int order = CompareVersions(TextToFloat(c.text), c.carried);
+        EXPECT_EQ((order > 0) - (order < 0), c.order);
+        EXPECT_EQ(VersionMatches(c.text, c.carried), c.order == 0);
+        EXPECT_EQ(ControllerNeedsUpgrade(c.text, c.carried), c.order < 0);
+    }
+    // A text without a number above 0 is never offered the upgrade.
+    EXPECT_FALSE(ControllerNeedsUpgrade("V0", 1.09f));
+    EXPECT_FALSE(ControllerNeedsUpgrade("no number", 1.09f));
+    EXPECT_FALSE(ControllerNeedsUpgrade("", 1.09f));
+    // The upgrade's check: units at the carried versions are current.
+    const UpdateState u = SystemNeedsUpdate(Installation(1, 1, 1, "V 1.09", "V 1.14", "V 2.05"), {1.09f, 1.14f, 2.05f});
+    EXPECT_TRUE(u.All);
 }
 
 TEST(SystemVersions, WhichKindsNeedAnUpdate) {

@@ -134,6 +134,8 @@ TEST(SystemUpgrade, DecisionTable) {
         {"a kind missing with a backup: restores towards the backup, no probe", false, Current,
          {Installation(2, 0, 0), Current}, {true}, false, -1, UpgradeOutcome::Updated, "P1C1L1", 2, 1, false, 0,
          {"There was an error in previous updating."}, {}},
+        {"all present, still not current: 3 attempts, backup gone", false, std::nullopt, {OldPower}, {true},
+         false, -1, UpgradeOutcome::NotUpdated, "P1 P0 P0", 4, 1, false, 1, {"Attempt 3/3   -   Updating Power ..."}, {Check2}},
         {"restore asked for and declined: the backup stays", true, Current, {Current}, {false}, false, -1,
          UpgradeOutcome::Declined, "", 1, 1, true, 0, {}, {}},
         {"restore asked for: every kind is reloaded", true, Current, {Current}, {true}, false, -1,
@@ -159,6 +161,31 @@ TEST(SystemUpgrade, DecisionTable) {
         if (c.questions) {
             EXPECT_EQ(h.questions[0], "Upgrade graphic display?");
         }
+    }
+}
+
+// Each phase waits 2000 ms before its transfer, each check 2000 ms before its scan.
+TEST(SystemUpgrade, WaitsOfPhasesAndChecks) {
+    const struct {
+        const char* name;
+        bool restore;
+        std::optional<TSistema> backup;
+        std::vector<TSistema> scans;
+        int waited;
+    } cases[] = {
+        {"one phase, one check", false, std::nullopt, {OldPower, Current}, 4000},
+        {"one phase, two checks", false, std::nullopt, {OldPower, WithoutDisplay3(), Current}, 6000},
+        {"three phases, one check", true, Current, {Current}, 8000},
+        {"nothing to do", false, std::nullopt, {Current}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedUpgrade h;
+        h.backup = c.backup;
+        h.script.assign(c.scans.begin(), c.scans.end());
+        h.answers = {true};
+        RunSystemUpgrade(c.restore, Newest, h);
+        EXPECT_EQ(h.waited, c.waited);
     }
 }
 

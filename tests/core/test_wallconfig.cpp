@@ -237,3 +237,26 @@ TEST(WallConfigFile, OnlyVisFilesAreWrittenOver) {
         EXPECT_EQ(WithWallConfigExtension(c.path), c.saveName);
     }
 }
+
+// Display and Crono are written whole where they stand: lines without '=', comments and a
+// second copy of the section go, so the first save already gives what every later one gives.
+TEST(WallConfigFile, SectionsAreRewrittenWhole) {
+    TTempDir dir("pw-wallconf");
+    const std::string path = dir.Write("hand.vis",
+                                       "[Display]\r\nLine_0_00\r\n; old note\r\nX=1\r\nY=1\r\n\r\n"
+                                       "[Brightness]\r\n1=40\r\n; levels\r\n\r\n"
+                                       "[Crono]\r\nCrono_0_0\r\n; crono note\r\n\r\n"
+                                       "[Other]\r\nk=v\r\n\r\n"
+                                       "[display]\r\nLine_0_01=9\r\n");
+    WallConfigFile cfg;
+    ASSERT_TRUE(Save(cfg, path));
+    const std::string first = ReadAll(path);
+    EXPECT_EQ(first,
+              "[Display]\r\nX=1\r\nY=1\r\nVerticalMode=0\r\n"
+              "Line_0_00=-1\r\nLine_0_01=-1\r\nLine_0_02=-1\r\nLine_0_03=-1\r\nDim_0_0=1\r\n\r\n"
+              "[Brightness]\r\n1=40\r\n; levels\r\n2=70\r\n3=100\r\n\r\n"
+              "[Crono]\r\nCronoMode=0\r\nHeight=1\r\n\r\n"
+              "[Other]\r\nk=v\r\n\r\n");
+    ASSERT_TRUE(Save(Load(path), path));
+    EXPECT_EQ(ReadAll(path), first);
+}

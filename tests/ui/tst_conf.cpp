@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -17,6 +19,7 @@
 #include <cstring>
 
 #include "Files.h"
+#include "LedMatrix.h"
 #include "LineAddress.h"
 #include "UiTestSupport.h"
 #include "Unitcreazionelinee.h"
@@ -62,6 +65,31 @@ int CountCommands(TControllerSim& sim, const std::string& command) {
     int n = 0;
     for (const SimFrame& f : sim.Frames()) n += f.body.compare(0, command.size(), command) == 0;
     return n;
+}
+
+// The command frames of a configuration read as the wire carries them.
+const std::string VersionFrame("\x04\x04\x91\x02I\x03\xD9", 7);
+const std::string ReadFrame("\x04\x04\x91\x02R\x03\xC2", 7);
+
+std::vector<std::string> Wire(TControllerSim& sim) {
+    std::vector<std::string> frames;
+    for (const SimFrame& f : sim.Frames()) frames.push_back(f.raw);
+    return frames;
+}
+
+// Opens a menu of the menu bar with the mouse and clicks one of its items.
+void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) {
+    QMenu* m = nullptr;
+    for (QAction* a : f.menuBar()->actions())
+        if (a->text() == menu) m = a->menu();
+    QVERIFY2(m, qPrintable(menu));
+    QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(m->menuAction()).center());
+    QTRY_VERIFY(m->isVisible());
+    QAction* chosen = nullptr;
+    for (QAction* a : m->actions())
+        if (a->text() == item) chosen = a;
+    QVERIFY2(chosen, qPrintable(item));
+    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(chosen).center());
 }
 
 }  // namespace
@@ -216,6 +244,183 @@ private slots:
         QCOMPARE(f->Online, online);
         QVERIFY(!f->Busy);
         QVERIFY(f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)) == false);
+    }
+
+    // A controller at the version the program carries (or newer) has its configuration read
+    // at once; only an older one is offered the upgrade. Versions compare as written.
+    void readComparesVersionsAsWritten_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("1.08") << "V 1.08" << true;
+        QTest::newRow("1.09, the carried one") << "V 1.09" << false;
+        QTest::newRow("1.10") << "V 1.10" << false;
+        QTest::newRow("2") << "V 2" << false;
+    }
+    void readComparesVersionsAsWritten() {
+        QFETCH(QString, version);
+        QFETCH(bool, asked);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
+        link.sim.SetVersion(0x91, S(version));
+        QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+        if (asked) {
+            QCOMPARE(prompter.messages,
+                     std::vector<std::string>{"Graphic display has not been updated. Upgrade system?"});
+            QCOMPARE(Wire(link.sim), std::vector<std::string>{VersionFrame});
+            QVERIFY(!f->Online);
+        } else {
+            QVERIFY(prompter.messages.empty());
+            QCOMPARE(Wire(link.sim), (std::vector<std::string>{VersionFrame, ReadFrame}));
+            QVERIFY(f->Online);
+            QCOMPARE(f->Across(), 3);
+        }
+    }
+
+    // A read that failed leaves Read working: the controller switched on afterwards is read
+    // with the next press. While a read runs its buttons are off, with their action.
+    void readWorksAgainAfterAFailedRead_data() { AddTransports(); }
+    void readWorksAgainAfterAFailedRead() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        QPushButton* read = f->PgConf->GBRead;
+        QPushButton* read1 = f->PgCp540->GBRead1;
+        int pumpsWhileOn = 0, pumps = 0;
+        clock.onPump = [&] {
+            if (!f->Busy) return;
+            ++pumps;
+            pumpsWhileOn += read->isEnabled() || read1->isEnabled();
+        };
+        link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
+        link.sim.SetVersion(0x91, "V1.20");
+        link.sim.SetSilent(true);  // the controller is off
+        QTest::mouseClick(read, Qt::LeftButton);
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{"The display is not answering, please check the connection."});
+        QCOMPARE(Wire(link.sim), (std::vector<std::string>{VersionFrame, VersionFrame}));
+        QVERIFY(pumps > 0);
+        QCOMPARE(pumpsWhileOn, 0);
+        f->Timer1Timer();  // OFFLINE, idle
+        QVERIFY(!f->Online);
+        QVERIFY(read->isEnabled());
+        QVERIFY(read1->isEnabled());
+
+        link.sim.SetSilent(false);  // switched on
+        link.sim.ClearRecords();
+        QTest::mouseClick(read, Qt::LeftButton);
+        QCOMPARE(Wire(link.sim), (std::vector<std::string>{VersionFrame, ReadFrame}));
+        QVERIFY(f->Online);
+        QCOMPARE(f->Across(), 3);
+        QCOMPARE(prompter.messages.size(), size_t(1));
+    }
+
+    // Every button that stands for an action is enabled exactly while its action is, and a
+    // press on it while it is off does nothing.
+    void buttonsFollowTheirActions() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TModalScript modal;  // the line-creation dialog is cancelled
+        const std::pair<QPushButton*, QAction*> bound[] = {
+            {f->PgConf->GBRead, f->LeggiConfigurazione},   {f->PgConf->GBSend, f->InviaConfigurazione},
+            {f->PgConf->GBCreaLinee, f->ScriviLineeInOrdine}, {f->PgCp540->GBRead1, f->LeggiConfigurazione},
+            {f->PgCp540->GBSend1, f->InviaConfigurazione},  {f->PgSystem->AggiornaSistema, f->UpdateTutto},
+            {f->PgSystem->AdvGlowButton44, f->UpdateTutto},
+        };
+        for (const auto& [button, action] : bound) {
+            QVERIFY2(button, qPrintable(action->objectName()));
+            action->setEnabled(false);
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+            if (button->isVisible()) QTest::mouseClick(button, Qt::LeftButton);
+            action->setEnabled(true);
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        }
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(modal.shown, 0);
+    }
+
+    // The window starts with the wall-size limit applied to the configuration it loads:
+    // a file's 3 across x 5 down opens as 3 x 3, as Open gives it.
+    void startUpKeepsTheWallLimit_data() {
+        QTest::addColumn<int>("fileDown");
+        QTest::addColumn<int>("fileAcross");
+        QTest::addColumn<int>("down");
+        QTest::addColumn<int>("across");
+        QTest::newRow("5 down, 3 across") << 5 << 3 << 3 << 3;
+        QTest::newRow("4 down, 3 across") << 4 << 3 << 3 << 3;
+        QTest::newRow("5 down, 2 across") << 5 << 2 << 5 << 2;
+        QTest::newRow("3 down, 3 across") << 3 << 3 << 3 << 3;
+    }
+    void startUpKeepsTheWallLimit() {
+        QFETCH(int, fileDown);
+        QFETCH(int, fileAcross);
+        QFETCH(int, down);
+        QFETCH(int, across);
+        TAppFixture app;
+        const QString path = app.Path("big.vis");
+        WriteAll(path, QString("[Display]\r\nX=%1\r\nY=%2\r\n").arg(fileDown).arg(fileAcross).toStdString());
+        app.WriteSettings("[File]\r\nFile=" + path.toUtf8() + "\r\n");
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        QCOMPARE(f->ConfigFileName, S(path));
+        QCOMPARE(f->Down(), down);
+        QCOMPARE(f->Across(), across);
+        f->Timer1Timer();  // the tick keeps it
+        QCOMPARE(f->Down(), down);
+        QCOMPARE(f->Across(), across);
+        int shown = 0;
+        for (auto* v : f->PgConf->V) shown += !v->isHidden();
+        QCOMPARE(shown, down * across);
+    }
+
+    // Save as writes a .vis file whatever name was chosen; when that .vis file exists, which
+    // the dialog did not ask about, it is asked here.
+    void saveAsAsksBeforeWritingOverTheVisFile_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(TAnswer::No);
+        QTest::newRow("yes") << int(TAnswer::Yes);
+    }
+    void saveAsAsksBeforeWritingOverTheVisFile() {
+        QFETCH(int, answer);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const QString other = app.Path("wall.vis");
+        const std::string otherBytes = "[Display]\r\nX=1\r\nY=1\r\n";
+        WriteAll(other, otherBytes);
+        f->ConfigModified = true;
+        prompter.saveAnswers = {S(app.Path("wall.txt"))};
+        prompter.answers = {TAnswer(answer)};
+        ChooseFromMenu(*f, "Configuration", "Save as ...");
+        QCOMPARE(prompter.saveDialogs, 1);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"wall.vis already exists.\r\nDo you want to replace it?"});
+        QVERIFY(!FileExists(S(app.Path("wall.txt"))));
+        const bool replaced = TAnswer(answer) == TAnswer::Yes;
+        QCOMPARE(ReadAll(other) == otherBytes, !replaced);
+        QCOMPARE(f->ConfigFileName, replaced ? S(other) : std::string());
+        QCOMPARE(f->ConfigModified, !replaced);
+        if (replaced) QVERIFY(ReadAll(other).find("X=2\r\nY=2\r\n") != std::string::npos);
+
+        // A new name is written without a question.
+        prompter.messages.clear();
+        prompter.saveAnswers = {S(app.Path("fresh.txt"))};
+        ChooseFromMenu(*f, "Configuration", "Save as ...");
+        QVERIFY(prompter.messages.empty());
+        QVERIFY(FileExists(S(app.Path("fresh.vis"))));
     }
 
     // Repeated or undefined line addresses: refused before anything goes on the wire.

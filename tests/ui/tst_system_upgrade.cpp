@@ -154,8 +154,9 @@ private slots:
         }
     }
 
-    // "Read" on a controller older than the power-board file offers the upgrade and runs it
-    // inside the read's action: the "Update System" tab shows, the configuration is not read.
+    // "Read" on a controller older than the power-board firmware the program carries (1.09)
+    // offers the upgrade and runs it inside the read's action: the "Update System" tab
+    // shows, the configuration is not read.
     void readOfAnOldControllerUpgrades() {
         TAppFixture app;
         TForm1* f = app.StartService();
@@ -163,6 +164,8 @@ private slots:
         WriteNewestFiles(app);
         TUiInstallation inst{TUiTransport::Tcp};
         OldInstallation(inst);
+        inst.units.SetPower(0, "V1.08");
+        inst.units.SetPower(1, "V1.08");
         TUiFakeClock clock(&inst.link.sim);
         TScriptedPrompter prompter;
         prompter.answers = {TAnswer::Yes, TAnswer::Yes};

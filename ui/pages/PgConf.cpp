@@ -178,12 +178,12 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
     GBUpdateLux = MakePlaceholder(tab, "GBUpdateLux", "Update ");
 
     // Read also from the online icon.
-    QObject::connect(GBRead, &QPushButton::clicked, F.LeggiConfigurazione, &QAction::trigger);
-    QObject::connect(GBSend, &QPushButton::clicked, F.InviaConfigurazione, &QAction::trigger);
+    BindToAction(GBRead, F.LeggiConfigurazione);
+    BindToAction(GBSend, F.InviaConfigurazione);
     QObject::connect(online, &TClickLabel::clicked, F.LeggiConfigurazione, &QAction::trigger);
     QObject::connect(F.LeggiConfigurazione, &QAction::triggered, tab, [this] { F.LeggiConfigurazioneExecute(); });
     QObject::connect(F.InviaConfigurazione, &QAction::triggered, tab, [this] { F.InviaConfigurazioneExecute(); });
-    QObject::connect(GBCreaLinee, &QPushButton::clicked, F.ScriviLineeInOrdine, &QAction::trigger);
+    BindToAction(GBCreaLinee, F.ScriviLineeInOrdine);
     QObject::connect(F.ScriviLineeInOrdine, &QAction::triggered, tab, [this] { F.ScriviLineeInOrdineExecute(); });
     QObject::connect(lux, &TClickLabel::clicked, tab, [this] { F.GLLuxClick(); });
     // Exit ends the process here and now: no close handling, nothing written.
@@ -423,6 +423,8 @@ bool TPgConf::AcceptWallSizeChange() {
 
 void TPgConf::CSHorChange() {
     if (F.Starting) {
+        // While the window is being shown only the limit applies: a file's 3 x 5 opens as 3 x 3.
+        ClampGridSize(true);
         RememberWallSize();
         return;
     }

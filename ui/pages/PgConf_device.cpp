@@ -1,6 +1,7 @@
 // "Line conf." page: the configuration read from and sent to the controller.
 #include <QAction>
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include "DeviceAction.h"
@@ -9,6 +10,7 @@
 #include "PgConf.h"
 #include "PgMemory.h"
 #include "PgText.h"
+#include "SystemIdentity.h"
 #include "Unit1.h"
 #include "Unitsrv.h"
 #include "Utils.h"
@@ -44,8 +46,7 @@ TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& confi
 
 bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
     const std::string version = SA->ReadVersion();
-    const double number = TextToFloat(version);
-    if (Global && number > 0 && number < Global->Power.Version) {
+    if (Global && ControllerNeedsUpgrade(version, Global->Power.Version)) {
         // An old controller is upgraded first; its configuration is not read now.
         if (MessageBox("Graphic display has not been updated. Upgrade system?", "Panelwright", TButtons::YesNo) !=
             TAnswer::Yes)
@@ -72,8 +73,11 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
 void TPgConf::LeggiConfigurazioneExecute() {
     TDeviceAction action(F, ControllerAddress, 2, 2000);
     if (!action) return;
-    // Enabled again by the online modality.
+    // Off while this read runs, and on again when it ends, whatever came of it: OFFLINE
+    // the online modality leaves the action as it finds it, and a failed read must not
+    // leave it off for the rest of the session.
     F.LeggiConfigurazione->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { F.LeggiConfigurazione->setEnabled(true); });
     if (!ReadConfigurationWork(action)) action.Fail();
     if (F.TestSwitch && F.OnlineSwitch) F.Online = true;
 }

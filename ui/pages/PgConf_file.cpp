@@ -137,8 +137,11 @@ void TPgConf::SalvaExecute() {
 bool TPgConf::SalvaConNomeExecute() {
     std::string path;
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
-    // Whatever filter was chosen, the file written is a .vis file.
+    // Whatever filter was chosen, the file written is a .vis file; the dialog confirmed
+    // only the name it was given, so a .vis file of the other name is asked about here.
+    const std::string question = SaveAsOverwriteQuestion(path, WithWallConfigExtension(path));
     path = WithWallConfigExtension(path);
+    if (!question.empty() && MessageBox(question, "Panelwright", TButtons::YesNo) != TAnswer::Yes) return false;
     THourglass cursor;
     if (!SaveConfigFile(path)) return false;
     F.ConfigFileName = path;

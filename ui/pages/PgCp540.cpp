@@ -122,8 +122,8 @@ TPgCp540::TPgCp540(TForm1& form, QWidget* tab) : TPage(form, tab) {
     p->addWidget(LCp540Setup);
     layout->addWidget(GBCp540, 1);
 
-    QObject::connect(GBRead1, &QPushButton::clicked, F.LeggiConfigurazione, &QAction::trigger);
-    QObject::connect(GBSend1, &QPushButton::clicked, F.InviaConfigurazione, &QAction::trigger);
+    BindToAction(GBRead1, F.LeggiConfigurazione);
+    BindToAction(GBSend1, F.InviaConfigurazione);
     QObject::connect(GBLeggiFile, &QPushButton::clicked, tab, [this] { F.GBLeggiFileClick(); });
     QObject::connect(GBInviaFile, &QPushButton::clicked, tab, [this] { F.GBInviaFileClick(); });
     QObject::connect(GBSalvaFile, &QPushButton::clicked, tab, [this] { F.GBSalvaFileClick(); });

@@ -19,15 +19,6 @@
 
 namespace {
 
-// A button that stands for an action: its click triggers the action, and it is
-// enabled with it (the tick changes the action). Whether it shows is the button's own.
-void BindToAction(QPushButton* b, QAction* a) {
-    QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    auto follow = [b, a] { SetEnabled(b, a->isEnabled()); };
-    QObject::connect(a, &QAction::changed, b, follow);
-    follow();
-}
-
 QProgressBar* MakeBar(QWidget* parent, const char* name) {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(name);
@@ -151,7 +142,7 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     AdvGlowButton44 = MakeButton(updateTab, "AdvGlowButton44", "Restore system");
     // The restore buttons are never shown; an upgrade switches to restoring by itself.
     for (QPushButton* b : {AggiornaSistema, AdvGlowButton44}) {
-        QObject::connect(b, &QPushButton::clicked, F.UpdateTutto, &QAction::trigger);
+        BindToAction(b, F.UpdateTutto);
         b->hide();
     }
     run->addWidget(CPControlla);

@@ -1,5 +1,7 @@
 #pragma once
 // Controls made with the object name the window's code and tests find them by.
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -8,6 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
+
+#include "WidgetState.h"
 
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
     auto* b = new QPushButton(caption, parent);
@@ -34,6 +38,16 @@ inline QLabel* MakeLabel(QWidget* parent, const char* name, const QString& capti
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
     return l;
+}
+
+// A button that stands for an action: its click triggers the action, and it is enabled
+// exactly while the action is (a button that looked enabled over a disabled action would
+// do nothing when pressed). Whether it shows is the button's own.
+inline void BindToAction(QAbstractButton* b, QAction* a) {
+    QObject::connect(b, &QAbstractButton::clicked, a, &QAction::trigger);
+    auto follow = [b, a] { SetEnabled(b, a->isEnabled()); };
+    QObject::connect(a, &QAction::changed, b, follow);
+    follow();
 }
 
 // A control that exists so every busy list is complete; its page does not show it.
