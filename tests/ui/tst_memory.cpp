@@ -3,7 +3,9 @@
 // holds what the compiler makes), the bank list, run and stop frames, erasing one
 // bank, all programs and all banks; programs refused before anything is sent; a
 // silent controller; the bank numbers of the send grid.
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -419,6 +421,57 @@ private slots:
         QVERIFY(prompter.messages.empty());
     }
 
+    // "Erase all programs" that fails part way, and a list that cannot be read after it:
+    // every bank the controller confirmed erasing has its row cleared, the refused bank
+    // keeps its program.
+    void eraseAllProgramsClearsTheBanksErasedBeforeAFailure() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        for (int bank : {1, 4, 5, 9}) QCOMPARE(CellText(m.SGProgRead, bank, 2), QString("P%1").arg(bank));
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), StoredImage);
+
+        // Banks 1..4 acknowledged, bank 5 refused on both tries, the rest acknowledged;
+        // then the controller sends no bank headers.
+        banks.ScriptOpens({{"\x06"}, {"\x06"}, {"\x06"}, {"\x06"}, {"\x09"}, {"\x09"}});
+        banks.SetSilentReads(true);
+        // A right click on the grid: the press and the context-menu event the platform sends.
+        const QPoint at = m.SGProgRead->visualItemRect(m.SGProgRead->item(2, 2)).center();
+        QTest::mousePress(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, m.SGProgRead->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(m.SGProgRead->viewport(), &context);
+        QTest::mouseRelease(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
+        QMenu* menu = m.PMProgRead;
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f->CancAllProg).center());
+        QTRY_VERIFY(!menu->isVisible());
+        QTRY_VERIFY(!f->Busy);
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QVERIFY2(prompter.messages[0].rfind("Error during cancellation\r\nBank 5: ", 0) == 0, prompter.messages[0].c_str());
+        QVERIFY(prompter.messages[0].find("Bank 6") == std::string::npos);
+        QCOMPARE(prompter.messages[1], std::string(NotAnswering));
+        for (int bank : {1, 4, 9}) QVERIFY(banks.IsEmpty(bank));
+        QVERIFY(!banks.IsEmpty(5));
+
+        f->Timer1Timer();
+        for (int bank : {1, 4, 9}) {
+            QCOMPARE(CellText(m.SGProgRead, bank, 2), QString());
+            QCOMPARE(PictureOf(m.SGProgRead, bank, 1), -1);
+            QVERIFY(!m.BankFitsWall[size_t(bank - 1)]);
+        }
+        QCOMPARE(CellText(m.SGProgRead, 5, 2), QString("P5"));
+        QCOMPARE(PictureOf(m.SGProgRead, 5, 1), StoredImage);
+    }
+
     // "Erase all banks" (the service page's button) gives up after the second bank the
     // controller refuses, shows "Error!" with the reason as its hint and clears the test
     // flag; so does a link that does not open.
@@ -454,7 +507,9 @@ private slots:
         QCOMPARE(prompter.messages, std::vector<std::string>{"Check serial port"});
     }
 
-    // With the clock read continuously the links stay open after every operation.
+    // With the clock read continuously the links stay open after every operation. Driven
+    // by clicks after a tick, so the controls follow ONLINE whatever ticks ran while the
+    // window came up (one OFFLINE tick used to leave "Run" disabled).
     void continuousClockReadingKeepsTheLinkOpen() {
         TAppFixture app;
         TForm1* f = Ready(app, 1, 1);
@@ -463,17 +518,27 @@ private slots:
         TBankSim banks(link.sim);
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
+        banks.Put(1, StoredBank(1, "P.prg", 1, 1, 10));
         TPgMemory& m = M(f);
-        m.BankListRead = true;
         f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();  // reads the list once, and closes the link after it
+        f->Timer1Timer();
+        QVERIFY(!GLMOD->LineOpen());
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), StoredImage);
         f->ContinuousClockReading = true;
-        m.SGProgRead->selectRow(1);
-        f->Run->trigger();
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(1, 1)).center());
+        link.sim.WaitFrames(1, 2000);
+        // STX, line 1, brightness 3, the text in 8 places, LF.
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG1   " "\x0A"});
         QVERIFY(SA->LineOpen());
-        f->LeggiListaProg->trigger();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
         QVERIFY(GLMOD->LineOpen());
         f->ContinuousClockReading = false;
-        f->CancProg->trigger();
+        m.SGProgRead->selectRow(1);
+        QTest::mouseClick(m.GBCancProg, Qt::LeftButton);
+        QVERIFY(banks.IsEmpty(1));
         QVERIFY(!GLMOD->LineOpen());
         QVERIFY(prompter.messages.empty());
     }
