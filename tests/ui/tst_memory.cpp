@@ -62,6 +62,23 @@ std::string PageOfSize(size_t bytes) {
     return page + "\xA7S128=\xA7H1\xA7T" + std::string(row, 'r');
 }
 
+// A 1 x 1 wall's image page as a bank stores it: the 62-byte monochrome bitmap file,
+// the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
+std::string ImagePageFile(QRect lit) {
+    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
+                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
+                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
+                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
+                     62);
+    std::string rows(16 * 12, '\0');
+    for (int y = lit.top(); y <= lit.bottom(); ++y)
+        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
+    return file + rows;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
 }  // namespace
 
 class TestMemory : public QObject {
@@ -133,12 +150,17 @@ private slots:
         QVERIFY(M(f).GBInviaPrg->isEnabled());
         QTest::mouseClick(M(f).GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages, std::vector<std::string>{});
-        TMemoryStream expected;
-        THeaders headers;
-        headers.Name = "Show.prg";
-        QVERIFY(Grafici->CompileProgram(expected, headers, f->LineAddresses));
+        // Three pages: header ('A' text / 'B' image, time, effect, speed, clear, length),
+        // then the text-line frames each closed by CR and a 00, or the bitmap file.
+        const std::string program =
+            std::string("A\x00\x03\xFF" "31" "\x00\x2A", 8) +
+            "\x02" "10" "HELLO   " "\n\r" "\x02" "20" "\xA7O4     " "\n\r" "\x02" "30" "\xA7" "BBLINK   " "\n\r" +
+            std::string("\x00" "A\x00\x03\xFF" "31" "\x00\x25", 9) +
+            "\x02" "10" "\xA7OE     " "\n\r" "\x02" "40" "\xA7OH     " "\n\r" "\x02\x81" "01" "SALE" "\n\r" +
+            std::string("\x00" "B\x00\x03" "031" "\x00\xFE", 9) + ImagePageFile(QRect(20, 3, 40, 9));
+        QCOMPARE(program.size(), size_t(357));
         const TBankSim::Bank stored = banks.Get(3);
-        QCOMPARE(stored.data, expected.Bytes());
+        QCOMPARE(stored.data, Bytes(program));
         QCOMPARE(std::string(reinterpret_cast<const char*>(stored.header.data() + 128)), std::string("Show.prg"));
         QCOMPARE(stored.header[16], uint8_t('1'));
         QCOMPARE(stored.header[17], uint8_t('1'));
@@ -148,11 +170,10 @@ private slots:
 
         // The list: name, size in percent, date, made for this wall.
         TPgMemory& m = M(f);
-        char size[32];
-        std::snprintf(size, sizeof size, "%.2f %%", double(expected.Size()) / 65280 * 100);
         QCOMPARE(CellText(m.SGProgRead, 3, 2), QString("Show"));
-        QCOMPARE(CellText(m.SGProgRead, 3, 3), QString(size));
-        const TDateParts d = DosDateTimeToParts(uint32_t(headers.Date));
+        QCOMPARE(CellText(m.SGProgRead, 3, 3), QString("0.55 %"));  // 357 of 65280 bytes
+        const TDateParts d = DosDateTimeToParts(uint32_t(stored.header[8]) << 24 | uint32_t(stored.header[9]) << 16 |
+                                                uint32_t(stored.header[10]) << 8 | stored.header[11]);
         QCOMPARE(CellText(m.SGProgRead, 3, 4), QString::asprintf("%02d:%02d:%02d   %02d/%02d/%02d", d.hour, d.minute,
                                                                 d.second, d.day, d.month, d.year % 100));
         QVERIFY(m.BankFitsWall[2]);
