@@ -17,7 +17,6 @@
 #include "Files.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
-#include "TextLine.h"
 #include "UiTestSupport.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
@@ -51,8 +50,6 @@ QString CellText(QTableWidget* grid, int row, int col) {
     const QTableWidgetItem* item = grid->item(row, col);
     return item ? item->text() : QString();
 }
-
-std::string Frame(const std::string& text) { return TextLineFrameBytes(text, false, 3, 1, 1); }
 
 // A text page whose compiled page is exactly bytes long (8 header bytes, ten cells, one scrolling row).
 std::string PageOfSize(size_t bytes) {
@@ -196,7 +193,7 @@ private slots:
         m.SGProgRead->selectRow(3);
         f->Run->trigger();
         link.sim.WaitFrames(1, 2000);
-        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{Frame("\xA7PRG3")});
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG3   " "\x0A"});
         QVERIFY(m.BankPlaying[2]);
         f->Timer1Timer();
         QCOMPARE(PictureOf(m.SGProgRead, 3, 1), RunningImage);
@@ -204,13 +201,13 @@ private slots:
         QVERIFY(m.SGProgRead->item(3, 2)->font().underline());
         f->GBStopProgClick();
         link.sim.WaitFrames(2, 2000);
-        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG99"));
+        QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG99  " "\x0A"));
         QVERIFY(!m.BankPlaying[2]);
         f->Timer1Timer();
         QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
                           m.SGProgRead->visualItemRect(m.SGProgRead->item(3, 1)).center());
         link.sim.WaitFrames(3, 2000);
-        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG3"));
+        QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG3   " "\x0A"));
 
         // Erase the program of row 3.
         m.SGProgRead->selectRow(3);

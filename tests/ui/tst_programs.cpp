@@ -15,7 +15,6 @@
 #include "Files.h"
 #include "LedBitmapView.h"
 #include "LineAddress.h"
-#include "TextLine.h"
 #include "UiTestSupport.h"
 #include "Unitgraphic.h"
 #include "WidgetState.h"
@@ -43,10 +42,6 @@ std::string Picture(TForm1& f, const std::string& name, QRect lit) {
 void ClickCell(QTableWidget* grid, int row, int col) {
     grid->scrollToItem(grid->item(row, col));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
-}
-
-std::string Frame(const std::string& text, int code, bool blink = false, int height = 1) {
-    return TextLineFrameBytes(text, blink, 3, height, code);
 }
 
 // A 1 x 1 wall's image page as the compiler writes it: the 62-byte monochrome bitmap
@@ -585,11 +580,13 @@ private slots:
         ClickCell(p.SGRif, 1, p.ColPlayFile);
         link.sim.WaitFrames(6, 3000);
         link.sim.WaitIdle(300);
-        const LineAddressTable& a = f->LineAddresses;
+        // STX, the line (display 1 holds lines 1, 2, 5 and 6, display 2 its one line 3),
+        // brightness 3, 8 text places, LF; then the scrolling row stopped: STX, 144, '3',
+        // height '1', the text, LF.
         QCOMPARE(link.sim.TextLines(),
-                 (std::vector<std::string>{Frame("HI", a.Address[0][0][0]), Frame("", a.Address[0][0][1]),
-                                           Frame("", a.Address[0][0][2]), Frame("", a.Address[0][0][3]),
-                                           Frame("", a.Address[1][0][0]), Frame("1234567890", 144)}));
+                 (std::vector<std::string>{"\x02" "13" "HI      " "\x0A", "\x02" "23" "        " "\x0A",
+                                           "\x02" "53" "        " "\x0A", "\x02" "63" "        " "\x0A",
+                                           "\x02" "33" "        " "\x0A", "\x02\x90" "31" "1234567890" "\x0A"}));
         QVERIFY(p.StepPlaying[0]);
         f->Timer1Timer();
         QCOMPARE(PictureOf(p.SGRif, 1, p.ColPlayFile), 17);
@@ -621,7 +618,9 @@ private slots:
         ClickCell(p.SGRif, 3, p.ColPlayFile);
         link.sim.WaitFrames(2, 3000);
         link.sim.WaitIdle(300);
-        QCOMPARE(link.sim.TextLines(), (std::vector<std::string>{Frame("1234567890", 144), Frame("1234567890", 160)}));
+        // The scrolling row stopped, then the clear-display line (A0, '3', 8 places, LF).
+        QCOMPARE(link.sim.TextLines(), (std::vector<std::string>{"\x02\x90" "31" "1234567890" "\x0A",
+                                                                 "\x02\xA0" "3" "12345678" "\x0A"}));
         QVERIFY(!p.StepPlaying[2]);
 
         // A controller that does not take the file: told, and not shown as playing.
