@@ -3,7 +3,9 @@
 // holds what the compiler makes), the bank list, run and stop frames, erasing one
 // bank, all programs and all banks; programs refused before anything is sent; a
 // silent controller; the bank numbers of the send grid.
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,7 +17,6 @@
 #include "Files.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
-#include "TextLine.h"
 #include "UiTestSupport.h"
 #include "Unitglmod.h"
 #include "Unitgraphic.h"
@@ -50,8 +51,6 @@ QString CellText(QTableWidget* grid, int row, int col) {
     return item ? item->text() : QString();
 }
 
-std::string Frame(const std::string& text) { return TextLineFrameBytes(text, false, 3, 1, 1); }
-
 // A text page whose compiled page is exactly bytes long (8 header bytes, ten cells, one scrolling row).
 std::string PageOfSize(size_t bytes) {
     std::string page;
@@ -59,6 +58,23 @@ std::string PageOfSize(size_t bytes) {
     const size_t row = bytes - 8 - 10 * 13 - 7;  // the row frame is its text + 5, then 0D, then the closing 00
     return page + "\xA7S128=\xA7H1\xA7T" + std::string(row, 'r');
 }
+
+// A 1 x 1 wall's image page as a bank stores it: the 62-byte monochrome bitmap file,
+// the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
+std::string ImagePageFile(QRect lit) {
+    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
+                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
+                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
+                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
+                     62);
+    std::string rows(16 * 12, '\0');
+    for (int y = lit.top(); y <= lit.bottom(); ++y)
+        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
+    return file + rows;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -131,12 +147,17 @@ private slots:
         QVERIFY(M(f).GBInviaPrg->isEnabled());
         QTest::mouseClick(M(f).GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages, std::vector<std::string>{});
-        TMemoryStream expected;
-        THeaders headers;
-        headers.Name = "Show.prg";
-        QVERIFY(Grafici->CompileProgram(expected, headers, f->LineAddresses));
+        // Three pages: header ('A' text / 'B' image, time, effect, speed, clear, length),
+        // then the text-line frames each closed by CR and a 00, or the bitmap file.
+        const std::string program =
+            std::string("A\x00\x03\xFF" "31" "\x00\x2A", 8) +
+            "\x02" "10" "HELLO   " "\n\r" "\x02" "20" "\xA7O4     " "\n\r" "\x02" "30" "\xA7" "BBLINK   " "\n\r" +
+            std::string("\x00" "A\x00\x03\xFF" "31" "\x00\x25", 9) +
+            "\x02" "10" "\xA7OE     " "\n\r" "\x02" "40" "\xA7OH     " "\n\r" "\x02\x81" "01" "SALE" "\n\r" +
+            std::string("\x00" "B\x00\x03" "031" "\x00\xFE", 9) + ImagePageFile(QRect(20, 3, 40, 9));
+        QCOMPARE(program.size(), size_t(357));
         const TBankSim::Bank stored = banks.Get(3);
-        QCOMPARE(stored.data, expected.Bytes());
+        QCOMPARE(stored.data, Bytes(program));
         QCOMPARE(std::string(reinterpret_cast<const char*>(stored.header.data() + 128)), std::string("Show.prg"));
         QCOMPARE(stored.header[16], uint8_t('1'));
         QCOMPARE(stored.header[17], uint8_t('1'));
@@ -146,11 +167,10 @@ private slots:
 
         // The list: name, size in percent, date, made for this wall.
         TPgMemory& m = M(f);
-        char size[32];
-        std::snprintf(size, sizeof size, "%.2f %%", double(expected.Size()) / 65280 * 100);
         QCOMPARE(CellText(m.SGProgRead, 3, 2), QString("Show"));
-        QCOMPARE(CellText(m.SGProgRead, 3, 3), QString(size));
-        const TDateParts d = DosDateTimeToParts(uint32_t(headers.Date));
+        QCOMPARE(CellText(m.SGProgRead, 3, 3), QString("0.55 %"));  // 357 of 65280 bytes
+        const TDateParts d = DosDateTimeToParts(uint32_t(stored.header[8]) << 24 | uint32_t(stored.header[9]) << 16 |
+                                                uint32_t(stored.header[10]) << 8 | stored.header[11]);
         QCOMPARE(CellText(m.SGProgRead, 3, 4), QString::asprintf("%02d:%02d:%02d   %02d/%02d/%02d", d.hour, d.minute,
                                                                 d.second, d.day, d.month, d.year % 100));
         QVERIFY(m.BankFitsWall[2]);
@@ -173,7 +193,7 @@ private slots:
         m.SGProgRead->selectRow(3);
         f->Run->trigger();
         link.sim.WaitFrames(1, 2000);
-        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{Frame("\xA7PRG3")});
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG3   " "\x0A"});
         QVERIFY(m.BankPlaying[2]);
         f->Timer1Timer();
         QCOMPARE(PictureOf(m.SGProgRead, 3, 1), RunningImage);
@@ -181,13 +201,13 @@ private slots:
         QVERIFY(m.SGProgRead->item(3, 2)->font().underline());
         f->GBStopProgClick();
         link.sim.WaitFrames(2, 2000);
-        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG99"));
+        QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG99  " "\x0A"));
         QVERIFY(!m.BankPlaying[2]);
         f->Timer1Timer();
         QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
                           m.SGProgRead->visualItemRect(m.SGProgRead->item(3, 1)).center());
         link.sim.WaitFrames(3, 2000);
-        QCOMPARE(link.sim.TextLines().back(), Frame("\xA7PRG3"));
+        QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG3   " "\x0A"));
 
         // Erase the program of row 3.
         m.SGProgRead->selectRow(3);
@@ -419,6 +439,57 @@ private slots:
         QVERIFY(prompter.messages.empty());
     }
 
+    // "Erase all programs" that fails part way, and a list that cannot be read after it:
+    // every bank the controller confirmed erasing has its row cleared, the refused bank
+    // keeps its program.
+    void eraseAllProgramsClearsTheBanksErasedBeforeAFailure() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        for (int bank : {1, 4, 5, 9}) QCOMPARE(CellText(m.SGProgRead, bank, 2), QString("P%1").arg(bank));
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), StoredImage);
+
+        // Banks 1..4 acknowledged, bank 5 refused on both tries, the rest acknowledged;
+        // then the controller sends no bank headers.
+        banks.ScriptOpens({{"\x06"}, {"\x06"}, {"\x06"}, {"\x06"}, {"\x09"}, {"\x09"}});
+        banks.SetSilentReads(true);
+        // A right click on the grid: the press and the context-menu event the platform sends.
+        const QPoint at = m.SGProgRead->visualItemRect(m.SGProgRead->item(2, 2)).center();
+        QTest::mousePress(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, m.SGProgRead->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(m.SGProgRead->viewport(), &context);
+        QTest::mouseRelease(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
+        QMenu* menu = m.PMProgRead;
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f->CancAllProg).center());
+        QTRY_VERIFY(!menu->isVisible());
+        QTRY_VERIFY(!f->Busy);
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QVERIFY2(prompter.messages[0].rfind("Error during cancellation\r\nBank 5: ", 0) == 0, prompter.messages[0].c_str());
+        QVERIFY(prompter.messages[0].find("Bank 6") == std::string::npos);
+        QCOMPARE(prompter.messages[1], std::string(NotAnswering));
+        for (int bank : {1, 4, 9}) QVERIFY(banks.IsEmpty(bank));
+        QVERIFY(!banks.IsEmpty(5));
+
+        f->Timer1Timer();
+        for (int bank : {1, 4, 9}) {
+            QCOMPARE(CellText(m.SGProgRead, bank, 2), QString());
+            QCOMPARE(PictureOf(m.SGProgRead, bank, 1), -1);
+            QVERIFY(!m.BankFitsWall[size_t(bank - 1)]);
+        }
+        QCOMPARE(CellText(m.SGProgRead, 5, 2), QString("P5"));
+        QCOMPARE(PictureOf(m.SGProgRead, 5, 1), StoredImage);
+    }
+
     // "Erase all banks" (the service page's button) gives up after the second bank the
     // controller refuses, shows "Error!" with the reason as its hint and clears the test
     // flag; so does a link that does not open.
@@ -454,7 +525,9 @@ private slots:
         QCOMPARE(prompter.messages, std::vector<std::string>{"Check serial port"});
     }
 
-    // With the clock read continuously the links stay open after every operation.
+    // With the clock read continuously the links stay open after every operation. Driven
+    // by clicks after a tick, so the controls follow ONLINE whatever ticks ran while the
+    // window came up (one OFFLINE tick used to leave "Run" disabled).
     void continuousClockReadingKeepsTheLinkOpen() {
         TAppFixture app;
         TForm1* f = Ready(app, 1, 1);
@@ -463,17 +536,27 @@ private slots:
         TBankSim banks(link.sim);
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
+        banks.Put(1, StoredBank(1, "P.prg", 1, 1, 10));
         TPgMemory& m = M(f);
-        m.BankListRead = true;
         f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();  // reads the list once, and closes the link after it
+        f->Timer1Timer();
+        QVERIFY(!GLMOD->LineOpen());
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), StoredImage);
         f->ContinuousClockReading = true;
-        m.SGProgRead->selectRow(1);
-        f->Run->trigger();
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(1, 1)).center());
+        link.sim.WaitFrames(1, 2000);
+        // STX, line 1, brightness 3, the text in 8 places, LF.
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG1   " "\x0A"});
         QVERIFY(SA->LineOpen());
-        f->LeggiListaProg->trigger();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
         QVERIFY(GLMOD->LineOpen());
         f->ContinuousClockReading = false;
-        f->CancProg->trigger();
+        m.SGProgRead->selectRow(1);
+        QTest::mouseClick(m.GBCancProg, Qt::LeftButton);
+        QVERIFY(banks.IsEmpty(1));
         QVERIFY(!GLMOD->LineOpen());
         QVERIFY(prompter.messages.empty());
     }

@@ -15,8 +15,6 @@
 #include "Files.h"
 #include "LedBitmapView.h"
 #include "LineAddress.h"
-#include "MemoryStream.h"
-#include "TextLine.h"
 #include "UiTestSupport.h"
 #include "Unitgraphic.h"
 #include "WidgetState.h"
@@ -46,8 +44,19 @@ void ClickCell(QTableWidget* grid, int row, int col) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
 }
 
-std::string Frame(const std::string& text, int code, bool blink = false, int height = 1) {
-    return TextLineFrameBytes(text, blink, 3, height, code);
+// A 1 x 1 wall's image page as the compiler writes it: the 62-byte monochrome bitmap
+// file, the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
+std::string ImagePageFile(QRect lit) {
+    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
+                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
+                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
+                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
+                     62);
+    std::string rows(16 * 12, '\0');
+    for (int y = lit.top(); y <= lit.bottom(); ++y)
+        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
+    return file + rows;
 }
 
 }  // namespace
@@ -134,13 +143,17 @@ private slots:
                  (std::vector<std::string>{"Logo.bmp", "Pg1.txt", "Pg2.txt", "Show.prg"}));
 
         // The hidden "Save program" button writes the compiled program beside it.
+        // Its pages: header ('A' text / 'B' image, time, effect, speed, clear or FF, length),
+        // then the text-line frames each closed by CR and a 00, or the bitmap file.
         f->GBInviaProgrammaClick();
-        TMemoryStream compiled;
-        THeaders headers;
-        headers.Name = "Show.prg";
-        QVERIFY(Grafici->CompileProgram(compiled, headers, f->LineAddresses));
-        const std::string bin = ReadAll(ChangeFileExt(program, ".bin"));
-        QCOMPARE(std::vector<uint8_t>(bin.begin(), bin.end()), compiled.Bytes());
+        const std::string compiled =
+            std::string("A\x00\x05\xFF" "31" "\x00\x2A", 8) +
+            "\x02" "10" "HELLO   " "\n\r" "\x02" "20" "\xA7O4     " "\n\r" "\x02" "30" "\xA7" "BBLINK   " "\n\r" +
+            std::string("\x00" "A\x00\x03\xFF" "3\xFF" "\x00\x1A", 9) +
+            "\x02" "10" "\xA7OE     " "\n\r" "\x02\x81" "01" "SCROLL" "\n\r" +
+            std::string("\x00" "B\x00\x03" "231" "\x00\xFE", 9) + ImagePageFile(QRect(10, 2, 20, 8));
+        QCOMPARE(compiled.size(), size_t(346));
+        QCOMPARE(ReadAll(ChangeFileExt(program, ".bin")), compiled);
         QVERIFY(DeleteFileAt(ChangeFileExt(program, ".bin")));
 
         P(f).LoadSelectedProgram(1);
@@ -362,6 +375,96 @@ private slots:
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Delete program?", "Delete program?"}));
     }
 
+    // An image step previews as the wall shows it: at the wall's size, the picture from
+    // its top left corner, cut at the wall's edges or unlit beyond the picture.
+    void imageStepPreviewsAtTheWallSize_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("black");
+        QTest::addColumn<QRect>("shown");
+        QTest::newRow("larger") << QSize(300, 40) << QRect(90, 10, 100, 20) << QRect(90, 10, 6, 6);
+        QTest::newRow("smaller") << QSize(40, 8) << QRect(30, 2, 10, 6) << QRect(30, 2, 10, 6);
+    }
+    void imageStepPreviewsAtTheWallSize() {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, black);
+        QFETCH(QRect, shown);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TBitmap b(picture.width(), picture.height(), TPixelFormat::pf1bit, clWhite);
+        for (int y = black.top(); y <= black.bottom(); ++y)
+            for (int x = black.left(); x <= black.right(); ++x) b.SetPixel(x, y, clBlack);
+        QDir().mkpath(QString::fromStdString(P(f).Folder()));
+        QVERIFY(b.SaveToFile(P(f).Folder() + "Odd.bmp"));
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        WriteProgramFolderFile(*f, "Odd.prg", "Pg.txt\r\nOdd.bmp\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        ClickCell(p.SGRif, 2, p.ColFile);
+        QCOMPARE(p.GLFile->text(), QString("Odd.bmp"));
+        QCOMPARE(p.Preview->DotsAcross(), 96);
+        QCOMPARE(p.Preview->DotsDown(), 16);
+        QRect box;
+        for (int y = 0; y < p.Preview->DotsDown(); ++y)
+            for (int x = 0; x < p.Preview->DotsAcross(); ++x)
+                if (p.Preview->Lit(x, y)) box |= QRect(x, y, 1, 1);
+        QCOMPARE(box, shown);
+        QCOMPARE(p.Preview->LitCount(), shown.width() * shown.height());
+    }
+
+    // A step edited and then a change of the wall size: before the programs of the new
+    // size are shown the operator is asked; Yes writes the edit into the program of the
+    // old size, No leaves its file as it was. Either way nothing is left marked changed,
+    // and back on the old size the program holds what its file holds.
+    void wallSizeChangeAsksAboutUnsavedSteps_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("yes") << int(TAnswer::Yes) << QString("Pg.txt/C3/E0/M0/S3\r\n");
+        QTest::newRow("no") << int(TAnswer::No) << QString("Pg.txt/C3/E1/M0/S3\r\n");
+    }
+    void wallSizeChangeAsksAboutUnsavedSteps() {
+        QFETCH(int, answer);
+        QFETCH(QString, file);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        const std::string program = WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C3/E1/M0/S3\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        ClickCell(p.SGRif, 1, p.ColCancPrevious);
+        QCOMPARE(p.SGRif->item(1, p.ColCancPrevious)->text(), QString("NO"));
+        QVERIFY(f->ProgramsModified);
+
+        f->PC->setCurrentWidget(f->TSConf);
+        f->Timer1Timer();
+        QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
+        QCOMPARE(f->Across(), 2);
+        f->Timer1Timer();
+        prompter.messages.clear();
+        prompter.answers = {TAnswer(answer)};
+        f->PC->setCurrentWidget(f->TSProgrammi);
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(prompter.captions.back(), std::string("Panelwright"));
+        QCOMPARE(ReadAll(program), file.toStdString());
+        QVERIFY(!f->ProgramsModified);
+        QVERIFY(p.ProgramNames.empty());  // no programs made for 2 x 1 yet
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages.size(), size_t(1));
+
+        f->PC->setCurrentWidget(f->TSConf);
+        QTest::keyClick(f->PgConf->CSHor, Qt::Key_Down);
+        QCOMPARE(f->Across(), 1);
+        f->PC->setCurrentWidget(f->TSProgrammi);
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(p.StepLines.at(0) + "\r\n"), file);
+        QVERIFY(!f->ProgramsModified);
+    }
+
     // Three steps of 2, 0 and 3 seconds play 2 s, 1 s and 3 s and start again; each page
     // is shown as the wall shows it; Stop and a busy link pause the play.
     void previewPlaysTheProgram() {
@@ -477,11 +580,13 @@ private slots:
         ClickCell(p.SGRif, 1, p.ColPlayFile);
         link.sim.WaitFrames(6, 3000);
         link.sim.WaitIdle(300);
-        const LineAddressTable& a = f->LineAddresses;
+        // STX, the line (display 1 holds lines 1, 2, 5 and 6, display 2 its one line 3),
+        // brightness 3, 8 text places, LF; then the scrolling row stopped: STX, 144, '3',
+        // height '1', the text, LF.
         QCOMPARE(link.sim.TextLines(),
-                 (std::vector<std::string>{Frame("HI", a.Address[0][0][0]), Frame("", a.Address[0][0][1]),
-                                           Frame("", a.Address[0][0][2]), Frame("", a.Address[0][0][3]),
-                                           Frame("", a.Address[1][0][0]), Frame("1234567890", 144)}));
+                 (std::vector<std::string>{"\x02" "13" "HI      " "\x0A", "\x02" "23" "        " "\x0A",
+                                           "\x02" "53" "        " "\x0A", "\x02" "63" "        " "\x0A",
+                                           "\x02" "33" "        " "\x0A", "\x02\x90" "31" "1234567890" "\x0A"}));
         QVERIFY(p.StepPlaying[0]);
         f->Timer1Timer();
         QCOMPARE(PictureOf(p.SGRif, 1, p.ColPlayFile), 17);
@@ -513,7 +618,9 @@ private slots:
         ClickCell(p.SGRif, 3, p.ColPlayFile);
         link.sim.WaitFrames(2, 3000);
         link.sim.WaitIdle(300);
-        QCOMPARE(link.sim.TextLines(), (std::vector<std::string>{Frame("1234567890", 144), Frame("1234567890", 160)}));
+        // The scrolling row stopped, then the clear-display line (A0, '3', 8 places, LF).
+        QCOMPARE(link.sim.TextLines(), (std::vector<std::string>{"\x02\x90" "31" "1234567890" "\x0A",
+                                                                 "\x02\xA0" "3" "12345678" "\x0A"}));
         QVERIFY(!p.StepPlaying[2]);
 
         // A controller that does not take the file: told, and not shown as playing.

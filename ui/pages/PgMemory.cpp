@@ -373,6 +373,10 @@ void TPgMemory::CancProgExecute() {
         action.Step([this] { return ReadBankListWork(); });
         return;
     }
+    ClearErasedRow(row);
+}
+
+void TPgMemory::ClearErasedRow(int row) {
     ClearReadRow(row);
     const size_t i = size_t(row - 1);
     BankFitsWall[i] = BankPlaying[i] = false;
@@ -389,7 +393,9 @@ void TPgMemory::CancAllProgExecute() {
     std::string errors;
     for (int bank = 1; bank <= BankCount && failed < 2; ++bank) {
         SGProgRead->selectRow(bank);
-        if (!EraseBank(bank)) {
+        if (EraseBank(bank)) {
+            ClearErasedRow(bank);  // at once: the list read after the loop may not come
+        } else {
             ++failed;
             errors += "\r\nBank " + std::to_string(bank) + ": " + BankLinkErrorText(GLMOD->LastError);
         }

@@ -88,6 +88,8 @@ private:
     QTableWidgetItem* ReadCell(int row, int col) const;
     void SetReadCell(int row, int col, const std::string& text);
     void ClearReadRow(int row);
+    // A bank the controller confirmed erasing: its row and its flags.
+    void ClearErasedRow(int row);
 
     bool settingChecks_ = false;
 };

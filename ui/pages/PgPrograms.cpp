@@ -25,6 +25,7 @@
 #include "LedBitmapView.h"
 #include "LedMatrix.h"
 #include "MemoryStream.h"
+#include "PgImageLogic.h"
 #include "PgMemory.h"
 #include "Platform.h"
 #include "ProgramImages.h"
@@ -508,11 +509,16 @@ bool TPgPrograms::PreviewStepFile(const std::string& pathIn, bool) {
         Grafici->RenderTextFile(PageBitmap, file);
         Grafici->StretchDoubleHeight(PageBitmap, F.LineAddresses);
     } else if (ext == ".bmp") {
+        TBitmap picture;
         std::string why;
-        if (!PageBitmap.LoadFromFile(file, &why)) {
+        if (!picture.LoadFromFile(file, &why)) {
             Preview->Clear();
             return false;
         }
+        // As the wall shows it: placed into the wall's size from the top left corner.
+        Folder();
+        PageBitmap = FileBitmapToPicture(nullptr, &picture, true, Grafici->Geometry.WallWidth(),
+                                         Grafici->Geometry.WallHeight(), clBlack, clWhite);
     } else {
         return false;
     }
@@ -636,6 +642,20 @@ bool TPgPrograms::AskToSaveChanges() {
         default: break;
     }
     return true;
+}
+
+bool TPgPrograms::AskSaveBeforeWallChange() {
+    if (!F.ProgramsModified) return true;
+    if (askingWallChange_) return false;  // the question is open (the tick runs inside it)
+    askingWallChange_ = true;
+    bool go = true;
+    // The steps go into the program of the size they were made for; not saved: asked again.
+    if (MessageBox("Save changes?", "Panelwright", TButtons::YesNo) == TAnswer::Yes)
+        go = SaveProgramRow(programRow_);
+    else
+        F.ProgramsModified = false;  // discarded
+    askingWallChange_ = false;
+    return go;
 }
 
 bool TPgPrograms::SaveProgramRow(int row) {
@@ -832,6 +852,7 @@ void TPgPrograms::TickPage() {
     if (page != F.TSProgrammi && page != F.TSMemoria) return;
     RefreshPlayColumn();
     if (!ProgramListsLoaded) {
+        if (!AskSaveBeforeWallChange()) return;
         ProgramListsLoaded = true;
         FillProgramLists();
         LoadSelectedProgram(programRow_);

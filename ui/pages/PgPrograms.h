@@ -124,6 +124,8 @@ private:
     void SwapStepRows(int a, int b);
     void InsertOrAddFiles(bool insert);
     bool AskToSaveChanges();  // false: cancelled
+    // Before the programs of a new wall size replace the edited one; false: not now.
+    bool AskSaveBeforeWallChange();
     bool SaveProgramRow(int row);
     void SetStepTextsOfRow(int row, bool found);
     std::string ResolveStepPath(const std::string& path) const;
@@ -133,4 +135,5 @@ private:
     int programRow_ = 0;
     std::string loadedProgram_;  // the file the step grid was loaded from or saved to
     bool filling_ = false;       // the program list is being filled or reselected
+    bool askingWallChange_ = false;
 };
