@@ -41,7 +41,7 @@ bool ReadXlsSheet(const std::string& path, XlsSheet& sheet, std::string* error =
 std::string XlsNumberText(double value);
 
 // How long a read may take before its reader is stopped.
-constexpr int XlsReadTimeoutMs = 8000;
+constexpr int XlsReadTimeoutMs = 15000;
 // The reader program: "" for the one beside the running program (or, for the tests, in
 // the build tree); tests put another in its place, with another time-out, to play a
 // reader that fails.

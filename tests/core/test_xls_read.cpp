@@ -164,26 +164,30 @@ TEST(XlsReader, ReadsOnlyTheCellsAskedFor) {
         }
 }
 
-// Crafted sheets never reach this process: one that crashes the parser (a record longer
-// than the stream), and one that declares every cell of the format (65,536 x 256) for
-// five. Under the sanitizer build this process reports nothing.
-TEST(XlsReader, CraftedSheetsAreReadApart) {
+// A crafted sheet never reaches this process: one that crashes the parser (a record
+// longer than the stream). Under the sanitizer build this process reports nothing.
+TEST(XlsReader, ACraftedSheetIsReadApart) {
     TTempDir dir;
-    std::string bytes = ColumnBSheet(dir / "b.xls");
-    ASSERT_FALSE(bytes.empty()) << "python3-xlwt is needed";
-
-    std::string crash = bytes;
+    std::string crash = ColumnBSheet(dir / "b.xls");
+    ASSERT_FALSE(crash.empty()) << "python3-xlwt is needed";
     const size_t footer = SheetRecord(crash, 0x0015);
     ASSERT_NE(footer, std::string::npos);
     crash[footer + 2] = '\x80';
     XlsSheet s;
     std::string err;
-    const std::string crashPath = dir.Write("crash.xls", crash);
-    EXPECT_FALSE(ReadXlsSheet(crashPath, s, &err));
-    EXPECT_EQ(err, "The file " + crashPath + " is not an Excel sheet that can be read");
+    const std::string path = dir.Write("crash.xls", crash);
+    EXPECT_FALSE(ReadXlsSheet(path, s, &err));
+    EXPECT_EQ(err, "The file " + path + " is not an Excel sheet that can be read");
     EXPECT_EQ(s.rows, 0);
+}
 
-    std::string over = bytes;
+// A sheet that declares every cell of the format (65,536 x 256) and holds five: the
+// parser still sets up every declared cell (about a second, a quarter of a gigabyte, in the
+// reader's process), but only the asked cells are read, well inside the reader's time.
+TEST(XlsReaderRealTime, AnOverDeclaredSheetAnswersAtOnce) {
+    TTempDir dir;
+    std::string over = ColumnBSheet(dir / "b.xls");
+    ASSERT_FALSE(over.empty()) << "python3-xlwt is needed";
     const size_t dim = SheetRecord(over, 0x0200);
     ASSERT_NE(dim, std::string::npos);
     over.replace(dim + 4, 14, std::string("\0\0\0\0\0\0\1\0\0\0\0\1\0\0", 14));  // rows 0..65535, columns 0..255
@@ -191,10 +195,12 @@ TEST(XlsReader, CraftedSheetsAreReadApart) {
     lines.firstRow = 1;
     lines.lastRow = 40;
     lines.columns = {1};
+    XlsSheet s;
+    std::string err;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ReadXlsSheet(dir.Write("over.xls", over), lines, s, &err)) << err;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(ms.count(), XlsReadTimeoutMs);
+    EXPECT_LT(ms.count(), XlsReadTimeoutMs / 2);
     EXPECT_EQ(s.rows, 5);
     EXPECT_EQ(s.At(0, 1).text, "");  // row 1 was not asked for
     EXPECT_EQ(s.At(1, 1).text, "B2");
