@@ -67,8 +67,9 @@ int MsLeft(Clock::time_point deadline) {
 // Runs the reader with args; its standard output in out. True when it ended by itself with
 // exit code 0 before the deadline and answered no more than MaxAnswerBytes. A reader that
 // is late or talks too much is killed; either way it is reaped before this returns.
-bool RunReader(const std::vector<std::string>& args, std::string& out) {
+bool RunReader(const std::vector<std::string>& args, std::string& out, bool& started) {
     out.clear();
+    started = false;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -97,6 +98,7 @@ bool RunReader(const std::vector<std::string>& args, std::string& out) {
         ::close(fds[0]);
         return false;
     }
+    started = true;
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReaderTimeoutMs());
     bool complete = false;  // the reader closed its output in time
@@ -252,10 +254,11 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
         std::string columns;
         for (int c : asked.columns) columns += (columns.empty() ? "" : ",") + std::to_string(c);
         std::string answer;
-        if (!RunReader({ReaderProgram(), FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow),
-                        columns},
-                       answer))
-            return Fail(sheet, error, unreadable);
+        bool started = false;
+        const std::string reader = ReaderProgram();
+        if (!RunReader({reader, FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow), columns},
+                       answer, started))
+            return Fail(sheet, error, started ? unreadable : "The sheet reader " + reader + " cannot be started");
         const size_t eol = answer.find('\n');
         const std::string status = answer.substr(0, eol);
         if (status == "missing") return Fail(sheet, error, "It's not possible to open the file " + path);

@@ -237,6 +237,14 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
         "printf 'what\\n'",                              // not an answer
         "printf 'ok\\nend\\n'; exec sleep 30 >/dev/null",  // ends its answer but never exits
     };
+    {
+        SetXlsReaderProgram(dir / "no-reader");
+        XlsSheet s;
+        std::string err;
+        EXPECT_FALSE(ReadXlsSheet(sheet, range, s, &err));
+        EXPECT_EQ(err, "The sheet reader " + dir / "no-reader" + " cannot be started");
+        SetXlsReaderProgram("");
+    }
     for (const char* body : failing) {
         TScriptReader reader(dir, body, 1000);
         XlsSheet s;
