@@ -1,34 +1,208 @@
 #include "XlsReader.h"
 
-#include <freexl.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
 
 #include "Codec1252.h"
+#include "Files.h"
+
+extern char** environ;
 
 namespace {
 
-// Shortest decimal text that reads back as the same double: 3 -> "3", 2.5 -> "2.5".
-std::string NumberText(double v) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
+constexpr const char* ReaderName = "panelwright-xlsread";
+// The answer of the largest sheet the caller could ask for is far below this.
+constexpr size_t MaxAnswerBytes = 32u << 20;
+// One cell's text: 32,767 UTF-16 units as UTF-8.
+constexpr size_t MaxTextBytes = 3 * 32767;
+
+std::string& ReaderOverride() {
+    static std::string path;
+    return path;
+}
+int& ReaderTimeoutMs() {
+    static int ms = XlsReadTimeoutMs;
+    return ms;
 }
 
-// Closes the freexl handle on every way out.
-class TFreexlFile {
-public:
-    explicit TFreexlFile(const std::string& path) { status = freexl_open(path.c_str(), &handle); }
-    ~TFreexlFile() {
-        if (handle) freexl_close(handle);
+std::string ReaderProgram() {
+    if (!ReaderOverride().empty()) return ReaderOverride();
+    char buf[PATH_MAX];
+    const ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (len > 0) {
+        std::string exe(buf, static_cast<size_t>(len));
+        const std::string beside = exe.substr(0, exe.rfind('/') + 1) + ReaderName;
+        if (::access(beside.c_str(), X_OK) == 0) return beside;
     }
-    TFreexlFile(const TFreexlFile&) = delete;
-    TFreexlFile& operator=(const TFreexlFile&) = delete;
-    const void* handle = nullptr;
-    int status = FREEXL_OK;
-};
+#ifdef PW_XLS_READER_BUILT
+    return PW_XLS_READER_BUILT;
+#else
+    return ReaderName;
+#endif
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Runs the reader with args; its standard output in out. True when it ended by itself with
+// exit code 0 before the deadline and answered no more than MaxAnswerBytes. A reader that
+// is late or talks too much is killed; either way it is reaped before this returns.
+bool RunReader(const std::vector<std::string>& args, std::string& out, bool& started) {
+    out.clear();
+    started = false;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Signals the program ignores or blocks are the reader's default again.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    started = true;
+
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReaderTimeoutMs());
+    bool complete = false;  // the reader closed its output in time
+    char buffer[65536];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;  // late
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            complete = true;
+            break;
+        }
+        if (n < 0 || out.size() + static_cast<size_t>(n) > MaxAnswerBytes) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+
+    int status = 0;
+    bool ended = false, unknown = false;
+    while (complete && !ended) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) ended = true;
+        else if (w < 0 && errno != EINTR) unknown = ended = true;  // reaped elsewhere
+        else if (MsLeft(deadline) == 0) break;
+        else ::poll(nullptr, 0, 2);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    return unknown || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Reads "<digits>" up to a blank or the end of the line at pos.
+bool TakeNumber(const std::string& s, size_t& pos, unsigned long long& v, int base = 10) {
+    const char* begin = s.data() + pos;
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(begin, end, v, base);
+    if (r.ec != std::errc() || r.ptr == begin) return false;
+    pos = static_cast<size_t>(r.ptr - s.data());
+    return true;
+}
+bool TakeChar(const std::string& s, size_t& pos, char c) {
+    if (pos >= s.size() || s[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+XlsCell TextCell(const std::string& utf8) {
+    XlsCell c;
+    c.kind = XlsCell::Kind::Text;
+    bool exact = true;
+    c.text = Utf8ToCp1252(utf8, &exact);
+    c.outside1252 = !exact;
+    return c;
+}
+
+XlsCell NumberCell(double v) {
+    XlsCell c;
+    c.kind = XlsCell::Kind::Number;
+    c.number = v;
+    c.text = std::isfinite(v) ? XlsNumberText(v) : "";
+    return c;
+}
+
+// The cells of the reader's answer after its "ok" line; false when the answer is damaged,
+// holds a cell that was not asked for, or lacks its end.
+bool ParseCells(const std::string& s, size_t pos, const XlsCellRange& range,
+                std::map<std::pair<int, int>, XlsCell>& cells) {
+    while (pos < s.size()) {
+        const char kind = s[pos++];
+        if (kind == 'e') return s.compare(pos, std::string::npos, "nd\n") == 0;
+        unsigned long long row = 0, column = 0, value = 0;
+        if (!TakeChar(s, pos, ' ') || !TakeNumber(s, pos, row) || !TakeChar(s, pos, ' ') ||
+            !TakeNumber(s, pos, column) || !TakeChar(s, pos, ' '))
+            return false;
+        if (row < static_cast<unsigned long long>(range.firstRow) || row > static_cast<unsigned long long>(range.lastRow) ||
+            std::find(range.columns.begin(), range.columns.end(), static_cast<int>(std::min(column, 256ull))) ==
+                range.columns.end())
+            return false;
+        const std::pair<int, int> at{static_cast<int>(row), static_cast<int>(column)};
+        if (kind == 'T') {
+            if (!TakeNumber(s, pos, value) || !TakeChar(s, pos, '\n') || value > MaxTextBytes ||
+                value > s.size() - pos)
+                return false;
+            cells[at] = TextCell(s.substr(pos, value));
+            pos += value;
+        } else if (kind == 'N') {
+            const size_t start = pos;
+            if (!TakeNumber(s, pos, value, 16) || pos - start != 16 || !TakeChar(s, pos, '\n')) return false;
+            double v;
+            std::memcpy(&v, &value, sizeof v);
+            cells[at] = NumberCell(v);
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
 
 bool Fail(XlsSheet& sheet, std::string* error, const std::string& text) {
     sheet = XlsSheet{};
@@ -36,38 +210,14 @@ bool Fail(XlsSheet& sheet, std::string* error, const std::string& text) {
     return false;
 }
 
-XlsCell CellFrom(const FreeXL_CellValue& v) {
-    XlsCell c;
-    switch (v.type) {
-        case FREEXL_CELL_INT:
-            c.kind = XlsCell::Kind::Number;
-            c.number = v.value.int_value;
-            c.text = std::to_string(v.value.int_value);
-            break;
-        case FREEXL_CELL_DOUBLE:
-            c.kind = XlsCell::Kind::Number;
-            c.number = v.value.double_value;
-            c.text = std::isfinite(c.number) ? NumberText(c.number) : "";
-            break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-            if (v.value.text_value && *v.value.text_value) {
-                c.kind = XlsCell::Kind::Text;
-                bool exact = true;
-                c.text = Utf8ToCp1252(v.value.text_value, &exact);
-                c.outside1252 = !exact;
-            }
-            break;
-        default:
-            break;
-    }
-    return c;
-}
-
 }  // namespace
+
+std::string XlsNumberText(double v) {
+    if (v == 0) return "0";  // -0 too
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    return buffer;
+}
 
 const XlsCell& XlsSheet::At(int row, int column) const {
     static const XlsCell empty;
@@ -76,50 +226,67 @@ const XlsCell& XlsSheet::At(int row, int column) const {
     return i < cells.size() ? cells[i] : empty;
 }
 
-bool ReadXlsSheet(const std::string& path, XlsSheet& sheet, std::string* error) {
-    sheet = XlsSheet{};
-    TFreexlFile file(path);
-    if (file.status == FREEXL_FILE_NOT_FOUND)
-        return Fail(sheet, error, "It's not possible to open the file " + path);
-    if (file.status != FREEXL_OK || !file.handle)
-        return Fail(sheet, error, "The file " + path + " is not an Excel sheet that can be read");
-    unsigned int password = 0;
-    if (freexl_get_info(file.handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-        password == FREEXL_BIFF_OBFUSCATED)
-        return Fail(sheet, error, "The file " + path + " is protected by a password");
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(file.handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(file.handle, &rows, &columns) != FREEXL_OK)
-        return Fail(sheet, error, "The file " + path + " holds no worksheet that can be read");
+XlsCellRange WholeXlsSheet() {
+    XlsCellRange r;
+    for (int c = 0; c < 256; ++c) r.columns.push_back(c);
+    return r;
+}
 
-    // The sheet's declared size may be far larger than what it holds: keep the used part
-    // (trailing empty rows and columns, and empty texts, are not used).
-    std::vector<std::vector<XlsCell>> used;
-    int width = 0;
-    for (unsigned int r = 0; r < rows; ++r) {
-        std::vector<XlsCell> line;
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(file.handle, r, c, &v) != FREEXL_OK)
-                return Fail(sheet, error, "The worksheet of " + path + " cannot be read");
-            XlsCell cell = CellFrom(v);
-            if (cell.kind == XlsCell::Kind::Empty) continue;
-            if (line.size() <= c) line.resize(static_cast<size_t>(c) + 1);
-            line[c] = std::move(cell);
-        }
-        if (!line.empty()) {
-            used.resize(static_cast<size_t>(r) + 1);
-            width = std::max(width, static_cast<int>(line.size()));
-            used[r] = std::move(line);
-        }
+void SetXlsReaderProgram(const std::string& path, int timeoutMs) {
+    ReaderOverride() = path;
+    ReaderTimeoutMs() = timeoutMs;
+}
+
+bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& sheet, std::string* error) {
+    sheet = XlsSheet{};
+    const std::string unreadable = "The file " + path + " is not an Excel sheet that can be read";
+    XlsCellRange asked = range;
+    asked.firstRow = std::max(0, asked.firstRow);
+    asked.lastRow = std::min(65535, asked.lastRow);
+    std::sort(asked.columns.begin(), asked.columns.end());
+    asked.columns.erase(std::unique(asked.columns.begin(), asked.columns.end()), asked.columns.end());
+    asked.columns.erase(std::remove_if(asked.columns.begin(), asked.columns.end(), [](int c) { return c < 0 || c > 255; }),
+                        asked.columns.end());
+    if (!FileExists(path)) return Fail(sheet, error, "It's not possible to open the file " + path);
+
+    std::map<std::pair<int, int>, XlsCell> cells;
+    if (asked.firstRow <= asked.lastRow && !asked.columns.empty()) {
+        std::string columns;
+        for (int c : asked.columns) columns += (columns.empty() ? "" : ",") + std::to_string(c);
+        std::string answer;
+        bool started = false;
+        const std::string reader = ReaderProgram();
+        if (!RunReader({reader, FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow), columns},
+                       answer, started))
+            return Fail(sheet, error, started ? unreadable : "The sheet reader " + reader + " cannot be started");
+        const size_t eol = answer.find('\n');
+        const std::string status = answer.substr(0, eol);
+        if (status == "missing") return Fail(sheet, error, "It's not possible to open the file " + path);
+        if (status == "password") return Fail(sheet, error, "The file " + path + " is protected by a password");
+        if (status == "no-sheet")
+            return Fail(sheet, error, "The file " + path + " holds no worksheet that can be read");
+        if (status != "ok" || !ParseCells(answer, eol + 1, asked, cells)) return Fail(sheet, error, unreadable);
     }
-    sheet.rows = static_cast<int>(used.size());
-    sheet.columns = sheet.rows > 0 ? width : 0;
+
+    // The used part: up to the last non-empty cell (empty texts are not used).
+    for (auto it = cells.begin(); it != cells.end();) {
+        if (it->second.kind == XlsCell::Kind::Text && it->second.text.empty())
+            it = cells.erase(it);
+        else
+            ++it;
+    }
+    for (const auto& [at, cell] : cells) {
+        sheet.rows = std::max(sheet.rows, at.first + 1);
+        sheet.columns = std::max(sheet.columns, at.second + 1);
+    }
     sheet.cells.resize(static_cast<size_t>(sheet.rows) * static_cast<size_t>(sheet.columns));
-    for (size_t r = 0; r < used.size(); ++r)
-        for (size_t c = 0; c < used[r].size(); ++c)
-            sheet.cells[r * static_cast<size_t>(sheet.columns) + c] = std::move(used[r][c]);
+    for (auto& [at, cell] : cells)
+        sheet.cells[static_cast<size_t>(at.first) * static_cast<size_t>(sheet.columns) + static_cast<size_t>(at.second)] =
+            std::move(cell);
     if (error) error->clear();
     return true;
+}
+
+bool ReadXlsSheet(const std::string& path, XlsSheet& sheet, std::string* error) {
+    return ReadXlsSheet(path, WholeXlsSheet(), sheet, error);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TextRows.h"
 #include "Utils.h"
 
 int ColumnLetterIndex(const std::string& comboText) {
@@ -15,6 +16,25 @@ int NameNumber(const std::string& text) { return DigitsValue(text, 0, MaxNameNum
 std::string AlignName(const std::string& text, int alignment) {
     const int mode = alignment == 0 ? 0 : alignment == 2 ? 2 : 1;
     return PadText(text, NameWidth, mode);
+}
+
+XlsCellRange NamesSheetRange(const TNamesOptions& o) {
+    XlsCellRange r;
+    if (o.numberColumn < 0) {
+        r.firstRow = std::max(0, o.fromRow - 1);
+        r.lastRow = o.toRow - 1;
+    }
+    for (int c : {o.numberColumn, o.nameColumn, o.lastNameColumn})
+        if (c >= 0 && std::find(r.columns.begin(), r.columns.end(), c) == r.columns.end()) r.columns.push_back(c);
+    return r;
+}
+
+bool XlsRangeCovers(const XlsCellRange& range, const XlsCellRange& wanted) {
+    if (wanted.firstRow > wanted.lastRow || wanted.columns.empty()) return true;
+    if (wanted.firstRow < range.firstRow || wanted.lastRow > range.lastRow) return false;
+    for (int c : wanted.columns)
+        if (std::find(range.columns.begin(), range.columns.end(), c) == range.columns.end()) return false;
+    return true;
 }
 
 TNamesPreview BuildNamesPreview(const XlsSheet& sheet, const TNamesOptions& o,
@@ -64,7 +84,7 @@ std::string BuildNamesTable(const std::vector<TNamesRow>& rows) {
 std::vector<std::pair<int, std::string>> NamesTableRecords(const std::string& table, bool keepEmpty) {
     std::vector<std::pair<int, std::string>> out;
     for (size_t at = 0, k = 1; at < table.size(); at += NameRecordSize, ++k) {
-        const std::string text = Trim(table.substr(at, NameRecordSize));
+        const std::string text = Trim(FrameSafeText(table.substr(at, NameRecordSize)));
         if (keepEmpty || !text.empty()) out.emplace_back(static_cast<int>(k), text);
     }
     return out;

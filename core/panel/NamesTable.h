@@ -50,6 +50,12 @@ int NameNumber(const std::string& text);
 // rounded down in front, none appended), right (all in front); a longer text is cut.
 std::string AlignName(const std::string& text, int alignment);
 
+// The cells of a sheet the preview of these options reads: with a number column every
+// row, else the rows From..To; the chosen columns.
+XlsCellRange NamesSheetRange(const TNamesOptions& options);
+// Whether a sheet read with range holds every cell one read with wanted would.
+bool XlsRangeCovers(const XlsCellRange& range, const XlsCellRange& wanted);
+
 // The preview rows of a sheet. outside1252 lists the text cells the reader could not
 // hold in Windows-1252; a taken row whose name or last-name cell is among them is refused.
 TNamesPreview BuildNamesPreview(const XlsSheet& sheet, const TNamesOptions& options,
@@ -59,8 +65,9 @@ TNamesPreview BuildNamesPreview(const XlsSheet& sheet, const TNamesOptions& opti
 // the record count is its size / 16.
 std::string BuildNamesTable(const std::vector<TNamesRow>& rows);
 
-// The records of a table: number k from 1 and the text with blanks removed at both ends;
-// a record with an empty text is kept only when keepEmpty.
+// The records of a table: number k from 1 and the text with control bytes (below 0x20)
+// turned into blanks, as the wall is sent them, and blanks removed at both ends; a record
+// with an empty text is kept only when keepEmpty.
 std::vector<std::pair<int, std::string>> NamesTableRecords(const std::string& table, bool keepEmpty);
 
 // The sheet an exported table is written as, so that it reads back with the dialog's

@@ -162,6 +162,50 @@ TEST(NamesTable, ExportKeepsBlankRecordsOnlyWithoutANumberColumn) {
     EXPECT_EQ(s.At(1, 1).text, "Bob");
     EXPECT_EQ(int(s.At(2, 1).kind), int(XlsCell::Kind::Empty));
     EXPECT_EQ(s.At(3, 0).text, "3");
+    // No records, no rows.
+    const XlsSheet none = NamesSheet(NamesTableRecords("", true));
+    EXPECT_EQ(none.rows, 0);
+    EXPECT_TRUE(none.cells.empty());
+}
+
+// Control bytes in a table read from the controller are exported as blanks, as the wall
+// is sent them; a record of nothing else is empty. xlrd reads the file so.
+TEST(NamesTable, ExportTurnsControlBytesIntoBlanks) {
+    TTempDir tmp("pw-names");
+    std::string table = Record(std::string("AB\0CD\x01\x1F" "E", 8)) + std::string(16, '\0') + Record("\tF\x7F\xE9\n");
+    EXPECT_EQ(NamesTableRecords(table, false),
+              (std::vector<std::pair<int, std::string>>{{1, "AB CD  E"}, {3, "F\x7F\xE9"}}));
+    const std::string path = tmp / "export.xls";
+    std::string error;
+    ASSERT_TRUE(WriteXlsSheet(path, NamesSheet(NamesTableRecords(table, true)), &error)) << error;
+    std::string out;
+    ASSERT_TRUE(RunPython(tmp / "r.py", XlrdReadScript, {path}, out)) << out;
+    EXPECT_EQ(out, "1 0 N 1\n1 1 T " + HexOf("AB CD  E") + "\n2 0 N 2\n3 0 N 3\n3 1 T " + HexOf("F\x7F\xE9") + "\n");
+}
+
+// The cells a preview reads: every row of the chosen columns with a number column, the
+// rows From..To without one; a read of more covers a read of less.
+TEST(NamesTable, TheSheetIsReadWhereThePreviewLooks) {
+    TNamesOptions o;  // number A, name B, last name C
+    XlsCellRange r = NamesSheetRange(o);
+    EXPECT_EQ(r.firstRow, 0);
+    EXPECT_EQ(r.lastRow, 65535);
+    EXPECT_EQ(r.columns, (std::vector<int>{0, 1, 2}));
+    o.numberColumn = -1;
+    o.nameColumn = 4;
+    o.lastNameColumn = 4;
+    o.fromRow = 5;
+    o.toRow = 10;
+    const XlsCellRange rows = NamesSheetRange(o);
+    EXPECT_EQ(rows.firstRow, 4);
+    EXPECT_EQ(rows.lastRow, 9);
+    EXPECT_EQ(rows.columns, std::vector<int>{4});
+    EXPECT_FALSE(XlsRangeCovers(r, rows));  // column E was not read
+    r.columns.push_back(4);
+    EXPECT_TRUE(XlsRangeCovers(r, rows));
+    EXPECT_FALSE(XlsRangeCovers(rows, r));
+    o.toRow = 11;
+    EXPECT_FALSE(XlsRangeCovers(rows, NamesSheetRange(o)));
 }
 
 // An exported sheet, written by the program's writer, re-imports with the default

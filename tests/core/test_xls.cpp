@@ -165,7 +165,9 @@ TEST_F(XlsTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     XlsSheet huge = Sheet(1, XlsMaxColumns + 1);
     XlsSheet longText = Sheet(1, 1);
     Put(longText, 0, 0, Text(std::string(XlsMaxTextLength + 1, 'a')));
-    for (const XlsSheet* bad : {&huge, &longText}) {
+    XlsSheet negative;
+    negative.rows = -1;
+    for (const XlsSheet* bad : {&huge, &longText, &negative}) {
         std::string error;
         EXPECT_FALSE(WriteXlsSheet(path, *bad, &error));
         EXPECT_FALSE(error.empty());

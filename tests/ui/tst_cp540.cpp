@@ -385,6 +385,58 @@ private slots:
         QVERIFY(ini.contains(("File=" + sheet).c_str()));
     }
 
+    // A path typed into the sheet's field builds the preview when the field is left (Tab,
+    // Enter); a file that cannot be read clears the preview and says why; a column chosen
+    // later is read from the sheet then.
+    void typedPathBuildsThePreview() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TFrmFile& d = *FrmFile;
+        const std::string sheet =
+            OperatorSheet(app.dir.path(), {HexOf("Nr") + "|" + HexOf("Name") + "|" + HexOf("Surname") + "|" + HexOf("Club"),
+                                           Row(4, "Anna", "Bo") + "|" + HexOf("Rovers"),
+                                           Row(9, "Carl", "Dee") + "|" + HexOf("Lions")});
+        QVERIFY(!sheet.empty());
+        const std::string bad = S(app.Path("bad.xls"));
+        QVERIFY(WriteFileAtomic(bad, "not a workbook"));
+        d.show();
+        d.activateWindow();
+        QTRY_VERIFY(d.isActiveWindow());
+        auto typePath = [&](const std::string& path, Qt::Key leave) {
+            QTest::mouseClick(d.EdtXls, Qt::LeftButton);
+            QTest::keyClick(d.EdtXls, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(d.EdtXls, Q(path));
+            QTest::keyClick(d.EdtXls, leave);
+        };
+        typePath(sheet, Qt::Key_Tab);
+        QCOMPARE(prompter.messages, std::vector<std::string>{});
+        QCOMPARE(d.SGFile->rowCount(), 2);
+        QCOMPARE(d.SGFile->item(0, 0)->text(), QString("4"));
+        QCOMPARE(d.SGFile->item(0, 1)->text(), QString("    Anna Bo"));
+        QCOMPARE(d.SGFile->item(1, 1)->text(), QString("    Carl Dee"));
+
+        typePath(bad, Qt::Key_Tab);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"The file " + bad + " is not an Excel sheet that can be read"});
+        QCOMPARE(d.SGFile->rowCount(), 1);
+        QVERIFY(!d.SGFile->item(0, 0) && !d.SGFile->item(0, 1));
+
+        prompter.messages.clear();
+        typePath(sheet, Qt::Key_Return);  // Enter also saves the settings
+        QCOMPARE(prompter.messages, std::vector<std::string>{});
+        QCOMPARE(d.SGFile->rowCount(), 2);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.Saved.File, sheet);
+
+        QTest::keyClick(d.CBCognome, Qt::Key_D);  // the last name from column D
+        QCOMPARE(d.CBCognome->currentText(), QString("D"));
+        QCOMPARE(d.SGFile->item(0, 1)->text(), QString("  Anna Rovers"));
+        QCOMPARE(d.SGFile->item(1, 1)->text(), QString("   Carl Lions"));
+        QTest::mouseClick(d.GBAnnulla, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+    }
+
     // "Save in the existing file?": No keeps it; a write that fails leaves the old sheet.
     void saveOverAnExistingSheet() {
         TAppFixture app;

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "Files.h"
@@ -575,7 +576,9 @@ private slots:
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Clear all lines?", "Clear all lines?"}));
     }
 
-    // An .xls sheet written by python3-xlwt feeds lines 1..40; a file that is no sheet sends nothing.
+    // An .xls sheet written by python3-xlwt feeds lines 1..40 from column B, rows 2..41 (the
+    // first row and column A are not sent); numbers as the sheet shows them; a file that is
+    // no sheet sends nothing.
     void linesFromASheet_data() { AddTransports(); }
     void linesFromASheet() {
         QFETCH(int, transport);
@@ -587,26 +590,37 @@ private slots:
         std::ofstream(script) << "import sys, xlwt\n"
                                  "b = xlwt.Workbook(encoding='utf-8')\n"
                                  "s = b.add_sheet('L')\n"
-                                 "special = {1: 42, 2: u'A\\nB\\tC', 4: u'\\u20ac1'}\n"
-                                 "for r in range(45):\n"
-                                 "    s.write(r, 0, special.get(r, u'L%d \\u00e9\\u00c0' % (r + 1)))\n"
-                                 "s.write(5, 1, u'other column')\n"
+                                 "s.write(0, 0, u'Line')\n"
+                                 "s.write(0, 1, u'Text')\n"
+                                 "special = {2: 42, 3: u'A\\nB\\tC', 5: u'\\u20ac1', 6: 0.1 + 0.2, 7: 2.5}\n"
+                                 "for r in range(1, 45):\n"
+                                 "    s.write(r, 0, u'A%d' % (r + 1))\n"
+                                 "    s.write(r, 1, special.get(r, u'B%d \\u00e9' % (r + 1)))\n"
                                  "b.save(sys.argv[1])\n";
         QCOMPARE(std::system(("/usr/bin/python3 '" + script + "' '" + xls + "'").c_str()), 0);
         TUiSim link{TUiTransport(transport)};
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         FrmFile->EdtXls->setText(QString::fromStdString(xls));  // the names dialog's sheet
-        f->Xls->trigger();
+        f->Xls->trigger();  // its only button is hidden: nothing the operator can click
         const std::vector<std::string> frames = Frames(link, 40);
         QVERIFY2(prompter.messages.empty(), prompter.messages.empty() ? "" : prompter.messages[0].c_str());
         QCOMPARE(frames.size(), size_t(40));
+        // STX, the line character, brightness 3, the text in 8 places, LF.
+        const std::string lineChars = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+        const std::map<int, std::string> special = {{1, std::string("\x02" "13B2 \xE9    \n")},
+                                                    {2, std::string("\x02" "2342      \n")},
+                                                    {3, std::string("\x02" "33A B C   \n")},
+                                                    {5, std::string("\x02" "53\x80" "1      \n")},
+                                                    {6, std::string("\x02" "630.3     \n")},
+                                                    {7, std::string("\x02" "732.5     \n")},
+                                                    {40, std::string("\x02" "_3B41 \xE9   \n")}};
         for (int r = 1; r <= 40; ++r) {
-            std::string text = "L" + std::to_string(r) + " \xE9\xC0";
-            if (r == 2) text = "42";
-            if (r == 3) text = "A B C";
-            if (r == 5) text = "\x80" "1";
-            QCOMPARE(frames[size_t(r - 1)], Frame(text, r));
+            std::string text = "B" + std::to_string(r + 1) + " \xE9";
+            text += std::string(8 - text.size(), ' ');
+            const std::string want =
+                special.count(r) ? special.at(r) : "\x02" + lineChars.substr(size_t(r - 1), 1) + "3" + text + "\n";
+            QVERIFY2(frames[size_t(r - 1)] == want, qPrintable(QString::number(r) + ": " + Hex({frames[size_t(r - 1)]})));
         }
         QVERIFY(prompter.messages.empty());
 
@@ -631,8 +645,10 @@ private slots:
         std::ofstream(script) << "import sys, xlwt\n"
                                  "b = xlwt.Workbook(encoding='utf-8')\n"
                                  "s = b.add_sheet('L')\n"
-                                 "for r in range(10):\n"
-                                 "    s.write(r, 0, u'\\u0416ar' if r in (6, 8) else u'L%d' % (r + 1))\n"
+                                 "s.write(0, 1, u'\\u0416 the title row is not sent')\n"
+                                 "for r in range(1, 10):\n"
+                                 "    s.write(r, 1, u'\\u0416ar' if r in (6, 8) else u'L%d' % (r + 1))\n"
+                                 "s.write(3, 0, u'\\u0416 nor column A')\n"
                                  "b.save(sys.argv[1])\n";
         QCOMPARE(std::system(("/usr/bin/python3 '" + script + "' '" + foreign + "'").c_str()), 0);
         prompter.messages.clear();

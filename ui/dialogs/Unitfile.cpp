@@ -133,6 +133,8 @@ TFrmFile::TFrmFile(QWidget* parent) : QDialog(parent) {
         connect(c, &QComboBox::activated, this, [this] { CBNumeroChange(); });
     connect(CHPrima, &QCheckBox::clicked, this, [this] { CBNumeroChange(); });
     for (QSpinBox* s : {CSFrom, CSTo}) connect(s, &QSpinBox::valueChanged, this, [this] { CBNumeroChange(); });
+    // A path typed and left (Tab, a click elsewhere, Enter below) is read like a chosen one.
+    connect(EdtXls, &QLineEdit::editingFinished, this, [this] { EdtXlsLeft(); });
     connect(EdtXlsButton, &QToolButton::clicked, this, [this] {
         std::string path = S(EdtXls->text());
         if (!Prompter().OpenFileName("", "File xls (*.xls)|*.xls", "", path)) return;
@@ -142,7 +144,13 @@ TFrmFile::TFrmFile(QWidget* parent) : QDialog(parent) {
     connect(GBOk, &QPushButton::clicked, this, [this] { GBOkClick(); });
     connect(GBAnnulla, &QPushButton::clicked, this, [this] { GBAnnullaClick(); });
     connect(GBLoad, &QPushButton::clicked, this, [this] { GBLoadClick(); });
-    InstallOkCancelKeys(this, [this] { GBOkClick(); }, [this] { GBAnnullaClick(); });
+    InstallOkCancelKeys(
+        this,
+        [this] {
+            if (EdtXls->hasFocus()) EdtXlsLeft();
+            GBOkClick();
+        },
+        [this] { GBAnnullaClick(); });
 
     Timer1 = DialogTimer(this, [this] { Timer1Timer(); });
     Saved = ControlSettings();
@@ -196,17 +204,31 @@ TNamesOptions TFrmFile::Options() const {
 
 bool TFrmFile::LoadNamesFromXls(const std::string& path, std::string* error) {
     bool ok = true;
-    if (!path.empty()) {
-        NamesWorkGrid = XlsSheet{};
-        WorkGridOutside1252.clear();
-        ok = ReadXlsSheet(path, NamesWorkGrid, error);
-        if (ok) WorkGridOutside1252 = XlsCellsOutside1252(NamesWorkGrid);
+    // Only the cells the options look at are read; options that look elsewhere read the
+    // sheet again.
+    const XlsCellRange wanted = NamesSheetRange(Options());
+    const std::string source =
+        !path.empty() ? path : !loadedPath_.empty() && !XlsRangeCovers(loadedRange_, wanted) ? loadedPath_ : "";
+    if (!source.empty()) {
+        ClearSheet();
+        ok = ReadXlsSheet(source, wanted, NamesWorkGrid, error);
+        if (ok) {
+            WorkGridOutside1252 = XlsCellsOutside1252(NamesWorkGrid);
+            loadedPath_ = source;
+            loadedRange_ = wanted;
+        }
     }
     const TNamesPreview p = BuildNamesPreview(NamesWorkGrid, Options(), WorkGridOutside1252);
     PreviewRows = p.rows;
     RefusedRows = p.refusedRows;
     ShowPreview();
     return ok;
+}
+
+void TFrmFile::ClearSheet() {
+    NamesWorkGrid = XlsSheet{};
+    WorkGridOutside1252.clear();
+    loadedPath_.clear();
 }
 
 int TFrmFile::BuildNamesTable(TMemoryStream& stream) {
@@ -220,8 +242,8 @@ int TFrmFile::BuildNamesTable(TMemoryStream& stream) {
 bool TFrmFile::SaveNamesToXls(const std::string& path, TMemoryStream& stream, std::string* error) {
     const std::string table(stream.Bytes().begin(), stream.Bytes().end());
     const bool keepEmpty = ColumnLetterIndex(S(CBNumero->currentText())) < 0;
+    ClearSheet();
     NamesWorkGrid = NamesSheet(NamesTableRecords(table, keepEmpty));
-    WorkGridOutside1252.clear();
     return WriteXlsSheet(path, NamesWorkGrid, error);
 }
 
@@ -254,24 +276,43 @@ void TFrmFile::FormShow() {
         sheetLoaded_ = LoadNamesFromXls(path, &error);
         if (!sheetLoaded_) MessageBox(error, "Panelwright", TButtons::Ok);
         ReportRefused();
+    } else {
+        // No names of a sheet the dialog no longer names.
+        ClearSheet();
+        LoadNamesFromXls("");
     }
 }
 
 void TFrmFile::CBNumeroChange() {
+    std::string error;
     if (sheetLoaded_) {
-        LoadNamesFromXls("");
+        sheetLoaded_ = LoadNamesFromXls("", &error);
     } else {
         // The sheet named in the edit may have appeared since the dialog was shown.
         const std::string path = S(EdtXls->text());
         if (!FileExists(path)) return;
-        sheetLoaded_ = LoadNamesFromXls(path);
+        sheetLoaded_ = LoadNamesFromXls(path, &error);
     }
+    if (!sheetLoaded_) MessageBox(error, "Panelwright", TButtons::Ok);
     ReportRefused();
 }
 
+void TFrmFile::EdtXlsLeft() {
+    if (!EdtXls->isModified()) return;
+    EdtXls->setModified(false);
+    EdtXlsDialogExit();
+}
+
 void TFrmFile::EdtXlsDialogExit() {
+    const std::string path = S(EdtXls->text());
+    if (path.empty()) {
+        ClearSheet();
+        sheetLoaded_ = false;
+        LoadNamesFromXls("");
+        return;
+    }
     std::string error;
-    sheetLoaded_ = LoadNamesFromXls(S(EdtXls->text()), &error);
+    sheetLoaded_ = LoadNamesFromXls(path, &error);
     if (!sheetLoaded_) MessageBox(error, "Panelwright", TButtons::Ok);
     ReportRefused();
 }

@@ -64,8 +64,9 @@ public:
     TNamesOptions Options() const;
 
     // ---- Names ----
-    // With a path, loads that sheet into the work grid (false with *error when it cannot
-    // be read: the grid and the preview are then empty); then rebuilds the preview.
+    // With a path, loads the cells the options use from that sheet into the work grid
+    // (false with *error when it cannot be read: the grid and the preview are then
+    // empty); then rebuilds the preview.
     bool LoadNamesFromXls(const std::string& path, std::string* error = nullptr);
     // The names table of the preview into stream (emptied first); the record count.
     int BuildNamesTable(TMemoryStream& stream);
@@ -88,7 +89,13 @@ protected:
 private:
     void ShowPreview();
     void ReportRefused();
+    void ClearSheet();
+    void EdtXlsLeft();  // the path edit left: read a typed path
     bool sheetLoaded_ = false;  // option changes rebuild from the loaded sheet
+    // The sheet the work grid was read from and the cells read: options that look at
+    // other cells read it again.
+    std::string loadedPath_;
+    XlsCellRange loadedRange_;
 };
 
 extern TFrmFile* FrmFile;

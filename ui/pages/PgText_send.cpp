@@ -168,16 +168,24 @@ void TPgText::XlsExecute() {
         ShowMessage("Check the file");
         return;
     }
+    // Line r is cell B(r + 1), the grid's column 1, row r: the sheet's first row and its
+    // column A are not sent, and nothing else is read.
+    constexpr int LineColumn = 1;
+    XlsCellRange range;
+    range.firstRow = 1;
+    range.lastRow = F.MaxLineAddress;
+    range.columns = {LineColumn};
     XlsSheet sheet;
     std::string error;
-    if (!ReadXlsSheet(path, sheet, &error)) {
+    if (!ReadXlsSheet(path, range, sheet, &error)) {
         ShowMessage(error);
         return;
     }
     // A text the wall's character set cannot hold would go out changed ('?'): say so, send nothing.
     std::string rows;
     for (const XlsCellRef& c : XlsCellsOutside1252(sheet))
-        if (c.column == 0 && c.row < F.MaxLineAddress) rows += (rows.empty() ? "" : ", ") + std::to_string(c.row + 1);
+        if (c.column == LineColumn && c.row >= 1 && c.row <= F.MaxLineAddress)
+            rows += (rows.empty() ? "" : ", ") + std::to_string(c.row + 1);
     if (!rows.empty()) {
         ShowMessage("These rows of the sheet have characters the display cannot show: " + rows +
                     ". Correct them in the sheet.");
@@ -185,8 +193,7 @@ void TPgText::XlsExecute() {
     }
     TDeviceAction action(F, 0, TextTries, TextTimeout);
     if (!action) return;
-    // Line r takes the first column of sheet row r (A1 is line 1).
-    for (int r = 1; r <= F.MaxLineAddress; ++r) SendLine(sheet.At(r - 1, 0).text, r, false);
+    for (int r = 1; r <= F.MaxLineAddress; ++r) SendLine(sheet.At(r, LineColumn).text, r, false);
 }
 
 // ---------------------------------------------------------------- scrolling preview

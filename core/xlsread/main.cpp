@@ -1,0 +1,126 @@
+// panelwright-xlsread: reads cells of the first worksheet of an .xls file for the program.
+// The only packaged parser of the format is not safe against crafted files, so the
+// program never parses a sheet in its own process: it runs this reader, which limits its
+// own memory, processor time and files before it touches the file, and reads its answer
+// from a pipe with a deadline (XlsReader.cpp).
+//
+//   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
+//
+// Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
+// Standard output: a status line, "ok" or the failure ("missing", "not-xls", "password",
+// "no-sheet", "cells"); after "ok" one record per non-empty cell of the asked rows and
+// columns, then "end":
+//   T <row> <column> <length>\n<length bytes of UTF-8>
+//   N <row> <column> <16 hex digits: the bits of the IEEE 754 double>\n
+#include <freexl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A sheet of the format's largest size (65,536 x 256 cells) fits with room to spare.
+constexpr rlim_t MemoryLimit = 768ull << 20;
+constexpr rlim_t CpuSeconds = 10;
+
+void Limit(int resource, rlim_t value) {
+    const rlimit r{value, value};
+    ::setrlimit(resource, &r);
+}
+
+bool ParseInt(const char* s, long max, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!*s || *end || v < 0 || v > max) return false;
+    out = v;
+    return true;
+}
+
+int Status(const char* word) {
+    std::printf("%s\n", word);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Die with the program; keep nothing the program had open; no core files, no writes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close_range(3, ~0U, 0);
+    Limit(RLIMIT_AS, MemoryLimit);
+    Limit(RLIMIT_CPU, CpuSeconds);
+    Limit(RLIMIT_CORE, 0);
+    Limit(RLIMIT_FSIZE, 0);
+
+    long firstRow = 0, lastRow = 0;
+    if (argc != 5 || !ParseInt(argv[2], 65535, firstRow) || !ParseInt(argv[3], 65535, lastRow)) return 2;
+    std::vector<unsigned short> columns;
+    for (const char* p = argv[4]; *p;) {
+        long c = 0;
+        const char* comma = std::strchr(p, ',');
+        const std::string one = comma ? std::string(p, comma) : std::string(p);
+        if (!ParseInt(one.c_str(), 255, c)) return 2;
+        columns.push_back(static_cast<unsigned short>(c));
+        p = comma ? comma + 1 : p + one.size();
+    }
+
+    const void* handle = nullptr;
+    const int opened = freexl_open(argv[1], &handle);
+    if (opened == FREEXL_FILE_NOT_FOUND) return Status("missing");
+    if (opened != FREEXL_OK || !handle) return Status("not-xls");
+    unsigned int password = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
+        return Status("password");
+    unsigned int rows = 0;
+    unsigned short width = 0;
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &width) != FREEXL_OK)
+        return Status("no-sheet");
+
+    std::string out = "ok\n";
+    char line[96];
+    for (unsigned int r = static_cast<unsigned int>(firstRow); r < rows && r <= lastRow; ++r)
+        for (unsigned short c : columns) {
+            if (c >= width) continue;
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) return Status("cells");
+            double number = 0;
+            switch (v.type) {
+                case FREEXL_CELL_INT:
+                    number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    number = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    if (!v.value.text_value || !*v.value.text_value) continue;
+                    const size_t n = std::strlen(v.value.text_value);
+                    std::snprintf(line, sizeof line, "T %u %u %zu\n", r, c, n);
+                    out += line;
+                    out.append(v.value.text_value, n);
+                    continue;
+                }
+                default:
+                    continue;
+            }
+            uint64_t bits;
+            std::memcpy(&bits, &number, sizeof bits);
+            std::snprintf(line, sizeof line, "N %u %u %016llx\n", r, c, static_cast<unsigned long long>(bits));
+            out += line;
+        }
+    out += "end\n";
+    // freexl_close is left out: the process ends here, and a damaged handle could crash it.
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
+}
