@@ -2,16 +2,19 @@
 // frames over TCP and a pseudo-terminal), counters on virtual time, one device
 // action at a time, the page file through the file selection dialog, lines
 // from an Excel sheet, and screenshots.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -78,9 +81,30 @@ private:
 
     TPgText& T(TForm1* f) { return *f->PgText; }
 
+    // Opens the popup menu of a widget with the right mouse button, as the platform does, and
+    // clicks the item with the text; false when no such item showed.
+    static bool ChooseFromPopup(TForm1* f, QWidget* w, const QString& item) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (a->text() == item && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        const QPoint at = w->mapTo(f, w->rect().center());
+        QTest::mouseClick(f->windowHandle(), Qt::RightButton, {}, at);
+        QCoreApplication::processEvents();
+        return chosen;
+    }
+
 private slots:
-    // Typing with "Send on changing text" sends the focused line on every key; the
-    // popup's "Send selected line" sends it trimmed, with its blink code and a field.
+    // Typing with "Send  on changing text" sends the focused line on every key; the
+    // editors' popup "Send selected line" sends it trimmed, with its blink code and a field.
     void typeAndSendALine_data() { AddTransports(); }
     void typeAndSendALine() {
         QFETCH(int, transport);
@@ -91,40 +115,119 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         T(f).CHAuto->setChecked(true);
+        // No editor chosen yet: blink goes to the first cell, and its line is not sent.
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][0].blink);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Select the text to send"});
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+        prompter.messages.clear();
+
         QLineEdit* ed = T(f).EditorTable[0][0][0];
-        ed->setFocus();
-        QTest::keyClicks(ed, QString::fromLatin1("CAF\xC9 \xA7"));
-        const int address = f->LineAddresses.Address[0][0][0];
-        std::vector<std::string> frames = Frames(link, 6);
-        QCOMPARE(frames.size(), size_t(6));
-        QCOMPARE(frames.back(), Frame("CAF\xC9 \xA7", address));
-        QCOMPARE(frames.front(), Frame("C", address));
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, QString::fromLatin1("CAF\xC9 "));
+        std::vector<std::string> frames = Frames(link, 5);
+        QVERIFY2(frames.size() == 5, qPrintable(Hex(frames)));
+        QCOMPARE(frames.front(), std::string("\x02" "23" "C       " "\x0A"));
+        QCOMPARE(frames.back(), std::string("\x02" "23" "CAF\xC9    " "\x0A"));
         QVERIFY(f->TextModified);
         QVERIFY(prompter.messages.empty());
 
-        // An hour in slot 1, blinking, sent from the popup menu: "\xA7O4" after "\xA7" "B".
+        // An hour in slot 1, blinking, sent from the editor's popup menu.
         link.sim.ClearRecords();
         T(f).CHAuto->setChecked(false);
         QLineEdit* ed1 = T(f).EditorTable[0][0][1];
-        ed1->setFocus();
-        f->InserisciOra->trigger();
-        f->Lampeggio->trigger();
+        QTest::mouseClick(ed1, Qt::LeftButton);
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciOra), Qt::LeftButton);
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
         QCOMPARE(f->LineFields.Cells[0][0][1].type, int(FieldType::Hour));
         QVERIFY(f->LineFields.Cells[0][0][1].blink);
-        f->InviaLinea->trigger();
+        QVERIFY(ChooseFromPopup(f, ed1, "Send selected line"));
         frames = Frames(link, 1);
-        QCOMPARE(frames, std::vector<std::string>{Frame("\xA7O4", f->LineAddresses.Address[0][0][1], true)});
+        QVERIFY2(frames == std::vector<std::string>{std::string("\x02" "33" "\xA7" "B" "\xA7O4     " "\x0A")},
+                 qPrintable(Hex(frames)));
         QVERIFY(!f->Busy);
 
-        // A line without an address: the focused-line sender says so and sends nothing.
+        // Typing in a line without an address: the automatic send says so and sends nothing.
         link.sim.ClearRecords();
-        f->LineAddresses.Address[0][0][1] = -1;
-        f->GBSelTestoClick();
+        f->LineAddresses.Address[0][0][0] = -1;
+        T(f).CHAuto->setChecked(true);
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClick(ed, Qt::Key_X);
         QCOMPARE(prompter.messages, std::vector<std::string>{"There is no line. Set the number line in the page 'Line conf.'."});
-        f->setFocus();
-        f->GBSelTestoClick();
-        QCOMPARE(prompter.messages.back(), std::string("Select the text to send"));
+        link.sim.WaitIdle(300);
         QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // The field, alignment and counter buttons act on the cell the operator clicked
+    // into last, although the click on a button takes the keyboard focus away from it.
+    void buttonsActOnTheSelectedCell_data() { AddTransports(); }
+    void buttonsActOnTheSelectedCell() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        QLineEdit* first = T(f).EditorTable[0][0][0];
+        QLineEdit* right2 = T(f).EditorTable[0][0][3];  // text row 2, right-hand cell
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClicks(first, "KEEP");
+        QTest::mouseClick(right2, Qt::LeftButton);
+        QTest::keyClicks(right2, "AB");
+        T(f).CHAuto->setChecked(true);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(f->LineFields.Cells[0][0][3].type, int(FieldType::Hour));
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Plain));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("KEEP"));
+        // The hour goes to line 5, the address of the cell (0, 0, 3).
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "53" "\xA7O4     " "\x0A")});
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][3].blink);
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+        T(f).CHAuto->setChecked(false);
+
+        // Centring row 2 is not refused for a field in row 1.
+        f->LineFields.Cells[0][0][0].type = FieldType::Date;
+        f->LineFields.Cells[0][0][3].type = FieldType::Plain;
+        f->LineFields.Cells[0][0][3].blink = false;
+        T(f).SetEditorText(0, 0, 3, "AB");
+        QTest::mouseClick(right2, Qt::LeftButton);
+        QTest::mouseClick(button(f->Giustifica), Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("       A"));
+        QCOMPARE(T(f).EditorText(0, 0, 3), std::string("B"));
+
+        // Two count-ups; the operator clicks into the second and drives it with the counter buttons.
+        for (int n : {0, 1}) {
+            LineFieldEntry& e = f->LineFields.Cells[0][0][n];
+            e.type = FieldType::CountUp;
+            e.format = "hh:mm:ss";
+            e.current = e.start = Hms(0, 0, 10 * (n + 1));
+            T(f).ShowCounterLine(0, 0, false, n);
+        }
+        QTest::mouseClick(T(f).EditorTable[0][0][1], Qt::LeftButton);
+        f->Timer1Timer();  // the counter panel of the selected counter
+        link.sim.ClearRecords();
+        QVERIFY(T(f).GBStartCount->isVisible());
+        QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][1].running);
+        QVERIFY(!f->LineFields.Cells[0][0][0].running);
+        f->Timer1Timer();
+        QVERIFY(T(f).GBStopCount->isVisible());
+        QTest::mouseClick(T(f).GBStopCount, Qt::LeftButton);
+        QVERIFY(!f->LineFields.Cells[0][0][1].running);
+        QTest::mouseClick(T(f).GBCountPiu, Qt::LeftButton);
+        // Start, stop and plus each send the second counter's line (address 3).
+        const std::vector<std::string> frames = Frames(link, 3);
+        QVERIFY2(frames == (std::vector<std::string>{std::string("\x02" "33" "00:00:20" "\x0A"),
+                                                      std::string("\x02" "33" "00:00:20" "\x0A"),
+                                                      std::string("\x02" "33" "00:00:21" "\x0A")}),
+                 qPrintable(Hex(frames)));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:10"));
+        QVERIFY(prompter.messages.empty());
     }
 
     // "All" and "Send not empty lines" on a 2 x 2 wall whose display (0, 0) is double

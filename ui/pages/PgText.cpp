@@ -671,20 +671,34 @@ void TPgText::SetEditorText(int x, int y, int n, const std::string& text) {
     if (ed->text() != s) ed->setText(s);
 }
 
-bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
-    QWidget* f = F.focusWidget();
+bool TPgText::CellOfEditor(const QWidget* editor, int& x, int& y, int& n) const {
+    if (!editor) return false;
     for (int ix = 0; ix < F.MaxAcross; ++ix)
         for (int iy = 0; iy < F.MaxDown; ++iy)
             for (int in = 0; in < 4; ++in)
-                if (f && EditorTable[ix][iy][in] == f) {
-                    x = SelectedCellX = ix;
-                    y = SelectedCellY = iy;
-                    n = SelectedCellN = in;
-                    SelectedCellFound = true;
+                if (EditorTable[ix][iy][in] == editor) {
+                    x = ix;
+                    y = iy;
+                    n = in;
                     return true;
                 }
-    SelectedCellFound = false;
     return false;
+}
+
+void TPgText::SelectLineEditor(const QWidget* editor) {
+    int x, y, n;
+    if (!CellOfEditor(editor, x, y, n)) return;
+    F.SelectedCell = {x, y, n, true};
+}
+
+bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
+    const TForm1::TSelectedCell& c = F.SelectedCell;
+    // A cell whose editor the wall no longer shows is no choice of the operator's.
+    if (!c.found || !LineFieldTable::Valid(c.x, c.y, c.n) || !Shown(EditorTable[c.x][c.y][c.n])) return false;
+    x = c.x;
+    y = c.y;
+    n = c.n;
+    return true;
 }
 
 void TPgText::RenderLineTexts(bool force) {
@@ -746,9 +760,9 @@ void TPgText::NavigateLineEditors(QLineEdit* editor, int key) {
         if (FocusLineEditorByTabOrder(move.caretMode, p)) return;
 }
 
-bool TPgText::ED0KeyDown(QLineEdit*, int key) {
+bool TPgText::ED0KeyDown(QLineEdit* editor, int key) {
     int x, y, n;
-    if (!FindFocusedLineEditor(x, y, n)) return false;
+    if (!CellOfEditor(editor, x, y, n)) return false;
     LineFieldEntry& e = F.LineFields.Cells[x][y][n];
     if (e.type < 0 || (key != Qt::Key_Delete && key != Qt::Key_Backspace)) return false;
     // Delete or Backspace in a field removes the field.
@@ -758,8 +772,8 @@ bool TPgText::ED0KeyDown(QLineEdit*, int key) {
 }
 
 void TPgText::ED10Click() {
-    int x, y, n;
-    FindFocusedLineEditor(x, y, n);
+    // The clicked editor has the focus (also while the window is not active and no focus event came).
+    SelectLineEditor(F.focusWidget());
 }
 
 void TPgText::ED0KeyUp(QLineEdit* editor, int key) {
@@ -797,6 +811,7 @@ bool TPgText::FilterEditorEvent(QObject* watched, QEvent* event) {
                 if (!k->isAutoRepeat()) F.ED0KeyUp(ed, k->key());
                 break;
             }
+            case QEvent::FocusIn: SelectLineEditor(ed); break;
             case QEvent::MouseButtonRelease: F.ED10Click(); break;
             case QEvent::MouseButtonDblClick: F.ED0DblClick(); break;
             default: break;
