@@ -171,6 +171,8 @@ public:
     void ShowCounterLine(int x, int y, bool send, int n);
     void StepLapCounter(int x, int y, int n, int delta);
     bool AnyRunning(int type) const;
+    // A counter of the type is about to run: when none of its timer's counters runs, its step base is now.
+    void CounterStarts(int type);
 
     // ---- Live sending (PgText_send.cpp) ----
     // One text-line frame at the brightness of TBLum and the scrolling height.

@@ -114,6 +114,7 @@ void TPgText::InsertCounter(bool down) {
     e.current = e.start = FrmCount->StartTime();
     e.stop = FrmCount->StopTime();
     e.stopEnabled = FrmCount->CHStop->isChecked();
+    if (FrmCount->StartNow) CounterStarts(e.type);
     e.running = FrmCount->StartNow;
     // The new value is sent with the line by the common ending (only ONLINE with automatic sending).
     ShowCounterLine(x, y, false, n);
@@ -171,6 +172,20 @@ bool TPgText::AnyRunning(int type) const {
             for (const auto& e : row)
                 if (e.running && e.type == type) return true;
     return false;
+}
+
+void TPgText::CounterStarts(int type) {
+    // The timers sleep while nothing counts, so their last step time is the last stop: when
+    // counting starts again, it counts from now.
+    const int64_t now = NowMs();
+    if (type == FieldType::CountUpTenths && !AnyRunning(FieldType::CountUpTenths)) {
+        LastTenthTime = now;
+        TenthBaseSet = true;
+    } else if ((type == FieldType::CountUp || type == FieldType::CountDown) && !AnyRunning(FieldType::CountUp) &&
+               !AnyRunning(FieldType::CountDown)) {
+        LastCountTime = now;
+        CountBaseSet = true;
+    }
 }
 
 void TPgText::ShowCounterLine(int x, int y, bool send, int n) {
@@ -247,6 +262,7 @@ void TPgText::RunCounterCommand(TCounterCommand command) {
                         break;
                     case TCounterCommand::Start:
                         if (lap) break;
+                        CounterStarts(e.type);
                         e.running = true;
                         TickCounters(x, y, n, 0, true);
                         break;
