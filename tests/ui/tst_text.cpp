@@ -4,6 +4,7 @@
 // from an Excel sheet, and screenshots.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,6 +231,48 @@ private slots:
         QVERIFY(prompter.messages.empty());
     }
 
+    // A section sign begins the page file's field codes: typed or pasted into a line it is
+    // refused with a message, so what is saved reads back the same; a text that holds one
+    // from a file loads and stays editable.
+    void sectionSignIsRefusedInLines() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const std::string refused = "The character \xA7 cannot be used in a line: the text page reads it as a field code.";
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, QString::fromLatin1("A\xA7" "BC"));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABC"));
+        QCOMPARE(prompter.messages, std::vector<std::string>{refused});
+        QApplication::clipboard()->setText(QString::fromLatin1("\xA7ODD"));
+        QTest::keyClick(ed, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABC"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QApplication::clipboard()->setText("D");
+        QTest::keyClick(ed, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABCD"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+
+        const std::string path = app.Path("signs.txt").toStdString();
+        QVERIFY(T(f).SaveTextPage(path));
+        QVERIFY(T(f).LoadTextPage(path));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABCD"));
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Plain));
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+
+        // A page that holds a plain sign loads as it is, and the operator can go on typing in it.
+        std::ofstream(path, std::ios::binary) << "\xA7L0_0_1=A=B \xA7 \xE9\r\n";
+        QVERIFY(T(f).LoadTextPage(path));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("A=B \xA7 \xE9"));
+        QLineEdit* ed1 = T(f).EditorTable[0][0][1];
+        QTest::mouseClick(ed1, Qt::LeftButton);
+        QTest::keyClick(ed1, Qt::Key_End);
+        QTest::keyClicks(ed1, "X");
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("A=B \xA7 \xE9X"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+    }
+
     // "All" and "Send not empty lines" on a 2 x 2 wall whose display (0, 0) is double
     // height: column by column, row by row, slot by slot.
     void wallLinesInTheirOrder_data() { AddTransports(); }
@@ -356,22 +399,24 @@ private slots:
             c->SetStartTime(Hms(0, 0, 56));
             c->CHStop->setChecked(true);
             c->SetStopTime(Hms(0, 1, 0));
-            c->AdvGlowButton2Click();  // Start
+            QTest::mouseClick(c->AdvGlowButton2, Qt::LeftButton);  // Start
         };
-        T(f).EditorTable[0][0][0]->setFocus();
-        f->InserisciUp->trigger();
+        QTest::mouseClick(T(f).EditorTable[0][0][0], Qt::LeftButton);
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciUp), Qt::LeftButton);
+        const int64_t started = clock.now;  // the seconds count from the dialog's Start
         const LineFieldEntry& e = f->LineFields.Cells[0][0][0];
         QCOMPARE(e.type, int(FieldType::CountUp));
         QVERIFY(e.running);
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:56"));
         const int address = f->LineAddresses.Address[0][0][0];
 
-        f->Timer1Timer();  // connects the link and takes the time base
+        f->Timer1Timer();  // connects the link (its wait may take virtual time)
         QVERIFY(T(f).LinkOpen());
-        clock.now += 600;
+        QVERIFY(clock.now - started < 900);
+        clock.now = started + 900;
         f->Timer1Timer();
         QCOMPARE(link.sim.FrameCount(), size_t(0));
-        clock.now += 400;
+        clock.now = started + 1000;
         f->Timer1Timer();
         QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:57", address)});
         clock.now += 1000;

@@ -50,6 +50,30 @@ public:
     }
 };
 
+// The line editors: what Windows-1252 holds, and no section sign typed or pasted (the page
+// file reads one as the start of a field code). A text that holds one already (from a file)
+// stays editable: only a sign more than the editor's text had is refused.
+class TLineTextValidator : public TCp1252Validator {
+public:
+    explicit TLineTextValidator(QLineEdit* editor) : TCp1252Validator(editor), editor_(editor) {}
+    State validate(QString& input, int& pos) const override {
+        refusedSection = false;
+        if (TCp1252Validator::validate(input, pos) == Invalid) return Invalid;
+        if (input.count(SectionSign) > editor_->property(SectionCount).toInt()) {
+            refusedSection = true;
+            return Invalid;
+        }
+        return Acceptable;
+    }
+    static constexpr QChar SectionSign{0xA7};
+    static constexpr const char* SectionCount = "sectionSigns";
+    // The last input refused held a section sign more.
+    mutable bool refusedSection = false;
+
+private:
+    QLineEdit* editor_;
+};
+
 wall::NavKey NavKeyOf(int key) {
     switch (key) {
         case Qt::Key_Up: return wall::NavKey::Up;
@@ -243,7 +267,7 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
 
     // Line editors: ED<10 r + c>, tab orders 1..60 after RB0.
     auto* events = new TEditorEvents(*this);
-    auto* validator = new TCp1252Validator(tab);
+    auto* validator = new TCp1252Validator(tab);  // the scrolling text
     QFont edFont("Courier New");
     edFont.setStyleHint(QFont::TypeWriter);
     edFont.setBold(true);
@@ -255,7 +279,17 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
             ed->setMaxLength(wall::LineEditorMaxLength);
             ed->setFont(edFont);
             ed->setFrame(false);
-            ed->setValidator(validator);
+            auto* lineValidator = new TLineTextValidator(ed);
+            ed->setValidator(lineValidator);
+            ed->setProperty(TLineTextValidator::SectionCount, 0);
+            QObject::connect(ed, &QLineEdit::textChanged, ed, [ed](const QString& text) {
+                ed->setProperty(TLineTextValidator::SectionCount, int(text.count(TLineTextValidator::SectionSign)));
+            });
+            QObject::connect(ed, &QLineEdit::inputRejected, ed, [lineValidator] {
+                if (!lineValidator->refusedSection) return;
+                lineValidator->refusedSection = false;
+                ShowMessage("The character \xA7 cannot be used in a line: the text page reads it as a field code.");
+            });
             ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
             SetEditorLook(ed, ColorFromWin(clRed), ColorFromWin(clBlack), false, false);
             ed->installEventFilter(events);
@@ -668,6 +702,8 @@ void TPgText::SetEditorText(int x, int y, int n, const std::string& text) {
     // setText cuts to maxLength: a longer text (from a file) widens the editor's limit instead.
     const int limit = std::max<int>(wall::LineEditorMaxLength, int(s.size()));
     if (ed->maxLength() != limit) ed->setMaxLength(limit);
+    // The signs a page file put there are the text's own, not typed ones.
+    ed->setProperty(TLineTextValidator::SectionCount, int(s.count(TLineTextValidator::SectionSign)));
     if (ed->text() != s) ed->setText(s);
 }
 
