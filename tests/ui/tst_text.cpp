@@ -188,6 +188,7 @@ private slots:
         QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
         QVERIFY(f->LineFields.Cells[0][0][3].blink);
         QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+        QCOMPARE(Frames(link, 2).back(), std::string("\x02" "53" "\xA7" "B" "\xA7O4     " "\x0A"));
         T(f).CHAuto->setChecked(false);
 
         // Centring row 2 is not refused for a field in row 1.
