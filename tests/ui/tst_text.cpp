@@ -689,6 +689,50 @@ private slots:
         }
     }
 
+    // A page listed with an upper-case extension opens; saving it under its name typed
+    // without the extension asks before overwriting it, and writes that file.
+    void pageNamesWhateverTheirCase() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        const std::string upper = WriteProgramFolderFile(*f, "UPPER.TXT", "\xA7L0_0_0=OLD\r\n");
+        QVERIFY(!upper.empty());
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && !s->SaveMode);
+            QCOMPARE(s->LBFiles->count(), 1);
+            QListWidgetItem* item = s->LBFiles->item(0);
+            QCOMPARE(item->text(), QString("UPPER.TXT"));
+            QTest::mouseClick(s->LBFiles->viewport(), Qt::LeftButton, {}, s->LBFiles->visualItemRect(item).center());
+            QCOMPARE(s->EdtNomeFile->text(), QString("UPPER.TXT"));
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->ApriTesto), Qt::LeftButton);
+        QVERIFY2(prompter.messages.empty(), prompter.messages.empty() ? "" : prompter.messages[0].c_str());
+        QCOMPARE(T(f).CurrentTextFile, upper);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("OLD"));
+
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClick(ed, Qt::Key_End);
+        QTest::keyClicks(ed, "ER");
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && s->SaveMode);
+            s->EdtNomeFile->clear();
+            QTest::keyClicks(s->EdtNomeFile, "UPPER");
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        prompter.answers = {TAnswer::Yes};
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->SalvaTestoConNome), Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Overwrite existing file?"});
+        QCOMPARE(T(f).CurrentTextFile, upper);
+        QCOMPARE(ReadAll(upper), std::string("\xA7L0_0_0=OLDER\r\n"));
+        QVERIFY(!FileExists(upper.substr(0, upper.size() - 3) + "txt"));
+    }
+
     // After Open and Erase all, the page is sent only ONLINE with automatic sending.
     void automaticSendsOnlyOnline() {
         TAppFixture app;
