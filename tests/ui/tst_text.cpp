@@ -25,7 +25,6 @@
 #include "Files.h"
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
-#include "TextLine.h"
 #include "TextPage.h"
 #include "UiTestSupport.h"
 #include "Unitfile.h"
@@ -39,9 +38,17 @@ namespace {
 
 TDateTime Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
 
-// A frame as the Text page sends it: brightness 3 (the slider's default), height 1.
-std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3, int height = 1) {
-    return TextLineFrameBytes(text, blink, brightness, height, code);
+// A short text-line frame written out as the wire has it, without the program's frame
+// builder: STX, the line character of the code (the table below), the brightness digit,
+// "\xA7" "B" when blinking, the text in 8 characters (blank-padded), LF.
+std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3) {
+    static const char lineChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";  // codes 0..40
+    std::string f = "\x02";
+    f += code < 0 ? '/' : lineChars[code];
+    f += char('0' + brightness);
+    if (blink) f += "\xA7" "B";
+    f += (text + std::string(8, ' ')).substr(0, 8);
+    return f + "\x0A";
 }
 
 // Shows a printable form of frames on failure.
@@ -296,39 +303,29 @@ private slots:
         f->LineFields.Cells[0][1][1].type = FieldType::Temperature;
         f->LineAddresses.Address[1][1][3] = -1;  // goes out with the line character '/'
 
-        struct Pos {
-            int x, y, n;
+        // Column 0 row 0 (slot 0 only), column 0 row 1, column 1 row 0, column 1 row 1.
+        const std::vector<std::string> all = {
+            std::string("\x02" "23" "BIG     " "\x0A"),         std::string("\x02" "63" "        " "\x0A"),
+            std::string("\x02" "73" "\xA7OE     " "\x0A"),     std::string("\x02" "83" "        " "\x0A"),
+            std::string("\x02" "93" "        " "\x0A"),         std::string("\x02" "M3" "        " "\x0A"),
+            std::string("\x02" "N3" "        " "\x0A"),         std::string("\x02" "O3" "        " "\x0A"),
+            std::string("\x02" "P3" "R0S3    " "\x0A"),         std::string("\x02" "Q3" "\xA7" "B" "\xC0" "B      " "\x0A"),
+            std::string("\x02" "R3" "        " "\x0A"),         std::string("\x02" "S3" "        " "\x0A"),
+            std::string("\x02" "/3" "        " "\x0A"),
         };
-        std::vector<Pos> order = {{0, 0, 0}};
-        for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < 2; ++y)
-                if (!(x == 0 && y == 0))
-                    for (int n = 0; n < 4; ++n) order.push_back({x, y, n});
-        QCOMPARE(order.size(), size_t(13));
-        auto expected = [&](bool all) {
-            std::vector<std::string> out;
-            for (const Pos& p : order) {
-                std::string text = EncodeLineEditor(f->LineFields, p.x, p.y, p.n, T(f).EditorText(p.x, p.y, p.n));
-                while (!text.empty() && text.back() == ' ') text.pop_back();
-                if (!all && text.empty()) continue;
-                out.push_back(Frame(text, f->LineAddresses.Address[p.x][p.y][p.n], f->LineFields.Cells[p.x][p.y][p.n].blink));
-            }
-            return out;
-        };
+        const std::vector<std::string> notEmpty = {all[0], all[2], all[8], all[9]};
         f->Timer1Timer();  // the buttons are enabled ONLINE and idle
         QVERIFY(T(f).GBInviaTutti->isEnabled());
         QTest::mouseClick(T(f).GBInviaTutti, Qt::LeftButton);
         std::vector<std::string> frames = Frames(link, 13);
         QCOMPARE(frames.size(), size_t(13));
-        QVERIFY2(frames == expected(true), qPrintable(Hex(frames)));
-        QCOMPARE(frames[12], std::string("\x02/3        \x0A", 12));
-        QCOMPARE(frames[2], Frame("\xA7OE", f->LineAddresses.Address[0][1][1]));
+        QVERIFY2(frames == all, qPrintable(Hex(frames)));
 
         link.sim.ClearRecords();
         QTest::mouseClick(T(f).GBInviaTuttiTesti, Qt::LeftButton);
         frames = Frames(link, 4);
         QCOMPARE(frames.size(), size_t(4));
-        QVERIFY2(frames == expected(false), qPrintable(Hex(frames)));
+        QVERIFY2(frames == notEmpty, qPrintable(Hex(frames)));
         QVERIFY(prompter.messages.empty());
         // The 10 ms pause after each frame.
         QVERIFY(std::count(clock.sleeps.begin(), clock.sleeps.end(), 10) >= 13 + 4);
@@ -362,12 +359,12 @@ private slots:
         QTest::mouseClick(T(f).GBInviaScrollText, Qt::LeftButton);
         std::vector<std::string> frames = Frames(link, 2);
         QVERIFY2(frames == (std::vector<std::string>{std::string("\x02\x82" "22NEWS \xE9\x0A"),
-                                                      Frame("5", 96, false, 2, 2)}),
+                                                      std::string("\x02\x97" "25       \x0A")}),
                  qPrintable(Hex(frames)));
         link.sim.ClearRecords();
         QTest::mouseClick(T(f).GBStopScrollText, Qt::LeftButton);
         QCOMPARE(Frames(link, 2), (std::vector<std::string>{std::string("\x02\x90" "2212345678\x0A"),
-                                                             Frame("5", 96, false, 2, 2)}));
+                                                             std::string("\x02\x97" "25       \x0A")}));
 
         // Clear display stops the running counters of the wall.
         link.sim.ClearRecords();
@@ -409,7 +406,7 @@ private slots:
         QCOMPARE(e.type, int(FieldType::CountUp));
         QVERIFY(e.running);
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:56"));
-        const int address = f->LineAddresses.Address[0][0][0];
+        QCOMPARE(f->LineAddresses.Address[0][0][0], 2);  // line character '2'
 
         f->Timer1Timer();  // connects the link (its wait may take virtual time)
         QVERIFY(T(f).LinkOpen());
@@ -419,14 +416,14 @@ private slots:
         QCOMPARE(link.sim.FrameCount(), size_t(0));
         clock.now = started + 1000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:57", address)});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:57" "\x0A")});
         clock.now += 1000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 2).back(), Frame("00:00:58", address));
+        QCOMPARE(Frames(link, 2).back(), std::string("\x02" "23" "00:00:58" "\x0A"));
         // Blocked for three seconds: one catch-up step, which ends on the stop value.
         clock.now += 3000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 3).back(), Frame("00:01:00", address));
+        QCOMPARE(Frames(link, 3).back(), std::string("\x02" "23" "00:01:00" "\x0A"));
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01:00"));
         for (int i = 0; i < 3; ++i) {
             clock.now += 1000;
@@ -441,7 +438,7 @@ private slots:
         // The counter buttons are device actions: reset sends the start value.
         link.sim.ClearRecords();
         f->GBResetCountClick();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:56", address)});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:56" "\x0A")});
         QVERIFY(!f->Busy);
     }
 
@@ -482,9 +479,9 @@ private slots:
         }
         QVERIFY(prompter.messages.empty());
         f->Timer1Timer();
-        const int address = f->LineAddresses.Address[0][0][1];
+        QCOMPARE(f->LineAddresses.Address[0][0][1], 3);
         const std::vector<std::string> frames = Frames(link, 1);
-        QVERIFY2(frames == std::vector<std::string>{Frame("00:00:08", address, false, 1)}, qPrintable(Hex(frames)));
+        QVERIFY2(frames == std::vector<std::string>{std::string("\x02" "31" "00:00:08" "\x0A")}, qPrintable(Hex(frames)));
     }
 
     // The 20 ms timer counts tenths counters only, in whole tenths of the monotonic
@@ -564,10 +561,10 @@ private slots:
         prompter.messages.clear();
         f->AllineaDx->trigger();
         const std::vector<std::string> frames = Frames(link, 4);
-        QCOMPARE(frames, (std::vector<std::string>{Frame("", f->LineAddresses.Address[0][0][0]),
-                                                    Frame("", f->LineAddresses.Address[0][0][1]),
-                                                    Frame("", f->LineAddresses.Address[1][0][0]),
-                                                    Frame("      AB", f->LineAddresses.Address[1][0][1])}));
+        QCOMPARE(frames, (std::vector<std::string>{std::string("\x02" "23" "        " "\x0A"),
+                                                    std::string("\x02" "33" "        " "\x0A"),
+                                                    std::string("\x02" "M3" "        " "\x0A"),
+                                                    std::string("\x02" "N3" "      AB" "\x0A")}));
         QVERIFY(prompter.messages.empty());
     }
 
@@ -761,7 +758,7 @@ private slots:
         QCOMPARE(link.sim.FrameCount(), size_t(0));
         f->Online = true;
         f->ApriTesto->trigger();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("ONE", f->LineAddresses.Address[0][0][0])});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "ONE     " "\x0A")});
         prompter.answers = {TAnswer::Yes};
         f->CancellaTesto->trigger();
         QCOMPARE(Frames(link, 5).size(), size_t(5));  // "All": four blank lines after the one before
