@@ -35,6 +35,21 @@ std::string AddDefaultExtension(const std::string& folder, const std::string& na
     return dir + "/" + ChangeFileExt(name, defaultExt);
 }
 
+std::string ResolveSelectedPath(const std::string& folder, const std::string& name, const std::string& defaultExt,
+                                std::string* error) {
+    const std::string path = AddDefaultExtension(folder, name, defaultExt);
+    if (path.empty()) return path;
+    const size_t slash = path.rfind('/');
+    std::string why;
+    const std::string found = ResolveFileName(path.substr(0, slash + 1), path.substr(slash + 1), &why);
+    if (!found.empty()) return found;
+    if (!why.empty()) {
+        if (error) *error = why;
+        return {};
+    }
+    return path;
+}
+
 bool IsSelectableFileName(const std::string& name) {
     if (Trim(name).empty()) return false;
     if (name.find_first_of("/\\") != std::string::npos) return false;

@@ -15,6 +15,11 @@ std::string DefaultExtensionOf(const std::string& mask);
 // The full path a typed name stands for: "" for an empty name; folder, "/" and the
 // name with its extension replaced by (or completed with) the default extension.
 std::string AddDefaultExtension(const std::string& folder, const std::string& name, const std::string& defaultExt);
+// The file a typed name stands for (AddDefaultExtension), found as a system that ignores letter
+// case finds it: the exact name, else the one existing file whose name differs only in case, else
+// the composed path (a new file). "" and error when several differ only in case and none is exact.
+std::string ResolveSelectedPath(const std::string& folder, const std::string& name, const std::string& defaultExt,
+                                std::string* error = nullptr);
 // A name without any folder part: no "/", "\", "..", or control characters, not empty.
 bool IsSelectableFileName(const std::string& name);
 // The regular files of folder matching any of the ";"-separated masks, by name, names only.

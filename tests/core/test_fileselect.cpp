@@ -61,3 +61,27 @@ TEST(FileSelect, ListsMatchingFilesByName) {
     EXPECT_EQ(ListMaskedFiles(dir.path(), "*.*").size(), 5u);
     EXPECT_TRUE(ListMaskedFiles(dir.path(), "../*").empty());
 }
+
+// A name that differs from an existing file only in letter case is that file; an exact name wins;
+// several case variants without the exact one are an error, not a new file.
+TEST(FileSelect, ChosenNamesFindTheirFileWhateverTheCase) {
+    TTempDir dir;
+    for (const char* n : {"UPPER.TXT", "Mixed.Txt", "both.txt", "BOTH.TXT", "twin.TXT", "Twin.txt"}) dir.Write(n, "x");
+    const std::string f = dir.path();
+    struct Case {
+        const char* name;
+        const char* ext;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"UPPER", ".txt", f + "UPPER.TXT"},    {"UPPER.TXT", ".txt", f + "UPPER.TXT"},
+        {"upper.txt", ".txt", f + "UPPER.TXT"}, {"mixed", ".txt", f + "Mixed.Txt"},
+        {"both", ".txt", f + "both.txt"},        {"BOTH.TXT", "", f + "BOTH.TXT"},
+        {"new", ".txt", f + "new.txt"},          {"", ".txt", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveSelectedPath(f, c.name, c.ext), c.path) << c.name;
+    std::string error;
+    EXPECT_EQ(ResolveSelectedPath(f, "TWIN", ".txt", &error), "");
+    EXPECT_NE(error.find("Twin.txt"), std::string::npos) << error;
+    EXPECT_NE(error.find("twin.TXT"), std::string::npos) << error;
+}

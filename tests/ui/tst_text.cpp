@@ -2,16 +2,20 @@
 // frames over TCP and a pseudo-terminal), counters on virtual time, one device
 // action at a time, the page file through the file selection dialog, lines
 // from an Excel sheet, and screenshots.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -22,7 +26,6 @@
 #include "Files.h"
 #include "ImageGroupBox.h"
 #include "LedMatrix.h"
-#include "TextLine.h"
 #include "TextPage.h"
 #include "UiTestSupport.h"
 #include "Unitfile.h"
@@ -36,9 +39,17 @@ namespace {
 
 TDateTime Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
 
-// A frame as the Text page sends it: brightness 3 (the slider's default), height 1.
-std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3, int height = 1) {
-    return TextLineFrameBytes(text, blink, brightness, height, code);
+// A short text-line frame written out as the wire has it, without the program's frame
+// builder: STX, the line character of the code (the table below), the brightness digit,
+// "\xA7" "B" when blinking, the text in 8 characters (blank-padded), LF.
+std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3) {
+    static const char lineChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";  // codes 0..40
+    std::string f = "\x02";
+    f += code < 0 ? '/' : lineChars[code];
+    f += char('0' + brightness);
+    if (blink) f += "\xA7" "B";
+    f += (text + std::string(8, ' ')).substr(0, 8);
+    return f + "\x0A";
 }
 
 // Shows a printable form of frames on failure.
@@ -79,9 +90,30 @@ private:
 
     TPgText& T(TForm1* f) { return *f->PgText; }
 
+    // Opens the popup menu of a widget with the right mouse button, as the platform does, and
+    // clicks the item with the text; false when no such item showed.
+    static bool ChooseFromPopup(TForm1* f, QWidget* w, const QString& item) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (a->text() == item && a->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        const QPoint at = w->mapTo(f, w->rect().center());
+        QTest::mouseClick(f->windowHandle(), Qt::RightButton, {}, at);
+        QCoreApplication::processEvents();
+        return chosen;
+    }
+
 private slots:
-    // Typing with "Send on changing text" sends the focused line on every key; the
-    // popup's "Send selected line" sends it trimmed, with its blink code and a field.
+    // Typing with "Send  on changing text" sends the focused line on every key; the
+    // editors' popup "Send selected line" sends it trimmed, with its blink code and a field.
     void typeAndSendALine_data() { AddTransports(); }
     void typeAndSendALine() {
         QFETCH(int, transport);
@@ -92,40 +124,162 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         T(f).CHAuto->setChecked(true);
+        // No editor chosen yet: blink goes to the first cell, and its line is not sent.
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][0].blink);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Select the text to send"});
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+        prompter.messages.clear();
+
         QLineEdit* ed = T(f).EditorTable[0][0][0];
-        ed->setFocus();
-        QTest::keyClicks(ed, QString::fromLatin1("CAF\xC9 \xA7"));
-        const int address = f->LineAddresses.Address[0][0][0];
-        std::vector<std::string> frames = Frames(link, 6);
-        QCOMPARE(frames.size(), size_t(6));
-        QCOMPARE(frames.back(), Frame("CAF\xC9 \xA7", address));
-        QCOMPARE(frames.front(), Frame("C", address));
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, QString::fromLatin1("CAF\xC9 "));
+        std::vector<std::string> frames = Frames(link, 5);
+        QVERIFY2(frames.size() == 5, qPrintable(Hex(frames)));
+        QCOMPARE(frames.front(), std::string("\x02" "23" "C       " "\x0A"));
+        QCOMPARE(frames.back(), std::string("\x02" "23" "CAF\xC9    " "\x0A"));
         QVERIFY(f->TextModified);
         QVERIFY(prompter.messages.empty());
 
-        // An hour in slot 1, blinking, sent from the popup menu: "\xA7O4" after "\xA7" "B".
+        // An hour in slot 1, blinking, sent from the editor's popup menu.
         link.sim.ClearRecords();
         T(f).CHAuto->setChecked(false);
         QLineEdit* ed1 = T(f).EditorTable[0][0][1];
-        ed1->setFocus();
-        f->InserisciOra->trigger();
-        f->Lampeggio->trigger();
+        QTest::mouseClick(ed1, Qt::LeftButton);
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciOra), Qt::LeftButton);
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
         QCOMPARE(f->LineFields.Cells[0][0][1].type, int(FieldType::Hour));
         QVERIFY(f->LineFields.Cells[0][0][1].blink);
-        f->InviaLinea->trigger();
+        QVERIFY(ChooseFromPopup(f, ed1, "Send selected line"));
         frames = Frames(link, 1);
-        QCOMPARE(frames, std::vector<std::string>{Frame("\xA7O4", f->LineAddresses.Address[0][0][1], true)});
+        QVERIFY2(frames == std::vector<std::string>{std::string("\x02" "33" "\xA7" "B" "\xA7O4     " "\x0A")},
+                 qPrintable(Hex(frames)));
         QVERIFY(!f->Busy);
 
-        // A line without an address: the focused-line sender says so and sends nothing.
+        // Typing in a line without an address: the automatic send says so and sends nothing.
         link.sim.ClearRecords();
-        f->LineAddresses.Address[0][0][1] = -1;
-        f->GBSelTestoClick();
+        f->LineAddresses.Address[0][0][0] = -1;
+        T(f).CHAuto->setChecked(true);
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClick(ed, Qt::Key_X);
         QCOMPARE(prompter.messages, std::vector<std::string>{"There is no line. Set the number line in the page 'Line conf.'."});
-        f->setFocus();
-        f->GBSelTestoClick();
-        QCOMPARE(prompter.messages.back(), std::string("Select the text to send"));
+        link.sim.WaitIdle(300);
         QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // The field, alignment and counter buttons act on the cell the operator clicked
+    // into last, although the click on a button takes the keyboard focus away from it.
+    void buttonsActOnTheSelectedCell_data() { AddTransports(); }
+    void buttonsActOnTheSelectedCell() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        QLineEdit* first = T(f).EditorTable[0][0][0];
+        QLineEdit* right2 = T(f).EditorTable[0][0][3];  // text row 2, right-hand cell
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClicks(first, "KEEP");
+        QTest::mouseClick(right2, Qt::LeftButton);
+        QTest::keyClicks(right2, "AB");
+        T(f).CHAuto->setChecked(true);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(f->LineFields.Cells[0][0][3].type, int(FieldType::Hour));
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Plain));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("KEEP"));
+        // The hour goes to line 5, the address of the cell (0, 0, 3).
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "53" "\xA7O4     " "\x0A")});
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][3].blink);
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+        QCOMPARE(Frames(link, 2).back(), std::string("\x02" "53" "\xA7" "B" "\xA7O4     " "\x0A"));
+        T(f).CHAuto->setChecked(false);
+
+        // Centring row 2 is not refused for a field in row 1.
+        f->LineFields.Cells[0][0][0].type = FieldType::Date;
+        f->LineFields.Cells[0][0][3].type = FieldType::Plain;
+        f->LineFields.Cells[0][0][3].blink = false;
+        T(f).SetEditorText(0, 0, 3, "AB");
+        QTest::mouseClick(right2, Qt::LeftButton);
+        QTest::mouseClick(button(f->Giustifica), Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("       A"));
+        QCOMPARE(T(f).EditorText(0, 0, 3), std::string("B"));
+
+        // Two count-ups; the operator clicks into the second and drives it with the counter buttons.
+        for (int n : {0, 1}) {
+            LineFieldEntry& e = f->LineFields.Cells[0][0][n];
+            e.type = FieldType::CountUp;
+            e.format = "hh:mm:ss";
+            e.current = e.start = Hms(0, 0, 10 * (n + 1));
+            T(f).ShowCounterLine(0, 0, false, n);
+        }
+        QTest::mouseClick(T(f).EditorTable[0][0][1], Qt::LeftButton);
+        f->Timer1Timer();  // the counter panel of the selected counter
+        link.sim.ClearRecords();
+        QVERIFY(T(f).GBStartCount->isVisible());
+        QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+        QVERIFY(f->LineFields.Cells[0][0][1].running);
+        QVERIFY(!f->LineFields.Cells[0][0][0].running);
+        f->Timer1Timer();
+        QVERIFY(T(f).GBStopCount->isVisible());
+        QTest::mouseClick(T(f).GBStopCount, Qt::LeftButton);
+        QVERIFY(!f->LineFields.Cells[0][0][1].running);
+        QTest::mouseClick(T(f).GBCountPiu, Qt::LeftButton);
+        // Start, stop and plus each send the second counter's line (address 3).
+        const std::vector<std::string> frames = Frames(link, 3);
+        QVERIFY2(frames == (std::vector<std::string>{std::string("\x02" "33" "00:00:20" "\x0A"),
+                                                      std::string("\x02" "33" "00:00:20" "\x0A"),
+                                                      std::string("\x02" "33" "00:00:21" "\x0A")}),
+                 qPrintable(Hex(frames)));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:10"));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A section sign begins the page file's field codes: typed or pasted into a line it is
+    // refused with a message, so what is saved reads back the same; a text that holds one
+    // from a file loads and stays editable.
+    void sectionSignIsRefusedInLines() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const std::string refused = "The character \xA7 cannot be used in a line: the text page reads it as a field code.";
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, QString::fromLatin1("A\xA7" "BC"));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABC"));
+        QCOMPARE(prompter.messages, std::vector<std::string>{refused});
+        QApplication::clipboard()->setText(QString::fromLatin1("\xA7ODD"));
+        QTest::keyClick(ed, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABC"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QApplication::clipboard()->setText("D");
+        QTest::keyClick(ed, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABCD"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+
+        const std::string path = app.Path("signs.txt").toStdString();
+        QVERIFY(T(f).SaveTextPage(path));
+        QVERIFY(T(f).LoadTextPage(path));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ABCD"));
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Plain));
+        QVERIFY(!f->LineFields.Cells[0][0][0].blink);
+
+        // A page that holds a plain sign loads as it is, and the operator can go on typing in it.
+        std::ofstream(path, std::ios::binary) << "\xA7L0_0_1=A=B \xA7 \xE9\r\n";
+        QVERIFY(T(f).LoadTextPage(path));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("A=B \xA7 \xE9"));
+        QLineEdit* ed1 = T(f).EditorTable[0][0][1];
+        QTest::mouseClick(ed1, Qt::LeftButton);
+        QTest::keyClick(ed1, Qt::Key_End);
+        QTest::keyClicks(ed1, "X");
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("A=B \xA7 \xE9X"));
+        QCOMPARE(prompter.messages.size(), size_t(2));
     }
 
     // "All" and "Send not empty lines" on a 2 x 2 wall whose display (0, 0) is double
@@ -150,39 +304,29 @@ private slots:
         f->LineFields.Cells[0][1][1].type = FieldType::Temperature;
         f->LineAddresses.Address[1][1][3] = -1;  // goes out with the line character '/'
 
-        struct Pos {
-            int x, y, n;
+        // Column 0 row 0 (slot 0 only), column 0 row 1, column 1 row 0, column 1 row 1.
+        const std::vector<std::string> all = {
+            std::string("\x02" "23" "BIG     " "\x0A"),         std::string("\x02" "63" "        " "\x0A"),
+            std::string("\x02" "73" "\xA7OE     " "\x0A"),     std::string("\x02" "83" "        " "\x0A"),
+            std::string("\x02" "93" "        " "\x0A"),         std::string("\x02" "M3" "        " "\x0A"),
+            std::string("\x02" "N3" "        " "\x0A"),         std::string("\x02" "O3" "        " "\x0A"),
+            std::string("\x02" "P3" "R0S3    " "\x0A"),         std::string("\x02" "Q3" "\xA7" "B" "\xC0" "B      " "\x0A"),
+            std::string("\x02" "R3" "        " "\x0A"),         std::string("\x02" "S3" "        " "\x0A"),
+            std::string("\x02" "/3" "        " "\x0A"),
         };
-        std::vector<Pos> order = {{0, 0, 0}};
-        for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < 2; ++y)
-                if (!(x == 0 && y == 0))
-                    for (int n = 0; n < 4; ++n) order.push_back({x, y, n});
-        QCOMPARE(order.size(), size_t(13));
-        auto expected = [&](bool all) {
-            std::vector<std::string> out;
-            for (const Pos& p : order) {
-                std::string text = EncodeLineEditor(f->LineFields, p.x, p.y, p.n, T(f).EditorText(p.x, p.y, p.n));
-                while (!text.empty() && text.back() == ' ') text.pop_back();
-                if (!all && text.empty()) continue;
-                out.push_back(Frame(text, f->LineAddresses.Address[p.x][p.y][p.n], f->LineFields.Cells[p.x][p.y][p.n].blink));
-            }
-            return out;
-        };
+        const std::vector<std::string> notEmpty = {all[0], all[2], all[8], all[9]};
         f->Timer1Timer();  // the buttons are enabled ONLINE and idle
         QVERIFY(T(f).GBInviaTutti->isEnabled());
         QTest::mouseClick(T(f).GBInviaTutti, Qt::LeftButton);
         std::vector<std::string> frames = Frames(link, 13);
         QCOMPARE(frames.size(), size_t(13));
-        QVERIFY2(frames == expected(true), qPrintable(Hex(frames)));
-        QCOMPARE(frames[12], std::string("\x02/3        \x0A", 12));
-        QCOMPARE(frames[2], Frame("\xA7OE", f->LineAddresses.Address[0][1][1]));
+        QVERIFY2(frames == all, qPrintable(Hex(frames)));
 
         link.sim.ClearRecords();
         QTest::mouseClick(T(f).GBInviaTuttiTesti, Qt::LeftButton);
         frames = Frames(link, 4);
         QCOMPARE(frames.size(), size_t(4));
-        QVERIFY2(frames == expected(false), qPrintable(Hex(frames)));
+        QVERIFY2(frames == notEmpty, qPrintable(Hex(frames)));
         QVERIFY(prompter.messages.empty());
         // The 10 ms pause after each frame.
         QVERIFY(std::count(clock.sleeps.begin(), clock.sleeps.end(), 10) >= 13 + 4);
@@ -216,12 +360,12 @@ private slots:
         QTest::mouseClick(T(f).GBInviaScrollText, Qt::LeftButton);
         std::vector<std::string> frames = Frames(link, 2);
         QVERIFY2(frames == (std::vector<std::string>{std::string("\x02\x82" "22NEWS \xE9\x0A"),
-                                                      Frame("5", 96, false, 2, 2)}),
+                                                      std::string("\x02\x97" "25       \x0A")}),
                  qPrintable(Hex(frames)));
         link.sim.ClearRecords();
         QTest::mouseClick(T(f).GBStopScrollText, Qt::LeftButton);
         QCOMPARE(Frames(link, 2), (std::vector<std::string>{std::string("\x02\x90" "2212345678\x0A"),
-                                                             Frame("5", 96, false, 2, 2)}));
+                                                             std::string("\x02\x97" "25       \x0A")}));
 
         // Clear display stops the running counters of the wall.
         link.sim.ClearRecords();
@@ -254,31 +398,33 @@ private slots:
             c->SetStartTime(Hms(0, 0, 56));
             c->CHStop->setChecked(true);
             c->SetStopTime(Hms(0, 1, 0));
-            c->AdvGlowButton2Click();  // Start
+            QTest::mouseClick(c->AdvGlowButton2, Qt::LeftButton);  // Start
         };
-        T(f).EditorTable[0][0][0]->setFocus();
-        f->InserisciUp->trigger();
+        QTest::mouseClick(T(f).EditorTable[0][0][0], Qt::LeftButton);
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciUp), Qt::LeftButton);
+        const int64_t started = clock.now;  // the seconds count from the dialog's Start
         const LineFieldEntry& e = f->LineFields.Cells[0][0][0];
         QCOMPARE(e.type, int(FieldType::CountUp));
         QVERIFY(e.running);
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:56"));
-        const int address = f->LineAddresses.Address[0][0][0];
+        QCOMPARE(f->LineAddresses.Address[0][0][0], 2);  // line character '2'
 
-        f->Timer1Timer();  // connects the link and takes the time base
+        f->Timer1Timer();  // connects the link (its wait may take virtual time)
         QVERIFY(T(f).LinkOpen());
-        clock.now += 600;
+        QVERIFY(clock.now - started < 900);
+        clock.now = started + 900;
         f->Timer1Timer();
         QCOMPARE(link.sim.FrameCount(), size_t(0));
-        clock.now += 400;
+        clock.now = started + 1000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:57", address)});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:57" "\x0A")});
         clock.now += 1000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 2).back(), Frame("00:00:58", address));
+        QCOMPARE(Frames(link, 2).back(), std::string("\x02" "23" "00:00:58" "\x0A"));
         // Blocked for three seconds: one catch-up step, which ends on the stop value.
         clock.now += 3000;
         f->Timer1Timer();
-        QCOMPARE(Frames(link, 3).back(), Frame("00:01:00", address));
+        QCOMPARE(Frames(link, 3).back(), std::string("\x02" "23" "00:01:00" "\x0A"));
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01:00"));
         for (int i = 0; i < 3; ++i) {
             clock.now += 1000;
@@ -293,7 +439,7 @@ private slots:
         // The counter buttons are device actions: reset sends the start value.
         link.sim.ClearRecords();
         f->GBResetCountClick();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("00:00:56", address)});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:56" "\x0A")});
         QVERIFY(!f->Busy);
     }
 
@@ -334,9 +480,9 @@ private slots:
         }
         QVERIFY(prompter.messages.empty());
         f->Timer1Timer();
-        const int address = f->LineAddresses.Address[0][0][1];
+        QCOMPARE(f->LineAddresses.Address[0][0][1], 3);
         const std::vector<std::string> frames = Frames(link, 1);
-        QVERIFY2(frames == std::vector<std::string>{Frame("00:00:08", address, false, 1)}, qPrintable(Hex(frames)));
+        QVERIFY2(frames == std::vector<std::string>{std::string("\x02" "31" "00:00:08" "\x0A")}, qPrintable(Hex(frames)));
     }
 
     // The 20 ms timer counts tenths counters only, in whole tenths of the monotonic
@@ -416,10 +562,10 @@ private slots:
         prompter.messages.clear();
         f->AllineaDx->trigger();
         const std::vector<std::string> frames = Frames(link, 4);
-        QCOMPARE(frames, (std::vector<std::string>{Frame("", f->LineAddresses.Address[0][0][0]),
-                                                    Frame("", f->LineAddresses.Address[0][0][1]),
-                                                    Frame("", f->LineAddresses.Address[1][0][0]),
-                                                    Frame("      AB", f->LineAddresses.Address[1][0][1])}));
+        QCOMPARE(frames, (std::vector<std::string>{std::string("\x02" "23" "        " "\x0A"),
+                                                    std::string("\x02" "33" "        " "\x0A"),
+                                                    std::string("\x02" "M3" "        " "\x0A"),
+                                                    std::string("\x02" "N3" "      AB" "\x0A")}));
         QVERIFY(prompter.messages.empty());
     }
 
@@ -541,6 +687,50 @@ private slots:
         }
     }
 
+    // A page listed with an upper-case extension opens; saving it under its name typed
+    // without the extension asks before overwriting it, and writes that file.
+    void pageNamesWhateverTheirCase() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        const std::string upper = WriteProgramFolderFile(*f, "UPPER.TXT", "\xA7L0_0_0=OLD\r\n");
+        QVERIFY(!upper.empty());
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && !s->SaveMode);
+            QCOMPARE(s->LBFiles->count(), 1);
+            QListWidgetItem* item = s->LBFiles->item(0);
+            QCOMPARE(item->text(), QString("UPPER.TXT"));
+            QTest::mouseClick(s->LBFiles->viewport(), Qt::LeftButton, {}, s->LBFiles->visualItemRect(item).center());
+            QCOMPARE(s->EdtNomeFile->text(), QString("UPPER.TXT"));
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->ApriTesto), Qt::LeftButton);
+        QVERIFY2(prompter.messages.empty(), prompter.messages.empty() ? "" : prompter.messages[0].c_str());
+        QCOMPARE(T(f).CurrentTextFile, upper);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("OLD"));
+
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClick(ed, Qt::Key_End);
+        QTest::keyClicks(ed, "ER");
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && s->SaveMode);
+            s->EdtNomeFile->clear();
+            QTest::keyClicks(s->EdtNomeFile, "UPPER");
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        prompter.answers = {TAnswer::Yes};
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->SalvaTestoConNome), Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Overwrite existing file?"});
+        QCOMPARE(T(f).CurrentTextFile, upper);
+        QCOMPARE(ReadAll(upper), std::string("\xA7L0_0_0=OLDER\r\n"));
+        QVERIFY(!FileExists(upper.substr(0, upper.size() - 3) + "txt"));
+    }
+
     // After Open and Erase all, the page is sent only ONLINE with automatic sending.
     void automaticSendsOnlyOnline() {
         TAppFixture app;
@@ -569,7 +759,7 @@ private slots:
         QCOMPARE(link.sim.FrameCount(), size_t(0));
         f->Online = true;
         f->ApriTesto->trigger();
-        QCOMPARE(Frames(link, 1), std::vector<std::string>{Frame("ONE", f->LineAddresses.Address[0][0][0])});
+        QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "ONE     " "\x0A")});
         prompter.answers = {TAnswer::Yes};
         f->CancellaTesto->trigger();
         QCOMPARE(Frames(link, 5).size(), size_t(5));  // "All": four blank lines after the one before

@@ -162,7 +162,8 @@ void TFrmSelect::LBFilesClick() {
 void TFrmSelect::UpdateNameHint() { EdtNomeFile->setToolTip(P(AddDefaultExtension(B(EdtNomeFile->text())))); }
 
 std::string TFrmSelect::AddDefaultExtension(const std::string& name) const {
-    return ::AddDefaultExtension(Folder, name, DefaultExt);
+    // Masks list files without regard to letter case; a chosen name finds its file the same way.
+    return ResolveSelectedPath(Folder, name, DefaultExt);
 }
 
 void TFrmSelect::GBApriClick() {
@@ -181,7 +182,12 @@ void TFrmSelect::GBApriClick() {
             MessageBox("Type a file name only, without a folder.", "Warning", TButtons::Ok);
             return;
         }
-        path = AddDefaultExtension(name);
+        std::string why;
+        path = ResolveSelectedPath(Folder, name, DefaultExt, &why);
+        if (!why.empty()) {
+            ShowMessage(why);
+            return;
+        }
         const bool exists = FileExists(path) && !DirectoryExists(path);
         if (SaveMode) {
             if (exists && MessageBox("Overwrite existing file?", "Warning", TButtons::YesNo) != TAnswer::Yes) return;

@@ -75,6 +75,14 @@ public:
     int IdentificationTimeout = 0;
     // The selected display of the wall.
     int SelectedX = 0, SelectedY = 0;
+    // The text cell (column, row, slot) of the line editor that last gained the focus: the
+    // field, blink, alignment, counter and line-sending actions work on it, since a click on
+    // their buttons takes the keyboard focus away from the editor. found: an editor had it.
+    struct TSelectedCell {
+        int x = 0, y = 0, n = 0;
+        bool found = false;
+    };
+    TSelectedCell SelectedCell;
     // Height mode and line addresses of every display; field attributes of every line.
     LineAddressTable LineAddresses;
     LineFieldTable LineFields;

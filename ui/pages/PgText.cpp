@@ -50,6 +50,30 @@ public:
     }
 };
 
+// The line editors: what Windows-1252 holds, and no section sign typed or pasted (the page
+// file reads one as the start of a field code). A text that holds one already (from a file)
+// stays editable: only a sign more than the editor's text had is refused.
+class TLineTextValidator : public TCp1252Validator {
+public:
+    explicit TLineTextValidator(QLineEdit* editor) : TCp1252Validator(editor), editor_(editor) {}
+    State validate(QString& input, int& pos) const override {
+        refusedSection = false;
+        if (TCp1252Validator::validate(input, pos) == Invalid) return Invalid;
+        if (input.count(SectionSign) > editor_->property(SectionCount).toInt()) {
+            refusedSection = true;
+            return Invalid;
+        }
+        return Acceptable;
+    }
+    static constexpr QChar SectionSign{0xA7};
+    static constexpr const char* SectionCount = "sectionSigns";
+    // The last input refused held a section sign more.
+    mutable bool refusedSection = false;
+
+private:
+    QLineEdit* editor_;
+};
+
 wall::NavKey NavKeyOf(int key) {
     switch (key) {
         case Qt::Key_Up: return wall::NavKey::Up;
@@ -243,7 +267,7 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
 
     // Line editors: ED<10 r + c>, tab orders 1..60 after RB0.
     auto* events = new TEditorEvents(*this);
-    auto* validator = new TCp1252Validator(tab);
+    auto* validator = new TCp1252Validator(tab);  // the scrolling text
     QFont edFont("Courier New");
     edFont.setStyleHint(QFont::TypeWriter);
     edFont.setBold(true);
@@ -255,7 +279,17 @@ TPgText::TPgText(TForm1& form, QWidget* tab) : TPage(form, tab) {
             ed->setMaxLength(wall::LineEditorMaxLength);
             ed->setFont(edFont);
             ed->setFrame(false);
-            ed->setValidator(validator);
+            auto* lineValidator = new TLineTextValidator(ed);
+            ed->setValidator(lineValidator);
+            ed->setProperty(TLineTextValidator::SectionCount, 0);
+            QObject::connect(ed, &QLineEdit::textChanged, ed, [ed](const QString& text) {
+                ed->setProperty(TLineTextValidator::SectionCount, int(text.count(TLineTextValidator::SectionSign)));
+            });
+            QObject::connect(ed, &QLineEdit::inputRejected, ed, [lineValidator] {
+                if (!lineValidator->refusedSection) return;
+                lineValidator->refusedSection = false;
+                ShowMessage("The character \xA7 cannot be used in a line: the text page reads it as a field code.");
+            });
             ed->setProperty("tabOrder", r * wall::LineEditorsPerRow + c + 1);
             SetEditorLook(ed, ColorFromWin(clRed), ColorFromWin(clBlack), false, false);
             ed->installEventFilter(events);
@@ -668,23 +702,39 @@ void TPgText::SetEditorText(int x, int y, int n, const std::string& text) {
     // setText cuts to maxLength: a longer text (from a file) widens the editor's limit instead.
     const int limit = std::max<int>(wall::LineEditorMaxLength, int(s.size()));
     if (ed->maxLength() != limit) ed->setMaxLength(limit);
+    // The signs a page file put there are the text's own, not typed ones.
+    ed->setProperty(TLineTextValidator::SectionCount, int(s.count(TLineTextValidator::SectionSign)));
     if (ed->text() != s) ed->setText(s);
 }
 
-bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
-    QWidget* f = F.focusWidget();
+bool TPgText::CellOfEditor(const QWidget* editor, int& x, int& y, int& n) const {
+    if (!editor) return false;
     for (int ix = 0; ix < F.MaxAcross; ++ix)
         for (int iy = 0; iy < F.MaxDown; ++iy)
             for (int in = 0; in < 4; ++in)
-                if (f && EditorTable[ix][iy][in] == f) {
-                    x = SelectedCellX = ix;
-                    y = SelectedCellY = iy;
-                    n = SelectedCellN = in;
-                    SelectedCellFound = true;
+                if (EditorTable[ix][iy][in] == editor) {
+                    x = ix;
+                    y = iy;
+                    n = in;
                     return true;
                 }
-    SelectedCellFound = false;
     return false;
+}
+
+void TPgText::SelectLineEditor(const QWidget* editor) {
+    int x, y, n;
+    if (!CellOfEditor(editor, x, y, n)) return;
+    F.SelectedCell = {x, y, n, true};
+}
+
+bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
+    const TForm1::TSelectedCell& c = F.SelectedCell;
+    // A cell whose editor the wall no longer shows is no choice of the operator's.
+    if (!c.found || !LineFieldTable::Valid(c.x, c.y, c.n) || !Shown(EditorTable[c.x][c.y][c.n])) return false;
+    x = c.x;
+    y = c.y;
+    n = c.n;
+    return true;
 }
 
 void TPgText::RenderLineTexts(bool force) {
@@ -746,9 +796,9 @@ void TPgText::NavigateLineEditors(QLineEdit* editor, int key) {
         if (FocusLineEditorByTabOrder(move.caretMode, p)) return;
 }
 
-bool TPgText::ED0KeyDown(QLineEdit*, int key) {
+bool TPgText::ED0KeyDown(QLineEdit* editor, int key) {
     int x, y, n;
-    if (!FindFocusedLineEditor(x, y, n)) return false;
+    if (!CellOfEditor(editor, x, y, n)) return false;
     LineFieldEntry& e = F.LineFields.Cells[x][y][n];
     if (e.type < 0 || (key != Qt::Key_Delete && key != Qt::Key_Backspace)) return false;
     // Delete or Backspace in a field removes the field.
@@ -758,8 +808,8 @@ bool TPgText::ED0KeyDown(QLineEdit*, int key) {
 }
 
 void TPgText::ED10Click() {
-    int x, y, n;
-    FindFocusedLineEditor(x, y, n);
+    // The clicked editor has the focus (also while the window is not active and no focus event came).
+    SelectLineEditor(F.focusWidget());
 }
 
 void TPgText::ED0KeyUp(QLineEdit* editor, int key) {
@@ -797,6 +847,7 @@ bool TPgText::FilterEditorEvent(QObject* watched, QEvent* event) {
                 if (!k->isAutoRepeat()) F.ED0KeyUp(ed, k->key());
                 break;
             }
+            case QEvent::FocusIn: SelectLineEditor(ed); break;
             case QEvent::MouseButtonRelease: F.ED10Click(); break;
             case QEvent::MouseButtonDblClick: F.ED0DblClick(); break;
             default: break;

@@ -64,8 +64,6 @@ public:
     QCheckBox* CHTuttiCont = nullptr;
 
     // ---- State ----
-    bool SelectedCellFound = false;
-    int SelectedCellX = 0, SelectedCellY = 0, SelectedCellN = 0;
     bool ScrollEnabled = false;
     int ScrollLineCode = 128;
     int ScrollHeight = 1;
@@ -96,7 +94,13 @@ public:
     void LayoutScrollPreview();
     void RenderVerticalPreview();
     std::string VerticalText(const std::string& text);
+    // The selected cell (the cell of the line editor that last gained the focus); false when none
+    // did, or its editor is hidden now.
     bool FindFocusedLineEditor(int& x, int& y, int& n);
+    // The cell of a line editor; false for any other widget.
+    bool CellOfEditor(const QWidget* editor, int& x, int& y, int& n) const;
+    // A line editor gained the focus: its cell is the selected cell (any other widget changes nothing).
+    void SelectLineEditor(const QWidget* editor);
     void RenderLineTexts(bool force);
     void NavigateLineEditors(QLineEdit* editor, int key);
     bool FocusLineEditorByTabOrder(int caretMode, int tabOrder);
@@ -167,6 +171,8 @@ public:
     void ShowCounterLine(int x, int y, bool send, int n);
     void StepLapCounter(int x, int y, int n, int delta);
     bool AnyRunning(int type) const;
+    // A counter of the type is about to run: when none of its timer's counters runs, its step base is now.
+    void CounterStarts(int type);
 
     // ---- Live sending (PgText_send.cpp) ----
     // One text-line frame at the brightness of TBLum and the scrolling height.

@@ -29,9 +29,8 @@ void TPgText::SelectedOrFirstCell(int& x, int& y, int& n, bool focusFirstEditor)
     x = y = n = 0;
     if (focusFirstEditor && ED[0]) {
         ED[0]->setFocus(Qt::OtherFocusReason);
-        // Offscreen or before the window is active the focus may not move: take the cell anyway.
-        SelectedCellX = SelectedCellY = SelectedCellN = 0;
-        SelectedCellFound = true;
+        // Before the window is active the focus may not move (no focus event): take the cell anyway.
+        F.SelectedCell = {0, 0, 0, true};
     }
 }
 
@@ -115,6 +114,7 @@ void TPgText::InsertCounter(bool down) {
     e.current = e.start = FrmCount->StartTime();
     e.stop = FrmCount->StopTime();
     e.stopEnabled = FrmCount->CHStop->isChecked();
+    if (FrmCount->StartNow) CounterStarts(e.type);
     e.running = FrmCount->StartNow;
     // The new value is sent with the line by the common ending (only ONLINE with automatic sending).
     ShowCounterLine(x, y, false, n);
@@ -174,6 +174,20 @@ bool TPgText::AnyRunning(int type) const {
     return false;
 }
 
+void TPgText::CounterStarts(int type) {
+    // The timers sleep while nothing counts, so their last step time is the last stop: when
+    // counting starts again, it counts from now.
+    const int64_t now = NowMs();
+    if (type == FieldType::CountUpTenths && !AnyRunning(FieldType::CountUpTenths)) {
+        LastTenthTime = now;
+        TenthBaseSet = true;
+    } else if ((type == FieldType::CountUp || type == FieldType::CountDown) && !AnyRunning(FieldType::CountUp) &&
+               !AnyRunning(FieldType::CountDown)) {
+        LastCountTime = now;
+        CountBaseSet = true;
+    }
+}
+
 void TPgText::ShowCounterLine(int x, int y, bool send, int n) {
     if (!LineFieldTable::Valid(x, y, n)) return;
     const LineFieldEntry& e = F.LineFields.Cells[x][y][n];
@@ -225,13 +239,14 @@ void TPgText::RunCounterCommand(TCounterCommand command) {
             if (SA && !AnyCounterRunning()) SA->Disconnect();
         });
     if (!action) return;
-    QWidget* focused = F.focusWidget();
+    int sx = -1, sy = -1, sn = -1;
+    FindFocusedLineEditor(sx, sy, sn);
     for (int x = 0; x < F.MaxAcross; ++x)
         for (int y = 0; y < F.MaxDown; ++y)
             for (int n = 0; n < 4; ++n) {
                 LineFieldEntry& e = F.LineFields.Cells[x][y][n];
                 if (!IsCounterType(e.type)) continue;
-                if (!all && !(EditorTable[x][y][n] && EditorTable[x][y][n] == focused)) continue;
+                if (!all && !(x == sx && y == sy && n == sn)) continue;
                 const bool lap = e.type == FieldType::Lap;
                 const int64_t second = TenthsPerSecond;
                 switch (command) {
@@ -247,6 +262,7 @@ void TPgText::RunCounterCommand(TCounterCommand command) {
                         break;
                     case TCounterCommand::Start:
                         if (lap) break;
+                        CounterStarts(e.type);
                         e.running = true;
                         TickCounters(x, y, n, 0, true);
                         break;
@@ -272,15 +288,16 @@ void TPgText::GBCountPiuClick() { RunCounterCommand(TCounterCommand::Plus); }
 // ---------------------------------------------------------------- steps of the tick
 
 void TPgText::TickCounterPanel() {
-    const int t = SelectedCellFound ? F.LineFields.Cells[SelectedCellX][SelectedCellY][SelectedCellN].type
-                                    : FieldType::Plain;
-    const bool selected = SelectedCellFound && IsCounterType(t);
+    int sx = 0, sy = 0, sn = 0;
+    const bool found = FindFocusedLineEditor(sx, sy, sn);
+    const int t = found ? F.LineFields.Cells[sx][sy][sn].type : FieldType::Plain;
+    const bool selected = found && IsCounterType(t);
     const bool all = CHTuttiCont->isChecked();
     if (selected || (all && CounterFieldPresent)) {
         SetShown(GLTipoCont, selected);
         SetShown(GLStop, selected);
         if (selected) {
-            const LineFieldEntry& e = F.LineFields.Cells[SelectedCellX][SelectedCellY][SelectedCellN];
+            const LineFieldEntry& e = F.LineFields.Cells[sx][sy][sn];
             if (t == FieldType::CountUp) SetCaption(GLTipoCont, "Up +");
             else if (t == FieldType::CountDown) SetCaption(GLTipoCont, "Down -");
             else if (t == FieldType::CountUpTenths) SetCaption(GLTipoCont, "UpMs +");
@@ -291,7 +308,7 @@ void TPgText::TickCounterPanel() {
         for (QWidget* w : std::initializer_list<QWidget*>{GBStato, GBResetCount, GBCountPiu, GBCountMeno})
             SetShown(w, true);
         const bool selectedRuns =
-            selected && F.LineFields.Cells[SelectedCellX][SelectedCellY][SelectedCellN].running;
+            selected && F.LineFields.Cells[sx][sy][sn].running;
         if ((all && CounterRunning) || selectedRuns) {
             SetCaption(GBStato, t == FieldType::Lap && !(all && CounterRunning) ? "" : "Play ...");
             SetShown(GBStartCount, false);
