@@ -5,6 +5,11 @@
 
 #include "LinkTrace.h"
 
+const char* NoAnswerMessage(bool damaged) {
+    return damaged ? "The display's replies are damaged, please check the cable or the line's speed."
+                   : "The display is not answering, please check the connection.";
+}
+
 TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const TLineRules& lanRules)
     : traceName_(traceName),
       serial_(Comm),
@@ -16,7 +21,8 @@ TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const
     Comm.SetStopBits(0);
 }
 
-TLinkBase::~TLinkBase() = default;
+// A link that goes leaves no reply owed to the next one (each test's links are new).
+TLinkBase::~TLinkBase() { owedUntil_ = -1; }
 
 // ---- The line ----
 
@@ -48,14 +54,20 @@ void TLinkBase::Trace(const char* direction, const uint8_t* bytes, int count) {
 }
 
 void TLinkBase::DrainInput() {
-    if (Refused()) return;
+    if (!Refused()) DropWaiting();
+}
+
+int TLinkBase::DropWaiting() {
     uint8_t scratch[ReplyBufferSize];
+    int dropped = 0;
     // In buffer-sized reads; bounded for a line that never falls quiet.
     for (int i = 0; i < 64; ++i) {
         const int n = Line().transport->ReadQueued(scratch, std::min(BytesWaiting(), ReplyBufferSize));
         if (n <= 0) break;
         Trace("drop", scratch, n);
+        dropped += n;
     }
+    return dropped;
 }
 
 void TLinkBase::SendRaw(const uint8_t* bytes, int length) {
@@ -101,9 +113,10 @@ void TLinkBase::Pump() {
 
 // ---- Replies ----
 
-bool TLinkBase::WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort) {
+bool TLinkBase::WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort, int* remainingMs) {
     if (Refused()) return false;
-    int remaining = ReplyTimeout;
+    int own = ReplyTimeout;
+    int& remaining = remainingMs ? *remainingMs : own;
     if (remaining <= 0) return false;
     for (bool first = true;; first = false) {
         const int before = BytesWaiting();
@@ -128,15 +141,30 @@ bool TLinkBase::WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort) {
 
 bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abort) {
     if (Refused()) return false;
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    ReplyLength = 0;
-    if (!WaitQuiet(intervalMs, pumpCounter, abort)) {
-        LastError = LinkNoReply;
-        return false;
+    int remaining = ReplyTimeout;
+    for (;;) {
+        std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+        ReplyLength = 0;
+        if (!WaitQuiet(intervalMs, pumpCounter, abort, &remaining)) {
+            LastError = LinkNoReply;
+            return false;
+        }
+        ReplyLength = Line().transport->ReadQueued(ReplyBuffer, std::min(BytesWaiting(), ReplyBufferSize));
+        // A read that brought nothing (the line closed under it) is no reply either.
+        if (ReplyLength > 0 && ReplyFits()) {
+            Trace("recv", ReplyBuffer, ReplyLength);
+            return true;
+        }
+        if (ReplyLength > 0) Trace("drop", ReplyBuffer, ReplyLength);
+        // The poll that saw the stale input complete counts against the time-out.
+        remaining -= std::max(intervalMs, 1);
+        if (remaining <= 0) {
+            std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+            ReplyLength = 0;
+            LastError = LinkNoReply;
+            return false;
+        }
     }
-    ReplyLength = Line().transport->ReadQueued(ReplyBuffer, std::min(BytesWaiting(), ReplyBufferSize));
-    Trace("recv", ReplyBuffer, ReplyLength);
-    return true;
 }
 
 bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast) {
@@ -146,14 +174,62 @@ bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast) {
     return ReadLinkReply(fast);
 }
 
+void TLinkBase::Owe(int64_t waitStart) {
+    if (unjudged_ > 0 || ReplyTimeout <= 0) return;
+    const int late = ReplyTimeout / 2;
+    owedUntil_ = std::max(owedUntil_, waitStart + ReplyTimeout + late);
+    owedSpanMs_ = std::max(owedSpanMs_, ReplyTimeout + late);
+}
+
+void TLinkBase::Settle() {
+    if (owedUntil_ < 0 || unjudged_ > 0) return;
+    const int64_t start = NowMs();
+    // Never longer than one owed span from now, whatever clock the moment came from.
+    const int64_t until = std::min(owedUntil_, start + owedSpanMs_);
+    // A line that never falls quiet is left after one more span.
+    const int64_t giveUp = until + owedSpanMs_;
+    owedUntil_ = -1;
+    owedSpanMs_ = 0;
+    int pump = 0;
+    for (;;) {
+        const bool came = DropWaiting() > 0;
+        const int64_t now = NowMs();
+        if ((!came && now >= until) || now >= giveUp || (abort_ && *abort_)) return;
+        // Past the moment, one more step tells whether the input has stopped.
+        const int step = now >= until ? SettleStepMs : static_cast<int>(std::min<int64_t>(SettleStepMs, until - now));
+        Sleep(step);
+        pump += step;
+        if (pump >= PumpEveryMs) {
+            Pump();
+            pump = 0;
+        }
+    }
+}
+
 bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
                          const std::function<bool()>& accepted) {
     if (Refused()) return false;
     // With no try at all, an earlier reply must not pass for this one's.
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
     ReplyLength = 0;
+    ReplyDamaged = false;
+    bool unanswered = false;
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (SendAndRead(frame, length, fast) && (!accepted || accepted())) return true;
+        if (attempt == 0) Settle();
+        DrainInput();
+        SendFrame(frame, length);
+        const int64_t waitStart = NowMs();
+        const bool came = ReadLinkReply(fast);
+        if (!came) {
+            unanswered = true;
+            Owe(waitStart);
+        }
+        if (came && (!accepted || accepted())) {
+            // After an unanswered round the reply taken may be that round's, late:
+            // this round's own may still come.
+            if (unanswered) Owe(waitStart);
+            return true;
+        }
         if (attempt + 1 < Tries && pauseMs > 0) Sleep(pauseMs);
     }
     LastError = LinkNoReply;

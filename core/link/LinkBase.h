@@ -29,6 +29,10 @@ enum LinkErrorCode : int {
     LinkBusy = 50,               // refused: started from inside another operation's wait
 };
 
+// What the operator is told when an action got no usable answer: silence, or
+// replies that came but were damaged (failed their check or were cut).
+const char* NoAnswerMessage(bool damaged);
+
 // What a link does differently on one kind of line.
 struct TLineRules {
     int PollMs = 0;                 // reply poll interval
@@ -63,6 +67,9 @@ public:
     // What the last reply read brought.
     uint8_t ReplyBuffer[ReplyBufferSize] = {};
     int ReplyLength = 0;
+    // The last operation's reply came but failed its check (or was cut): the line
+    // damages replies, where LinkNoReply says nothing came.
+    bool ReplyDamaged = false;
 
     int BytesWaiting();
     // Whether the line the settings name is open (the serial port, or the socket connected).
@@ -99,22 +106,44 @@ protected:
     void Pump();
 
     // Polls until the bytes waiting stop growing for one interval (a complete reply),
-    // the reply time-out runs out or *abort is set. pumpCounter is the pumping rule's
-    // counter: pumped when it reaches PumpEveryMs, and at the first poll when it is
-    // PumpAtStartMs or more.
-    bool WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort);
+    // the time left (the reply time-out when not given) runs out or *abort is set.
+    // pumpCounter is the pumping rule's counter: pumped when it reaches PumpEveryMs,
+    // and at the first poll when it is PumpAtStartMs or more.
+    bool WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort, int* remainingMs = nullptr);
     // Clears the reply buffer, waits as WaitQuiet, then reads what waits (at most the
-    // buffer) into it. False with LinkNoReply when nothing came.
+    // buffer) into it. Input that ReplyFits turns down is stale: dropped, and the wait
+    // goes on for the rest of the time-out. False with LinkNoReply when nothing fitting came.
     bool ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abort);
     // The link's own reply read.
     virtual bool ReadLinkReply(bool fast) = 0;
-    // Stale input dropped (there are no request ids: a late answer to an earlier
-    // frame is not this one's), the frame sent, a reply read but not judged.
+    // Whether what the last read brought can be the answer to the request under way
+    // (its form and length where the request fixes them). May move the answer to the
+    // front of the reply buffer. The replies carry no request number: this and the
+    // settling below are all that tell a late answer to an earlier request from this one's.
+    virtual bool ReplyFits() { return true; }
+    // Stale input dropped, the frame sent, a reply read but not judged.
     bool SendAndRead(const uint8_t* frame, int length, bool fast);
     // A transaction: up to Tries rounds of SendAndRead until a reply comes that
     // accepted (when given) takes; pauseMs between rounds. False with LinkNoReply.
+    // A transaction with an unanswered round leaves the line owing a reply: the next
+    // transaction on either link first lets the line settle.
     bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
                   const std::function<bool()>& accepted = nullptr);
+    // Frames whose replies are waited for but not judged (the firmware loader): while
+    // one of these lives, unanswered rounds leave nothing owing and nothing settles.
+    class TUnjudged {
+    public:
+        TUnjudged() { ++unjudged_; }
+        ~TUnjudged() { --unjudged_; }
+        TUnjudged(const TUnjudged&) = delete;
+        TUnjudged& operator=(const TUnjudged&) = delete;
+    };
+    // Makes *abort cut the settling short (the device link's abort flag).
+    void SetAbortFlag(const bool* abort) { abort_ = abort; }
+
+    // How long the line stays quiet before a reply counts as not owed any more, and
+    // the step of the settling's drain.
+    static constexpr int SettleStepMs = 50;
 
 private:
     struct TLine {
@@ -127,6 +156,13 @@ private:
     TLine& Line();
     TLine& NamedLine();
     void Trace(const char* direction, const uint8_t* bytes, int count);
+    // Reads and drops what waits; the number of bytes dropped.
+    int DropWaiting();
+    // Records that a round's reply, its wait begun at waitStart, may still come: a
+    // reply up to half a time-out late lands before the returned moment.
+    void Owe(int64_t waitStart);
+    // Waits, draining, until the owed moment has passed and the line is quiet.
+    void Settle();
 
     const char* traceName_;
     TSerialTransport serial_;
@@ -135,7 +171,14 @@ private:
     TLine* chosen_ = nullptr;
     unsigned chosenAt_ = 0;
 
+    const bool* abort_ = nullptr;
+
     // Shared by every link of the process, as the port handle and the socket are.
     static inline int pumping_ = 0;
     static inline unsigned connects_ = 0;
+    static inline int unjudged_ = 0;
+    // The moment before which a reply may still arrive for a round that went
+    // unanswered (-1: none owed), and the longest the settling may wait from now.
+    static inline int64_t owedUntil_ = -1;
+    static inline int owedSpanMs_ = 0;
 };

@@ -111,6 +111,28 @@ bool TGLMOD::Transact() {
     return Exchange(frame_, BuildBlockFrame(), false, TransactPauseMs);
 }
 
+bool TGLMOD::ReplyFits() {
+    if (expectedData_ < 0) return true;
+    const int received = std::clamp(ReplyLength, 0, ReplyBufferSize);
+    // "GD" replies one after another; the answer is the one carrying the count asked for.
+    for (int h = 0; h + 5 <= received; ++h) {
+        if (std::memcmp(ReplyBuffer + h, BankDataReplyHeader, 5) != 0) continue;
+        // Cut inside its length field: judged (and found damaged) as this request's answer.
+        const bool cut = h + 7 > received;
+        const int n = cut ? 0 : static_cast<int>(BytesToIntBE(ReplyBuffer + h + 5, 2));
+        if (cut || n == expectedData_) {
+            if (h > 0) {
+                std::memmove(ReplyBuffer, ReplyBuffer + h, static_cast<size_t>(received - h));
+                std::memset(ReplyBuffer + (received - h), 0, static_cast<size_t>(h));
+                ReplyLength = received - h;
+            }
+            return true;
+        }
+        h += 7 + n;
+    }
+    return false;
+}
+
 bool TGLMOD::ExtractBlockData(int& length) {
     std::memset(Payload, 0, sizeof Payload);
     length = 0;
@@ -119,10 +141,12 @@ bool TGLMOD::ExtractBlockData(int& length) {
         if (std::memcmp(ReplyBuffer + h, ExpectedHeader, 5) != 0) continue;
         // The length field, the data and the sum must all have arrived, and the
         // data must fit the payload buffer.
+        ReplyDamaged = true;
         if (h + 7 > received) break;
         const int n = static_cast<int>(BytesToIntBE(ReplyBuffer + h + 5, 2));
         if (n > PayloadSize || h + 7 + n >= received) break;
         if (SumChecksum(ReplyBuffer + h, 7 + n) != ReplyBuffer[h + 7 + n]) break;
+        ReplyDamaged = false;
         std::memcpy(Payload, ReplyBuffer + h + 7, static_cast<size_t>(n));
         length = n;
         if (n > 0) return true;
@@ -237,9 +261,15 @@ bool TGLMOD::ReadBlock(int bankByte, uint32_t offset, int count) {
     cmd[0] = 'R';
     cmd[1] = static_cast<uint8_t>(bankByte);
     IntToBytesBE(offset, cmd + 2, 3);
-    IntToBytesBE(static_cast<uint32_t>(std::clamp(count, 0, 0xFFFF)), cmd + 5, 2);
+    const int asked = std::clamp(count, 0, 0xFFFF);
+    IntToBytesBE(static_cast<uint32_t>(asked), cmd + 5, 2);
     SetCommand(cmd, 7);
-    return RetriedExchange(ReplyIsData);
+    // The answer carries the count asked for (a bank header 256): a "GD" reply of
+    // another length answers another request.
+    expectedData_ = asked;
+    const bool ok = RetriedExchange(ReplyIsData);
+    expectedData_ = -1;
+    return ok;
 }
 
 bool TGLMOD::ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count) {
@@ -267,11 +297,13 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
     PollInterval = OpenPollMs;
     const int opened = OpenBank(stream, dosDate, fileName);
     if (opened != 0) {
-        if (opened != -1) LastError = BankLinkOpenFailed;
+        // "Nothing to write" is a success: it leaves no error behind.
+        LastError = opened == -1 ? LinkSuccess : BankLinkOpenFailed;
         EndTransfer();
         return opened == -1;
     }
     if (!stream) {
+        LastError = LinkSuccess;
         EndTransfer();
         return true;
     }
@@ -290,7 +322,7 @@ bool TGLMOD::SendFile(TMemoryStream* stream, const std::string& fileName, int32_
     bool ok = false;
     if (CommitBank(stream, dosDate, fileName)) {
         ok = ReplyIsAck(*this);
-        if (!ok) LastError = BankLinkCommitFailed;
+        LastError = ok ? LinkSuccess : BankLinkCommitFailed;
     }
     EndTransfer();
     return ok;
@@ -338,6 +370,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
     names.assign(static_cast<size_t>(count), std::string());
     info.assign(static_cast<size_t>(count), std::string());
     int unanswered = 0;
+    bool damaged = false;
     BanksRead = 0;
     for (int i = 0; i < count && unanswered < 5; ++i) {
         const int bankByte = first + i;
@@ -348,6 +381,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
         }
         int n = 0;
         ExtractBlockData(n);
+        damaged = damaged || ReplyDamaged;
         const BankEntry entry = DecodeBankHeader(Payload);
         if (n > 0) ++BanksRead;
         if (n > 0 && !entry.Name.empty()) {
@@ -355,5 +389,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
             info[static_cast<size_t>(i)] = BankInfoText(entry, PanelAcross, PanelDown);
         }
     }
+    // Whether any bank answered with a damaged header.
+    ReplyDamaged = damaged;
     return true;
 }

@@ -76,7 +76,8 @@ public:
     bool ReadReply();
     bool WaitReply();
     // Finds the expected header in the last reply, checks the sum, copies the data
-    // into Payload. False with last error 20 when absent, wrong, incomplete or empty.
+    // into Payload. False with last error 20 when absent, wrong, incomplete or empty;
+    // ReplyDamaged when the reply was there but failed its sum or was cut.
     bool ExtractBlockData(int& length);
 
     // ---- Banks ----
@@ -102,6 +103,7 @@ public:
 
 protected:
     bool ReadLinkReply(bool) override { return ReadReply(); }
+    bool ReplyFits() override;
 
 private:
     int BuildBlockFrame();
@@ -111,6 +113,7 @@ private:
     void EndTransfer();
 
     uint8_t frame_[FrameBufferSize] = {};
+    int expectedData_ = -1;  // data bytes of the "GD" answer under way (-1: any reply)
 };
 
 // The program-bank link of the application.

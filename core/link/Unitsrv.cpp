@@ -11,6 +11,10 @@ TSA* SA = nullptr;
 
 int LinkTimeout(int baseMs) { return SA ? baseMs + SA->Rules().ExtraTimeoutMs : baseMs; }
 
+namespace {
+constexpr int ClockDigitsLength = 12;  // the clock's data: two digits for each of six fields
+}  // namespace
+
 static_assert(TSA::CommandBufferSize + TSA::DataBufferSize + 6 <= TSA::FrameBufferSize,
               "every command frame fits the frame buffer");
 
@@ -25,6 +29,7 @@ TSA::TSA() : TLinkBase("SA", SerialRules, LanRules) {
     LanFlag = 1;
     ReplyTimeout = 3000;
     LanSendPause = 350;
+    SetAbortFlag(&Abort);
     BuildCharTables();
 }
 
@@ -185,16 +190,46 @@ bool TSA::Command(int address, const std::string& command, TTransaction transact
     return false;
 }
 
-bool TSA::Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data) {
+bool TSA::ReplyFits() {
+    if (expectedData_ < 0) return true;
+    const uint8_t* b = ReplyBuffer;
+    const int n = std::clamp(ReplyLength, 0, ReplyBufferSize);
+    // Data replies one after another: 04 04 A 02 'D' b data 03 X.
+    for (int i = 0; i + 5 <= n; ++i) {
+        if (b[i] != FrameStartByte || b[i + 1] != FrameStartByte || b[i + 3] != 0x02 || b[i + 4] != 'D') continue;
+        int end = i + 6;
+        while (end < n && b[end] != 0x03) ++end;
+        // Cut before its end: judged (and found damaged) as this request's answer.
+        const bool cut = end + 1 >= n;
+        if (cut || end - (i + 6) == expectedData_) {
+            if (i > 0) {
+                std::memmove(ReplyBuffer, b + i, static_cast<size_t>(n - i));
+                std::memset(ReplyBuffer + (n - i), 0, static_cast<size_t>(i));
+                ReplyLength = n - i;
+            }
+            return true;
+        }
+        i = end + 1;
+    }
+    return false;
+}
+
+bool TSA::Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
+                int exactLength) {
     if (Refused()) return false;
     FrameAddress = address;
     SetCommand(command);
-    if (!(this->*transact)()) return false;
+    expectedData_ = exactLength;
+    const bool answered = (this->*transact)();
+    expectedData_ = -1;
+    if (!answered) return false;
     uint8_t bytes[ReplyDataSize];
     int n = 0;
     // A cut reply would decode to wrong values: too short is as wrong as a bad check.
-    if (!ReplyHas(0, FrameStartByte) || !ExtractReplyData(bytes, &n) || n < minLength) {
+    const bool isData = ReplyHas(0, FrameStartByte);
+    if (!isData || !ExtractReplyData(bytes, &n) || n < minLength) {
         LastError = LinkWrongReply;
+        ReplyDamaged = isData;
         return false;
     }
     data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
@@ -211,7 +246,7 @@ bool TSA::SetClock() {
 
 std::optional<TDateParts> TSA::ReadClock() {
     std::string data;
-    if (!Query(TargetAddress, "OR", &TSA::TransactCommand, 0, data)) return std::nullopt;
+    if (!Query(TargetAddress, "OR", &TSA::TransactCommand, 0, data, ClockDigitsLength)) return std::nullopt;
     auto t = DigitsToDateTime(data);
     LastError = t ? LinkSuccess : LinkNoReply;
     return t;
@@ -241,7 +276,8 @@ bool TSA::SendTestPattern(int kind, int value) {
 
 int TSA::ReadSetupParameter() {
     std::string data;
-    if (!Query(TargetAddress, "PR", &TSA::TransactCommand, 1, data)) return -1;
+    // One data byte: anything else is an answer to another request.
+    if (!Query(TargetAddress, "PR", &TSA::TransactCommand, 1, data, 1)) return -1;
     return (static_cast<uint8_t>(data[0]) + 0x80) % 256;
 }
 
@@ -256,7 +292,8 @@ bool TSA::WriteSetupParameter(int value) {
 
 bool TSA::ReadConfiguration(DisplayConfiguration& config) {
     std::string data;
-    if (!Query(TargetAddress, "R", &TSA::TransactCodeFrame, ConfigurationBlockSize, data)) return false;
+    if (!Query(TargetAddress, "R", &TSA::TransactCodeFrame, ConfigurationBlockSize, data, ConfigurationBlockSize))
+        return false;
     config = DecodeConfiguration(reinterpret_cast<const uint8_t*>(data.data()));
     LastError = LinkSuccess;
     return true;

@@ -124,6 +124,7 @@ public:
 
 protected:
     bool ReadLinkReply(bool fast) override { return ReadReply(fast); }
+    bool ReplyFits() override;
 
 private:
     using TTransaction = bool (TSA::*)();
@@ -132,8 +133,13 @@ private:
     bool Command(int address, const std::string& command, TTransaction transact, const uint8_t* data = nullptr,
                  int dataLength = 0);
     // A query answered by a data reply: its data into data. False with 30 when the
-    // reply is no data reply, fails its check or brings fewer than minLength bytes.
-    bool Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data);
+    // reply is no data reply, fails its check or brings fewer than minLength bytes
+    // (ReplyDamaged tells a reply that failed its check or was cut). With exactLength,
+    // the answer is the data reply of exactly that many bytes: any other input is stale.
+    bool Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
+               int exactLength = -1);
+
+    int expectedData_ = -1;  // data bytes the answer under way carries (-1: any)
 };
 
 // The device link of the application.

@@ -62,12 +62,14 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
 
 bool TSA::EnterLoader() {
     if (Refused()) return false;
+    const TUnjudged unjudged;
     SwitchLoader(*this, "H", 2000);
     return true;
 }
 
 bool TSA::LeaveLoader() {
     if (Refused()) return false;
+    const TUnjudged unjudged;
     SwitchLoader(*this, "H0", 1000);
     return true;
 }
@@ -137,6 +139,7 @@ std::string PageDigits(int page) {
 
 bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress) {
     if (Refused()) return false;
+    const TUnjudged unjudged;
     LastError = LinkSuccess;
     TMemoryStream image;
     // A file that cannot be read, or whose records do not convert cleanly, is never
@@ -201,6 +204,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
 
 bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress) {
     if (Refused()) return false;
+    const TUnjudged unjudged;
     LastError = LinkSuccess;
     TMemoryStream file, image;
     if (!file.LoadFromFile(path)) {

@@ -236,6 +236,7 @@ TEST_P(BankTransfer, OpenAnswersGiveTheirResults) {
     EXPECT_EQ(gl.LastError, BankLinkOpenFailed);
     rig->banks.ScriptOpens({{"\x11"}, {"\x11"}});
     EXPECT_TRUE(gl.SendFile(&s, "a.prg", 0));
+    EXPECT_EQ(gl.LastError, LinkSuccess);  // a success leaves no error behind
     EXPECT_TRUE(rig->banks.WriteOffsets().empty());
 }
 
@@ -384,6 +385,63 @@ TEST(BankRealTime, LateAcknowledgementOpensTheBank) {
         EXPECT_EQ(rig.banks.Get(2).data, s.Bytes());
         rig.gl.Disconnect();
     }
+}
+
+// Real time on the pseudo-terminal: a controller that answers some requests after
+// the link gave up. Up to half a time-out late, the line is let settle before the
+// next request, so the late header does not land on the next bank's line nor pass
+// for the header of the bank being received. Margins: 150 ms or more.
+TEST(BankRealTime, LateHeadersAreNotTakenForTheNextRequest) {
+    TTransferRig rig(TTransport::Pty, false);
+    ASSERT_EQ(rig.gl.Connect(), 0);
+    TGLMOD& gl = rig.gl;
+    gl.Tries = 1;
+    gl.ReplyTimeout = 600;
+    for (int bank : {3, 4}) {
+        TBankSim::Bank b;
+        b.header.assign(256, 0);
+        b.header[2] = static_cast<uint8_t>(bank - 1);
+        const std::string name = bank == 3 ? "Three.prg" : "Four.prg";
+        std::memcpy(b.header.data() + 128, name.data(), name.size());
+        rig.banks.Put(bank, b);
+    }
+    TBankSim::Bank one;
+    one.header.assign(256, 0);
+    std::memcpy(one.header.data() + 128, "One.prg", 7);
+    one.data = RandomBytes(600, 4);
+    IntToBytesBE(600, one.header.data() + 4, 4);
+    rig.banks.Put(1, one);
+    // The header read of a bank: 'R', bank - 1, offset FFFFFF.
+    auto headerOf = [](const SimFrame& f) {
+        const std::string& b = f.body;
+        return b.size() == 11 && b[4] == 'R' && b.compare(6, 3, "\xFF\xFF\xFF") == 0 ? b[5] + 1 : 0;
+    };
+
+    // Bank 3's header 150 ms past the time-out, bank 4's within it.
+    rig.base.sim.SetLateFor([&](const SimFrame& f) {
+        const int bank = headerOf(f);
+        return bank == 3 ? 750 : bank == 4 ? 400 : 0;
+    });
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    EXPECT_EQ(names[2], "");
+    EXPECT_EQ(names[3], "Four.prg");  // not bank 3's
+    EXPECT_EQ(gl.BanksRead, 15);
+    ASSERT_TRUE(rig.base.sim.WaitIdle(2000));
+
+    // The names bank read alone, given up; its late empty header must not make the
+    // receive of bank 1 an empty success.
+    rig.base.sim.SetLateFor([&](const SimFrame& f) {
+        const int bank = headerOf(f);
+        return bank == NamesTableBank ? 750 : bank == 1 ? 400 : 0;
+    });
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
+    EXPECT_EQ(gl.BanksRead, 0);
+    gl.Bank = 1;
+    TMemoryStream back;
+    ASSERT_TRUE(gl.ReceiveFile(back)) << gl.LastError;
+    EXPECT_EQ(back.Bytes(), one.data);
+    gl.Disconnect();
 }
 
 }  // namespace

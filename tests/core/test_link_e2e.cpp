@@ -207,25 +207,31 @@ TEST_P(LinkEndToEnd, BadCheckByteGivesError30) {
     EXPECT_EQ(link().LastError, LinkWrongReply);
 }
 
-TEST_P(LinkEndToEnd, ShortDataRepliesAreWrongReplies) {
+// A data reply shorter than its command needs is wrong (30); where the command
+// fixes the length (configuration, setup parameter, clock) a reply of another
+// length is no answer to it at all: dropped, and the command goes unanswered (10).
+TEST_P(LinkEndToEnd, ShortDataReplies) {
     sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
-        if (f.body == "R" || f.body == "?" || f.body == "PR") return TControllerSim::DataReply(f.address, "ab");
+        if (f.body == "R" || f.body == "?" || f.body == "PR" || f.body == "OR")
+            return TControllerSim::DataReply(f.address, "ab");
         return std::nullopt;
     });
-    DisplayConfiguration c;
-    c.Across = 2;
-    EXPECT_FALSE(link().ReadConfiguration(c));
-    EXPECT_EQ(link().LastError, LinkWrongReply);
-    EXPECT_EQ(c.Across, 2);  // untouched
     ControllerStatus st;
     EXPECT_FALSE(link().ReadStatus(st));
     EXPECT_EQ(link().LastError, LinkWrongReply);
+    DisplayConfiguration c;
+    c.Across = 2;
+    EXPECT_FALSE(link().ReadConfiguration(c));
+    EXPECT_EQ(link().LastError, LinkNoReply);
+    EXPECT_EQ(c.Across, 2);  // untouched
+    EXPECT_FALSE(link().ReadClock());
+    EXPECT_EQ(link().LastError, LinkNoReply);
     sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
         if (f.body == "PR") return TControllerSim::DataReply(f.address, "");
         return std::nullopt;
     });
     EXPECT_EQ(link().ReadSetupParameter(), -1);
-    EXPECT_EQ(link().LastError, LinkWrongReply);
+    EXPECT_EQ(link().LastError, LinkNoReply);
 }
 
 TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
@@ -394,4 +400,42 @@ TEST(LinkEndToEndRealTime, LanTransaction) {
     ASSERT_TRUE(s.link.Connect());
     EXPECT_EQ(s.link.ReadVersion(), "3.05");
     EXPECT_EQ(s.link.LastError, 0);
+}
+
+// Real time on the pseudo-terminal: a controller slower than the reply time-out.
+// Replies carry no request number, so a late answer must not pass for the next
+// request's: up to half a time-out late the line is let settle first; later than
+// that, a reply of another length than the request fixes is dropped. The
+// margins are 100 ms or more against the 100 ms poll.
+TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) {
+    TSimLink s(TTransport::Pty, false);
+    ASSERT_TRUE(s.link.Connect());
+    s.link.Tries = 1;
+    auto lateFor = [&](const std::string& body, int ms, int othersMs) {
+        s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
+    };
+
+    // The same form twice: the setup parameter given up (the reply 50 ms past the
+    // 300 ms time-out), then asked again after it changed.
+    lateFor("PR", 350, 0);
+    s.link.ReplyTimeout = 300;
+    EXPECT_EQ(s.link.ReadSetupParameter(), -1);
+    EXPECT_EQ(s.link.LastError, LinkNoReply);
+    s.sim.SetSetupByte(0x87);
+    lateFor("PR", 400, 0);
+    s.link.ReplyTimeout = 1000;
+    EXPECT_EQ(s.link.ReadSetupParameter(), 7);  // not the late 5
+    ASSERT_TRUE(s.sim.WaitIdle(2000));
+
+    // Far later than half a time-out: the version's "3.05" lands inside the setup
+    // parameter's wait, where one data byte is the answer.
+    lateFor("I", 750, 700);
+    s.link.ReplyTimeout = 300;
+    EXPECT_EQ(s.link.ReadVersion(), "");
+    s.link.ReplyTimeout = 1000;
+    const int64_t t0 = NowMs();
+    EXPECT_EQ(s.link.ReadSetupParameter(), 7);  // not '3' + 0x80
+    EXPECT_GE(NowMs() - t0, 150 + 700);         // the settling, then its own late reply
+    ASSERT_TRUE(s.sim.WaitIdle(2000));
+    EXPECT_EQ(s.link.BytesWaiting(), 0);
 }

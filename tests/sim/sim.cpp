@@ -289,7 +289,7 @@ void TControllerSim::Handle(const SimFrame& f, int fd) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     std::string r = *reply;
     if (badCheck_ && r.size() > 1) r.back() = static_cast<char>(static_cast<uint8_t>(r.back()) ^ 0xFF);
-    const int64_t t = Now() + lateMs_;
+    const int64_t t = Now() + lateMs_ + (lateFor_ ? lateFor_(f) : 0);
     const int64_t linkDue = lateLinkMs_ > 0 ? linkNow_ + lateLinkMs_ : -1;
     if (burstGapMs_ > 0 && r.size() > 1) {
         const size_t half = r.size() / 2;
@@ -418,6 +418,10 @@ void TControllerSim::SetIgnoreNext(int frames) {
 void TControllerSim::SetLate(int ms) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     lateMs_ = ms;
+}
+void TControllerSim::SetLateFor(std::function<int(const SimFrame&)> delayMs) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    lateFor_ = std::move(delayMs);
 }
 void TControllerSim::SetLateInLinkTime(int ms) {
     std::lock_guard<std::recursive_mutex> lock(mu_);

@@ -52,6 +52,9 @@ public:
     void SetSilent(bool on);           // record, answer nothing
     void SetIgnoreNext(int frames);    // stay silent for the next n answered frames
     void SetLate(int ms);              // answer after ms
+    // Answer each frame after the ms this gives for it, on top of SetLate (real time;
+    // empty: off). Runs on the simulator thread with its lock held.
+    void SetLateFor(std::function<int(const SimFrame&)> delayMs);
     // A controller slower than the link's reply time-out, in the link's own (virtual)
     // time: every answer is held until ms of link time have passed since its frame.
     void SetLateInLinkTime(int ms);    // 0: off
@@ -140,6 +143,7 @@ private:
     bool silent_ = false;
     int ignoreNext_ = 0;
     int lateMs_ = 0;
+    std::function<int(const SimFrame&)> lateFor_;
     int lateLinkMs_ = 0;
     int64_t linkNow_ = 0;
     int burstGapMs_ = 0;

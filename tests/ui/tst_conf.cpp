@@ -423,6 +423,33 @@ private slots:
         QVERIFY(FileExists(S(app.Path("fresh.vis"))));
     }
 
+    // Every reply spoiled (its check byte wrong): the display did answer, and the
+    // operator is told the replies are damaged, not that it is silent.
+    void damagedRepliesAreToldAsSuch_data() { AddTransports(); }
+    void damagedRepliesAreToldAsSuch() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        link.sim.SetBadCheck(true);
+        f->PC->setCurrentWidget(f->TSConf);
+        QVERIFY(f->PgConf->GBRead->isEnabled());
+        QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{
+                                        "The display's replies are damaged, please check the cable or the line's speed."});
+        // The version query went out (and came back damaged); nothing else was read.
+        const std::vector<SimFrame> frames = link.sim.Frames();
+        QVERIFY(!frames.empty());
+        QCOMPARE(frames[0].raw, std::string("\x04\x04\x91\x02I\x03\xD9"));
+        QCOMPARE(CountCommands(link.sim, "R"), 0);
+        QCOMPARE(f->Across(), 2);
+        QVERIFY(!f->Online);
+        QVERIFY(!f->Busy);
+    }
+
     // Repeated or undefined line addresses: refused before anything goes on the wire.
     void sendIsRefusedWithBadAddresses_data() {
         QTest::addColumn<int>("second");  // line 2 of display (1, 0)

@@ -287,6 +287,38 @@ private slots:
         QCOMPARE(CellText(m.SGProgRead, 16, 3), QString("100.00 %"));
     }
 
+    // Every bank header answered with a wrong sum: the display did answer, and the
+    // operator is told the replies are damaged; the list stays as it was.
+    void damagedRepliesAreToldAsSuch_data() { AddTransports(); }
+    void damagedRepliesAreToldAsSuch() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
+        f->PC->setCurrentWidget(f->TSMemoria);
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+
+        link.sim.SetBadCheck(true);
+        link.sim.ClearRecords();
+        QVERIFY(m.GBLeggi->isEnabled());
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QCOMPARE(prompter.messages, std::vector<std::string>{
+                                        "The display's replies are damaged, please check the cable or the line's speed."});
+        // Each header asked for once (the damaged answer is an answer), bank 1 first.
+        const std::vector<SimFrame> frames = link.sim.Frames();
+        QCOMPARE(frames.size(), size_t(16));
+        QCOMPARE(frames[0].raw, std::string("\x04\x04" "0GA\x00\x07R\x00\xFF\xFF\xFF\x01\x00\x17", 15));
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
+        QVERIFY(!f->Busy);
+    }
+
     // A controller that stops answering during an upload: the link's error, then the list
     // that cannot be read; the progress bar hidden and nothing left busy. A dead link
     // leaves the list as it was.

@@ -16,10 +16,6 @@
 #include "Utils.h"
 #include "WallSetup.h"
 
-namespace {
-const char* const NotAnswering = "The display is not answering, please check the connection.";
-}  // namespace
-
 DisplayConfiguration TPgConf::FormToConfiguration() const { return ConfigurationOf(PageSetup()); }
 
 TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& config) {
@@ -60,7 +56,7 @@ bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
     }
     DisplayConfiguration config;
     if (version.empty() || !SA->ReadConfiguration(config)) {
-        ShowMessage(NotAnswering);
+        ShowMessage(NoAnswerMessage(SA->ReplyDamaged));
         F.repaint();
         return false;
     }
@@ -84,7 +80,7 @@ void TPgConf::LeggiConfigurazioneExecute() {
 
 bool TPgConf::SendConfigurationWork() {
     if (!SA->SendConfiguration(FormToConfiguration())) {
-        ShowMessage(NotAnswering);
+        ShowMessage(NoAnswerMessage(SA->ReplyDamaged));
         F.repaint();
         return false;
     }

@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int BankCount = 16;
-const char* const NotAnswering = "The display is not answering, please check the connection.";
 const char* const ErasedName = "    ";  // the name of an erased bank's header
 
 }  // namespace
@@ -289,7 +288,7 @@ bool TPgMemory::ReadBankListWork() {
     ShowProgressBar(false);
     // Silent banks would show as empty ones: the list stays as it was.
     if (GLMOD->BanksRead < BankCount || names.size() < size_t(BankCount) || info.size() < size_t(BankCount)) {
-        ShowMessage(NotAnswering);
+        ShowMessage(NoAnswerMessage(GLMOD->ReplyDamaged));
         return false;
     }
     ClearBankFlags();
