@@ -390,6 +390,7 @@ private slots:
             const size_t before = link.sim.FrameCount();
             do {
                 f->TmGraphicTimer();
+                link.sim.WaitIdle();  // a frame sent at this tick is counted at this tick
                 ++tick;
                 QVERIFY(f->Busy);
             } while (link.sim.FrameCount() == before && tick < 10000);
