@@ -71,7 +71,7 @@ bool SameLists(const TStringList& a, const TStringList& b) { return a == b; }
 bool ListSerialPorts(TStringList& list, const std::string& filter, bool numbersFlag) {
     list.clear();
     if (!PortMapExists()) return false;
-    for (const TPortEntry& e : PortMapEntries())
+    for (const TPortEntry& e : PresentPortEntries())
         if (ContainsText(filter, e.name)) list.push_back(e.port);
     if (numbersFlag) {
         for (std::string& line : list) line = std::to_string(FirstNumberIn(line));

@@ -22,7 +22,7 @@ bool FindInList(const TStringList& list, const std::string& text, int& index);
 // Sorts integer lines by value; a line that is no integer counts as 0.
 void SortByNumber(TStringList& list, bool ascending);
 bool SameLists(const TStringList& a, const TStringList& b);
-// Clears the list, then adds the port name of every port-map entry whose name
+// Clears the list, then adds the port name of every port-map entry whose device exists and whose name
 // contains the filter; with numbersFlag the lines become the ports' numbers,
 // sorted ascending. False (list empty) when there is no port map.
 bool ListSerialPorts(TStringList& list, const std::string& filter, bool numbersFlag);

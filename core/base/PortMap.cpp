@@ -115,6 +115,15 @@ std::vector<TPortEntry> PortMapEntries() {
     return ToEntries(map);
 }
 
+std::vector<TPortEntry> PresentPortEntries() {
+    std::vector<TPortEntry> out;
+    for (const TPortEntry& e : PortMapEntries()) {
+        struct stat st;
+        if (::stat(FsPath(e.name).c_str(), &st) == 0) out.push_back(e);
+    }
+    return out;
+}
+
 bool PortMapExists() {
     if (g_override) return true;
     return !MapDisabled();

@@ -14,6 +14,9 @@ struct TPortEntry {
 // the earlier one, and a device named again moves to its new COM number (a device
 // has one port name, as in the registry). Ordered by COM number.
 std::vector<TPortEntry> PortMapEntries();
+// The entries of the map whose device exists now: the ports the machine has (a
+// device that went away, or a map entry naming none, is not offered).
+std::vector<TPortEntry> PresentPortEntries();
 // False when no map can exist (stands for the registry key being absent): only
 // when PANELWRIGHT_PORTS is set to the single word "none".
 bool PortMapExists();

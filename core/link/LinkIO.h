@@ -36,7 +36,8 @@ public:
     void Send(const uint8_t* bytes, int count) override { comm_.Write(bytes, count); }
     int BytesWaiting() override { return comm_.InQueCount(); }
     int ReadQueued(uint8_t* dest, int count) override;
-    bool IsOpen() const override { return comm_.Enabled(); }
+    // A port whose device went away counts as closed, so the next connect opens it anew.
+    bool IsOpen() const override { return comm_.Enabled() && !comm_.DeviceLost(); }
 
 private:
     TNComm32& comm_;

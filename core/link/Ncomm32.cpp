@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Files.h"
 #include "Platform.h"
 #include "PortMap.h"
 
@@ -15,6 +17,9 @@ namespace {
 
 // The one port of the process, shared by every instance.
 int g_port = -1;
+// The path the port was opened by and the device it named then.
+std::string g_path;
+dev_t g_device = 0;
 // Bytes written through any instance.
 std::atomic<uint64_t> g_written{0};
 
@@ -91,6 +96,14 @@ int TNComm32::NumDaVet(const char* text) {
 
 bool TNComm32::Enabled() const { return g_port >= 0; }
 
+bool TNComm32::DeviceLost() const {
+    if (g_port < 0) return false;
+    pollfd p{g_port, 0, 0};  // hang-up and errors are reported whatever is asked
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
+    struct stat now;
+    return ::stat(FsPath(g_path).c_str(), &now) != 0 || now.st_rdev != g_device;
+}
+
 bool TNComm32::IsCommActive() {
     if (g_port < 0) return false;
     termios t{};
@@ -137,6 +150,9 @@ int TNComm32::Open() {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     g_port = fd;
+    struct stat st;
+    g_path = path;
+    g_device = ::fstat(fd, &st) == 0 ? st.st_rdev : 0;
 
     termios t{};
     if (tcgetattr(fd, &t) != 0) {

@@ -35,6 +35,10 @@ public:
     int Open();
     void Close();
     bool Enabled() const;
+    // The open port's device has gone: hung up (the other side of a pseudo-terminal
+    // closed, an adapter pulled out), or its path now names another device or none.
+    // Writes to such a handle go nowhere; only a new Open finds the device again.
+    bool DeviceLost() const;
     bool IsCommActive();
     // Reads count bytes; returns once they are in or 250 ms pass between two bytes.
     // False on an empty queue (at once), a closed port or a read error.

@@ -106,6 +106,22 @@ void CountUnits(TSistema& s) {
     for (const auto& display : s.BoardVersions) s.BoardCount += nonEmpty(display);
 }
 
+bool UpdatedBoardsSilent(bool leds, const TFoundUnits& before, const TFoundUnits& after) {
+    bool any = false;
+    for (size_t d = 0; d < after.Display.size(); ++d) {
+        if (!leds) {
+            if (before.Display[d] && !after.Display[d]) return true;
+            any = any || after.Display[d];
+            continue;
+        }
+        for (size_t b = 0; b < after.Board[d].size(); ++b) {
+            if (before.Board[d][b] && !after.Board[d][b]) return true;
+            any = any || after.Board[d][b];
+        }
+    }
+    return !any;
+}
+
 bool FindFirmwareFiles(TGlobal& global) {
     struct Kind {
         FirmwareRecord& record;

@@ -97,6 +97,11 @@ struct TFoundUnits {
     void Clear() { *this = TFoundUnits{}; }
 };
 
+// After an update of the CPU boards (leds false) or of the LED boards, judged by the
+// identification that followed: true when no unit of that kind answered, or one that
+// answered before the update is silent now.
+bool UpdatedBoardsSilent(bool leds, const TFoundUnits& before, const TFoundUnits& after);
+
 // What the scan shows while it runs (each may be empty).
 struct TScanView {
     std::function<void(const std::string&)> PowerLabel, DisplayLabel;

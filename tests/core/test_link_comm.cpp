@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
+#include "LinkIO.h"
+#include "TempDir.h"
 #include "test_link_kit.h"
 
 namespace {
@@ -38,6 +41,73 @@ TEST(CommPort, OpenSteps) {
     c.Close();
     EXPECT_FALSE(c.Enabled());
     EXPECT_EQ(c.PortNumber(), 0);
+}
+
+// A port mapped to a path (a symlink here, as udev names an adapter) whose device goes away
+// and comes back: the open handle counts as lost, and a new Open reaches the new device.
+TEST(CommPort, ALostDeviceIsSeenAndOpenedAgainUnderItsPath) {
+    struct TPty {
+        TPty() {
+            char name[256] = {};
+            openpty(&master, &slave, name, nullptr, nullptr);
+            path = name;
+        }
+        ~TPty() { Close(); }
+        void Close() {
+            if (master >= 0) ::close(master);
+            if (slave >= 0) ::close(slave);
+            master = slave = -1;
+        }
+        int master = -1, slave = -1;
+        std::string path;
+    };
+    TTempDir dir{"pw-ports"};
+    const std::string link = dir / "ttyUSB0";
+    const auto point = [&](const std::string& to) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(to, link);
+    };
+    const std::vector<TPortEntry> map = {{link, "COM4"}};
+    SetPortMapOverride(&map);
+    TNComm32 c;
+    TSerialTransport line(c);
+    c.DeviceName = "COM4";
+
+    auto first = std::make_unique<TPty>();
+    point(first->path);
+    ASSERT_EQ(c.Open(), 0);
+    EXPECT_FALSE(c.DeviceLost());
+    EXPECT_TRUE(line.IsOpen());
+
+    first->Close();  // the device goes away: the handle is still there, the line is not
+    EXPECT_TRUE(c.Enabled());
+    EXPECT_TRUE(c.DeviceLost());
+    EXPECT_FALSE(line.IsOpen());
+
+    TPty second;
+    point(second.path);
+    EXPECT_TRUE(c.DeviceLost());  // the old handle does not reach the new device
+    int error = 0;
+    ASSERT_TRUE(line.Open(error));
+    EXPECT_FALSE(c.DeviceLost());
+    ASSERT_TRUE(c.Write("ok", 2));
+    char got[2] = {};
+    pollfd p{second.master, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    ASSERT_EQ(::read(second.master, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "ok");
+
+    // The path moves to another device while the first is still there; then it goes.
+    TPty third;
+    point(third.path);
+    EXPECT_TRUE(c.DeviceLost());
+    point(second.path);
+    EXPECT_FALSE(c.DeviceLost());
+    std::filesystem::remove(link);
+    EXPECT_TRUE(c.DeviceLost());
+    c.Close();
+    EXPECT_FALSE(c.DeviceLost());
+    SetPortMapOverride(nullptr);
 }
 
 TEST(CommPort, PortMapAbsentMeansPortExists) {

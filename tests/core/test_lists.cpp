@@ -34,6 +34,15 @@ struct PortMapScope {
     std::vector<TPortEntry> entries;
 };
 
+// Files standing for serial devices: the port list offers only devices that exist.
+struct FakeDevices {
+    FakeDevices() {
+        for (const char* name : {"ttyUSB0", "ttyS2", "pts4", "ttyACM0"}) dir.Write(name, "");
+    }
+    std::string operator()(const char* name) const { return dir.path() + name; }
+    TTempDir dir{"pw-devices"};
+};
+
 // Makes the port map absent for one test.
 struct NoPortMapScope {
     NoPortMapScope() { SetPortMapOverride(nullptr); }
@@ -125,7 +134,9 @@ TEST(Lists, SameLists) {
 }
 
 TEST(Lists, ListSerialPortsNamesAndNumbers) {
-    PortMapScope map({{"/dev/ttyUSB0", "COM10"}, {"/dev/ttyS2", "COM3"}, {"/dev/pts/4", "COM7"}});
+    FakeDevices dev;
+    PortMapScope map({{dev("ttyUSB0"), "COM10"}, {dev("ttyS2"), "COM3"}, {dev("pts4"), "COM7"},
+                      {dev("ttyUSB9"), "COM4"}});  // no such device: not offered
     TStringList list = {"stale"};
     ASSERT_TRUE(ListSerialPorts(list, "", false));
     EXPECT_EQ(list, (TStringList{"COM10", "COM3", "COM7"}));
@@ -154,7 +165,8 @@ TEST(Lists, ListSerialPortsWithoutAPortMap) {
 }
 
 TEST(Lists, RefreshPortListReplacesOnlyOnChange) {
-    PortMapScope map({{"/dev/ttyUSB0", "COM10"}, {"/dev/ttyS2", "COM3"}});
+    FakeDevices dev;
+    PortMapScope map({{dev("ttyUSB0"), "COM10"}, {dev("ttyS2"), "COM3"}});
     TStringList items;
     EXPECT_EQ(RefreshPortList(items, "", true), 2);
     EXPECT_EQ(items, (TStringList{"3", "10"}));
@@ -164,7 +176,7 @@ TEST(Lists, RefreshPortListReplacesOnlyOnChange) {
     EXPECT_EQ(RefreshPortList(items, "", true), 2);
     EXPECT_EQ(items.data(), first);
 
-    map.entries.push_back({"/dev/ttyACM0", "COM5"});
+    map.entries.push_back({dev("ttyACM0"), "COM5"});
     SetPortMapOverride(&map.entries);
     EXPECT_EQ(RefreshPortList(items, "", true), 3);
     EXPECT_EQ(items, (TStringList{"3", "5", "10"}));

@@ -136,6 +136,32 @@ TEST(SystemVersions, WhichKindsNeedAnUpdate) {
     for (const Case& c : cases) EXPECT_EQ(SystemNeedsUpdate(c.s, c.versions), c.expected) << c.name;
 }
 
+// Whether the identification after an update found the updated kind of board answering.
+TEST(SystemVersions, UpdatedBoardsThatStayedSilent) {
+    TFoundUnits two, none, first;
+    two.Display[0] = two.Display[1] = true;
+    two.Board[0][0] = two.Board[1][5] = true;
+    first.Display[0] = true;
+    first.Board[0][0] = true;
+    const struct {
+        const char* name;
+        bool leds;
+        const TFoundUnits& before;
+        const TFoundUnits& after;
+        bool silent;
+    } cases[] = {
+        {"displays as before", false, two, two, false},
+        {"no display answers", false, two, none, true},
+        {"one display of two is gone", false, two, first, true},
+        {"nothing known before, one answers", false, none, first, false},
+        {"nothing known before, none answers", false, none, none, true},
+        {"led boards as before", true, two, two, false},
+        {"a led board is gone", true, two, first, true},
+        {"no led board answers", true, first, none, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UpdatedBoardsSilent(c.leds, c.before, c.after), c.silent) << c.name;
+}
+
 TEST(SystemVersions, WhichKindsAreStillPresent) {
     const TSistema reference = Installation(2, 3, 6);
     TSistema extra = reference;

@@ -1,16 +1,21 @@
 // "Diagnostic": the controller's clock and status and the test patterns against the
 // controller simulator over TCP and a pseudo-terminal, frames checked byte for byte.
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 
 #include "Artifacts.h"
 #include "LedMatrix.h"
@@ -79,11 +84,16 @@ private slots:
         QVERIFY(set);
         QVERIFY(std::abs(Seconds(*set) - Seconds(before)) <= 1);
         QCOMPARE(link.sim.Frames().back().raw, ControllerFrame("OW" + digits));
-        QVERIFY(!SA->LineOpen() || SA->LanFlag);
+        // The action ends by closing the serial port; the LAN socket is the window's and stays connected.
+        QVERIFY(!SA->Comm.Enabled());
+        QCOMPARE(SA->LineOpen(), transport == int(TUiTransport::Tcp));
 
-        f->LeggiOra->trigger();
-        QCOMPARE(prompter.messages.size(), size_t(1));
-        QVERIFY(Q(prompter.messages[0]).contains(QString::number(set->minute)));
+        // The single read shows the controller's time (not the PC's) in the system's format.
+        link.sim.SetClockDigits("384721271131");  // 2031-11-27 21:47:38
+        f->LeggiOra->trigger();  // from the "Diagnostic" menu
+        const QString expected =
+            QLocale::system().toString(QDateTime(QDate(2031, 11, 27), QTime(21, 47, 38)), QLocale::ShortFormat);
+        QCOMPARE(prompter.messages, std::vector<std::string>{S(expected)});
         QCOMPARE(link.sim.Frames().back().raw, ControllerFrame("OR"));
         QVERIFY(!f->Busy);
     }
@@ -196,6 +206,64 @@ private slots:
         QVERIFY(d.MOra->Line(0).empty());
         QVERIFY(d.GLTemp->text().isEmpty());
         QVERIFY(!d.DBLetturaOra->isHidden());
+    }
+
+    // The serial device goes away during continuous reading and comes back under the same
+    // path (the map names a symlink; the test repoints it to a new pseudo-terminal): the
+    // dashes while it is gone, then the port is opened anew by itself.
+    void continuousReadingFindsAPortThatCameBack() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyUSB0");
+        const auto point = [&](const std::string& to) {
+            QFile::remove(link);
+            QVERIFY(QFile::link(QString::fromStdString(to), link));
+        };
+        auto first = std::make_unique<TControllerSim>();
+        TControllerSim second;
+        TControllerSim* answering = first.get();
+        TUiFakeClock clock;
+        clock.onSleep = [&](int64_t) {
+            if (answering) answering->WaitIdle(300);
+        };
+        point(first->StartPty());
+        const std::vector<TPortEntry> map = {{S(link), "COM7"}};
+        SetPortMapOverride(&map);
+        SA->LanFlag = 0;
+        SA->ComPort = 7;
+        f->CopyLinkToGlmod();
+        TScriptedPrompter prompter;
+        TPgDiagnostic& d = *f->PgDiagnostic;
+        first->SetClockDigits("070503090425");
+
+        QTest::mouseClick(d.DBLetturaOra, Qt::LeftButton);
+        QVERIFY(f->ContinuousClockReading);
+        HoldTimers(*f);
+        f->TmOraTimer();
+        QCOMPARE(d.MOra->Line(0), std::string("03:05:07"));
+
+        answering = nullptr;
+        first->Stop();  // the adapter is pulled out
+        first.reset();
+        f->TmOraTimer();
+        QCOMPARE(d.MOra->Line(0), std::string("--:--:--"));
+        QCOMPARE(d.GLTemp->text(), QString("--"));
+
+        second.SetClockDigits("110503090425");
+        point(second.StartPty());  // and plugged in again
+        answering = &second;
+        f->TmOraTimer();
+        QCOMPARE(d.MOra->Line(0), std::string("03:05:11"));
+        QCOMPARE(second.Frames().back().raw, ControllerFrame("?"));
+        QVERIFY(f->ContinuousClockReading);
+        QVERIFY(prompter.messages.empty());
+
+        QTest::mouseClick(d.DBStopReading, Qt::LeftButton);
+        SA->Comm.Close();
+        SetPortMapOverride(nullptr);
+        second.Stop();
     }
 
     // Stopping while another action runs leaves the link to that action, which closes it.
@@ -322,6 +390,7 @@ private slots:
             const size_t before = link.sim.FrameCount();
             do {
                 f->TmGraphicTimer();
+                link.sim.WaitIdle();  // a frame sent at this tick is counted at this tick
                 ++tick;
                 QVERIFY(f->Busy);
             } while (link.sim.FrameCount() == before && tick < 10000);

@@ -1,6 +1,13 @@
 // The small dialogs: line addresses, brightness, line creation, setup, about, splash.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +16,11 @@
 #include <QSlider>
 
 #include "Artifacts.h"
+#include "BitmapImage.h"
 #include "Global.h"
 #include "LedMatrix.h"
 #include "PortMap.h"
+#include "QtPlatform.h"
 #include "UiTestSupport.h"
 #include "Unit2.h"
 #include "Unitcreazionelinee.h"
@@ -162,8 +171,12 @@ private slots:
     }
 
     void setupDialogKeysAndPorts() {
-        const std::vector<TPortEntry> ports = {{"/dev/ttyS0", "COM1"}, {"/dev/ttyUSB0", "COM12"},
-                                               {"/dev/ttyUSB1", "COM3"}};
+        // Files stand for the devices; the map's COM2 names a device that is not there.
+        QTemporaryDir devices;
+        const auto dev = [&](const char* name) { return S(devices.filePath(name)); };
+        for (const char* name : {"ttyS0", "ttyUSB0", "ttyUSB1"}) QFile(devices.filePath(name)).open(QIODevice::WriteOnly);
+        const std::vector<TPortEntry> ports = {{dev("ttyS0"), "COM1"}, {dev("ttyUSB0"), "COM12"},
+                                               {dev("ttyUSB1"), "COM3"}, {dev("ttyACM0"), "COM2"}};
         SetPortMapOverride(&ports);
         FrmImposta = new TFrmImposta;
         TFrmImposta& d = *FrmImposta;
@@ -175,6 +188,21 @@ private slots:
         QCOMPARE(d.CBComProtocolli->count(), 3);
         QVERIFY(!d.CBComProtocolli->isVisible());
 
+        // Beside the chosen number, the device it stands for.
+        QVERIFY(d.LDevice->isVisible());
+        QTest::mouseClick(d.CBCon->lineEdit(), Qt::LeftButton);
+        d.CBCon->lineEdit()->selectAll();
+        QTest::keyClicks(d.CBCon->lineEdit(), "1");
+        QCOMPARE(d.LDevice->text(), devices.filePath("ttyS0"));
+        QTest::keyClicks(d.CBCon->lineEdit(), "2");
+        QCOMPARE(d.LDevice->text(), devices.filePath("ttyUSB0"));
+        for (const char* number : {"2", "5"}) {  // a device gone, a number not in the map
+            d.CBCon->lineEdit()->selectAll();
+            QTest::keyClicks(d.CBCon->lineEdit(), number);
+            QCOMPARE(d.LDevice->text(), QString("no device"));
+        }
+        SaveArtifact(&d, "dialog-setup-port-device");
+
         d.RBLan->setChecked(true);
         d.Timer1Timer();
         QVERIFY(!d.CBCon->isEnabled() && d.EdtIp->isEnabled() && d.EdtPorta->isEnabled());
@@ -184,7 +212,7 @@ private slots:
         QCOMPARE(d.EdtIp->text(), QString("10.0.0.1"));
 
         // The list is refreshed when it opens, and only when the ports changed.
-        const std::vector<TPortEntry> fewer = {{"/dev/ttyS0", "COM1"}};
+        const std::vector<TPortEntry> fewer = {{dev("ttyS0"), "COM1"}};
         SetPortMapOverride(&fewer);
         d.CBConDropDown();
         QCOMPARE(d.CBCon->count(), 1);
@@ -205,6 +233,104 @@ private slots:
         SetPortMapOverride(nullptr);
         delete FrmImposta;
         FrmImposta = nullptr;
+    }
+
+    // Every filter the program hands to the file dialog, on a folder that holds a file of
+    // each kind: each entry lists its files (and only those), and the operator can pick one.
+    void fileDialogFiltersListTheirFiles() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList files = {"Velkran1.10.s19", "Morix V1.20.s1x", "wall.vis", "names.xls", "page.txt",
+                                   "picture.bmp"};
+        for (const QString& name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const struct {
+            std::string filter;
+            std::vector<QStringList> listed;  // per entry of the filter
+        } cases[] = {
+            {"Driver (*.s19, *.s1x)|*.s19;*.s1x", {{"Velkran1.10.s19", "Morix V1.20.s1x"}}},
+            {"File conf (*.vis)|*.vis|File xls (*.xls)|*.xls|File txt (*.txt)|*.txt",
+             {{"wall.vis"}, {"names.xls"}, {"page.txt"}}},
+            {"File xls (*.xls)|*.xls", {{"names.xls"}}},
+            {PictureFileFilter(), {{"picture.bmp"}, files}},
+        };
+        for (const auto& c : cases) {
+            std::vector<QStringList> shown;
+            QString failure;
+            int entries = -1;
+            // The dialog is modal: look at it from its own event loop (once it shows), entry by entry.
+            QTimer poll;
+            int waited = 0;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!d || !d->isVisible()) {
+                    if (++waited < 250) return;
+                    poll.stop();
+                    failure = "no file dialog";
+                    return;
+                }
+                poll.stop();
+                auto* view = d->findChild<QListView*>("listView");
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                if (!view || !buttons) {
+                    failure = "not the dialog expected";
+                    d->close();
+                    return;
+                }
+                entries = int(d->nameFilters().size());
+                for (int e = 0; e < entries && e < int(c.listed.size()); ++e) {
+                    d->selectNameFilter(d->nameFilters().at(e));
+                    QStringList names;
+                    // The folder is read in the background: wait until the expected names are in.
+                    for (int tries = 0; tries < 250; ++tries) {
+                        QTest::qWait(20);
+                        names.clear();
+                        const QAbstractItemModel* m = view->model();
+                        const QModelIndex root = view->rootIndex();
+                        for (int r = 0; r < m->rowCount(root); ++r) {
+                            const QModelIndex i = m->index(r, 0, root);
+                            if (m->flags(i) & Qt::ItemIsEnabled) names << i.data().toString();
+                        }
+                        names.sort();
+                        QStringList want = c.listed[size_t(e)];
+                        want.sort();
+                        if (names == want) break;
+                    }
+                    shown.push_back(names);
+                }
+                // The operator picks a file of the first entry.
+                d->selectNameFilter(d->nameFilters().at(0));
+                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                QVERIFY(name);
+                name->clear();
+                QTest::keyClicks(name, c.listed[0][0]);
+                // Enter takes the completion the name offers, if any, then opens.
+                for (int i = 0; i < 2 && d->isVisible(); ++i) {
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : name, Qt::Key_Return);
+                    QTest::qWait(20);
+                }
+                if (d->isVisible()) {
+                    failure = "Open did not close the dialog: " + Q(c.filter) + " / " + name->text();
+                    d->close();
+                }
+            });
+            poll.start(20);
+            TQtPrompter prompter;
+            std::string path;
+            const bool chosen = prompter.OpenFileName("", c.filter, S(dir.path()), path);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(entries, int(c.listed.size()));
+            for (size_t e = 0; e < c.listed.size(); ++e) {
+                QStringList want = c.listed[e];
+                want.sort();
+                QVERIFY2(e < shown.size() && shown[e] == want, c.filter.c_str());
+            }
+            QVERIFY(chosen);
+            QCOMPARE(Q(path), dir.filePath(c.listed[0][0]));
+        }
+        QCOMPARE(QtFileFilter("Driver (*.s19, *.s1x)|*.s19;*.s1x"), QString("Driver (*.s19 *.s1x)"));
     }
 
     void aboutBox() {

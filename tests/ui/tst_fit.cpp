@@ -4,8 +4,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QMoveEvent>
 
 #include "Artifacts.h"
+#include "QtPlatform.h"
 #include "UiTestSupport.h"
 
 class TestFit : public QObject {
@@ -39,6 +41,48 @@ private slots:
             QVERIFY(body->width() >= need.width() && body->height() >= need.height());
             SaveArtifact(f, QString("fit-%1-%2").arg(screen, f->PC->widget(i)->objectName()));
         }
+    }
+
+    // A window manager tells its frame only once the window is mapped (X11: the title bar
+    // arrives with the frame extents after the show). The window then moves and shrinks
+    // so that the whole frame, title bar included, lies inside the free area.
+    void frameAddedAfterTheShowStaysInside_data() {
+        QTest::addColumn<QMargins>("frame");
+        QTest::newRow("title bar") << QMargins(1, 30, 1, 1);
+        QTest::newRow("thick frame") << QMargins(8, 37, 8, 8);
+        QTest::newRow("taller than the room") << QMargins(4, 200, 4, 4);
+    }
+    void frameAddedAfterTheShowStaysInside() {
+        QFETCH(QMargins, frame);
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize before = f->size();
+        f->FrameMargins = [frame] { return frame; };
+        // What the platform sends when the frame extents arrive.
+        QMoveEvent moved(f->pos(), f->pos());
+        QCoreApplication::sendEvent(f, &moved);
+        QTRY_VERIFY(free.contains(f->geometry().marginsAdded(frame)));
+        // No smaller than the free area makes it.
+        QCOMPARE(f->width(), std::min(before.width(), free.width() - frame.left() - frame.right()));
+        QCOMPARE(f->height(), std::min(before.height(), free.height() - frame.top() - frame.bottom()));
+        f->FrameMargins = nullptr;
+    }
+
+    void frameInsideTheFreeArea() {
+        const struct {
+            QRect free;
+            QMargins frame;
+            QSize wanted;
+            QRect expected;
+        } cases[] = {
+            {{0, 0, 1366, 768}, {1, 30, 1, 1}, {1024, 734}, {171, 31, 1024, 734}},
+            {{0, 0, 1366, 738}, {1, 30, 1, 1}, {1024, 734}, {171, 30, 1024, 707}},   // a panel below
+            {{0, 27, 910, 485}, {2, 24, 2, 2}, {1024, 734}, {2, 51, 906, 459}},     // a panel on top, small
+            {{100, 0, 1920, 1080}, {0, 0, 0, 0}, {1024, 734}, {548, 173, 1024, 734}},
+        };
+        for (const auto& c : cases) QCOMPARE(FrameInside(c.free, c.frame, c.wanted), c.expected);
     }
 
     void dialogsHaveNoMinimiseOrMaximise() {

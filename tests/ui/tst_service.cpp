@@ -264,27 +264,35 @@ private slots:
         QVERIFY(prompter.messages.empty());
     }
 
-    // The switches' shortcuts; the advanced one only in service mode.
+    // The switches' shortcuts, Ctrl+Alt and (where the console takes Ctrl+Alt+Fn) Ctrl+Shift;
+    // the advanced one only in service mode.
+    void serviceShortcuts_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("ctrl+alt") << int(Qt::ControlModifier | Qt::AltModifier);
+        QTest::newRow("ctrl+shift") << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
     void serviceShortcuts() {
+        QFETCH(int, modifiers);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
         TAppFixture app;
         TForm1* f = app.Start();
         QVERIFY(f);
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
         QVERIFY(!f->ServiceMode);
-        QTest::keyClick(f, Qt::Key_F10, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(f, Qt::Key_F10, mods);
         QVERIFY(!f->AdvancedServiceMode);
-        QTest::keyClick(f, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(f, Qt::Key_F12, mods);
         QVERIFY(f->ServiceMode);
         f->Timer1Timer();
         QVERIFY(TabShown(f, f->TSVesk));
         QVERIFY(TabShown(f, f->TSIdentifica));
         QVERIFY(!Shown(f->PgService->GBAvanzato));
-        QTest::keyClick(f, Qt::Key_F10, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(f, Qt::Key_F10, mods);
         QVERIFY(f->AdvancedServiceMode);
         f->Timer1Timer();
         QVERIFY(Shown(f->PgService->GBAvanzato));
-        QTest::keyClick(f, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(f, Qt::Key_F12, mods);
         QVERIFY(!f->ServiceMode);
         QVERIFY(f->AdvancedServiceMode);  // stays as it was inside the hidden tab
         f->Timer1Timer();

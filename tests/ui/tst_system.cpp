@@ -303,6 +303,90 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
+    // The controller stops answering during the erase of a CPU update: the transfer goes on
+    // unanswered, and the identification that follows says that the display is silent.
+    void cpuUpdateToAControllerThatStopsAnsweringSaysSo() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        TUiInstallation inst{TUiTransport::Tcp};
+        TwoUnitsThreeDisplays(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+        const std::string file = WriteFirmwareFile(app.Path("Driver"), "Morix V1.20.s1x", "Morix V1.20", 0x3000);
+        QTest::mouseClick(p.GBIdentifica, Qt::LeftButton);
+        QCOMPARE(Cell(p.SGId, 1, 1), QString("V1.14"));
+        clock.onPump = [&] {
+            for (const LoaderEvent& e : inst.loader.Events())
+                if (e.what == "erase") inst.link.sim.SetSilent(true);
+        };
+        prompter.openAnswers = {file};
+
+        QTest::mouseClick(p.AdvGlowButton3, Qt::LeftButton);
+
+        QCOMPARE(prompter.messages, std::vector<std::string>{"The display does not answer after the update"});
+        QCOMPARE(Cell(p.SGId, 1, 0), QString());
+        QVERIFY(!f->Busy);
+        QVERIFY(p.GBStopUpgrade->isHidden());
+    }
+
+    // While one kind of board is updated, the stop button stands beside the status and
+    // stops the transfer as it stops the upgrade: asked first, then the kind's failure.
+    void singleBoardUpdateStops() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        TUiInstallation inst{TUiTransport::Tcp};
+        TwoUnitsThreeDisplays(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+        const QString dir = app.Path("files");
+        const struct {
+            QPushButton* button;
+            std::string file;
+            SimBoard board;
+            const char* failure;
+        } cases[] = {
+            {p.AdvGlowButton2, WriteFirmwareFile(dir, "Velkran V1.10.s1x", "Velkran V1.10", 0x3000), SimBoard::Power,
+             "Error updating Velkran"},
+            {p.AdvGlowButton3, WriteFirmwareFile(dir, "Morix V1.20.s1x", "Morix V1.20", 0x3000), SimBoard::Cpu,
+             "Error updating cpu"},
+            {p.AdvGlowButton9, WriteFirmwareFile(dir, "QWT V2.10.s19", "QWT482 V2.10", 0xC200), SimBoard::Display,
+             "Error updating led boards"},
+        };
+        for (const auto& c : cases) {
+            inst.loader.Clear();
+            prompter.messages.clear();
+            prompter.openAnswers = {c.file};
+            prompter.answers = {TAnswer::Yes};
+            bool clicked = false;
+            clock.onPump = [&] {
+                if (clicked) return;
+                for (const LoaderEvent& e : inst.loader.Events()) {
+                    if (e.board != c.board || e.what != "write") continue;
+                    clicked = true;
+                    QVERIFY(p.GBStopUpgrade->isVisible());  // on the tab the operator looks at
+                    QVERIFY(p.GBStopUpgrade->isEnabled());
+                    QTest::mouseClick(p.GBStopUpgrade, Qt::LeftButton);
+                    return;
+                }
+            };
+            QTest::mouseClick(c.button, Qt::LeftButton);
+            QVERIFY2(clicked, c.failure);
+            QCOMPARE(prompter.messages, (std::vector<std::string>{"Stop updating?", c.failure}));
+            for (const LoaderEvent& e : inst.loader.Events()) QVERIFY2(e.what != "finish", c.failure);
+            QVERIFY(p.GBStopUpgrade->isHidden());
+            QVERIFY(!SA->Abort);
+            QVERIFY(!f->Busy);
+        }
+        clock.onPump = nullptr;
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.09"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 1), std::string("V1.14"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 1, 1), std::string("V2.05"));
+    }
+
     // The "Update System" tab's identify button stays hidden while the busy list switches
     // its action on and off; the restore buttons stay hidden too.
     void hiddenButtonsStayHidden() {

@@ -83,13 +83,31 @@ bool TQtPrompter::InputQuery(const std::string& caption, const std::string& prom
     return ok;
 }
 
+QRect FrameInside(const QRect& free, const QMargins& frame, const QSize& wanted) {
+    const int across = frame.left() + frame.right(), down = frame.top() + frame.bottom();
+    const QSize size(std::max(1, std::min(wanted.width(), free.width() - across)),
+                     std::max(1, std::min(wanted.height(), free.height() - down)));
+    const QPoint corner(free.left() + std::max(0, (free.width() - size.width() - across) / 2),
+                        free.top() + std::max(0, (free.height() - size.height() - down) / 2));
+    return QRect(corner + QPoint(frame.left(), frame.top()), size);
+}
+
 QString QtFileFilter(const std::string& filter) {
     const QStringList parts = Q(filter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
-        if (!name.contains('(')) name += " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-        out << name;
+        // Qt takes the patterns from the description's parentheses, split at blanks only:
+        // "(*.s19, *.s1x)" would become "*.s19," and "*.s1x". So the description loses its
+        // own list and gets the pattern part, which is what the dialog filters by.
+        QString name = parts[i].trimmed();
+        if (name.endsWith(')')) {
+            const qsizetype open = name.lastIndexOf('(');
+            if (open >= 0) name = name.left(open).trimmed();
+        }
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';'))
+            if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+        out << (name.isEmpty() ? QString() : name + " ") + "(" + patterns.join(' ') + ")";
     }
     return out.join(";;");
 }

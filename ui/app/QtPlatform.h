@@ -5,6 +5,8 @@
 // UI edge (Windows-1252 <-> QString, nothing else).
 #include <QApplication>
 #include <QLabel>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -44,7 +46,8 @@ public:
                       const std::string& folder, std::string& path) override;
 };
 
-// "Name (*.a)|*.a|Other (*.b)|*.b" as a Qt filter list ("Name (*.a);;Other (*.b)").
+// "Name (*.a)|*.a|Other (*.b;*.c)|*.b;*.c" as a Qt filter list ("Name (*.a);;Other (*.b *.c)"):
+// the patterns are the part after each '|', whatever the description lists.
 QString QtFileFilter(const std::string& filter);
 
 // The main window's progress bar as the links see it.
@@ -82,6 +85,11 @@ void SetShowModalHook(TShowModalHook hook);
 // Key preview: the handler sees every key press of the form and its children
 // first; returning true swallows the key.
 void InstallKeyPreview(QWidget* form, std::function<bool(QKeyEvent*)> handler);
+// Where a window of at most the wanted size goes so that its frame (the window manager's
+// margins, title bar included) lies inside the screen's free area, centred: the
+// window's own geometry, without the frame.
+QRect FrameInside(const QRect& free, const QMargins& frame, const QSize& wanted);
+
 // A dialog's frame: a title and a close button, no minimise or maximise buttons
 // (window managers add them to plain top-level windows).
 void UseDialogFrame(QWidget* dialog);

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "Lists.h"
+#include "PortMap.h"
 #include "QtPlatform.h"
+#include "Utils.h"
 #include "WidgetState.h"
 
 TFrmImposta* FrmImposta = nullptr;
@@ -61,6 +63,11 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     grid->addWidget(RBCom, 0, 0);
     grid->addWidget(new QLabel("Com", group), 0, 1);
     grid->addWidget(CBCon, 0, 2);
+    // The COM numbers are ours (the port map): the device the chosen one stands for.
+    LDevice = new QLabel(group);
+    LDevice->setObjectName("LDevice");
+    LDevice->setMinimumWidth(LDevice->fontMetrics().horizontalAdvance("/dev/ttyUSB00") + 8);
+    grid->addWidget(LDevice, 0, 3);
     grid->addWidget(RBLan, 1, 0);
     grid->addWidget(new QLabel("IpAddress", group), 1, 1);
     grid->addWidget(EdtIp, 1, 2);
@@ -72,6 +79,7 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     layout->addWidget(group);
     layout->addLayout(buttons);
 
+    connect(CBCon, &QComboBox::currentTextChanged, this, [this] { ShowDevice(); });
     connect(GBOk, &QPushButton::clicked, this, [this] { GBOkClick(); });
     connect(GBEsc, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
 
@@ -94,6 +102,7 @@ void TFrmImposta::FormShow() {
     ListSerialPorts(ports, "", true);
     SetItems(CBCon, ports);
     SetItems(CBComProtocolli, ports);
+    ShowDevice();
     Timer1Timer();
 }
 
@@ -103,6 +112,17 @@ void TFrmImposta::CBConDropDown() {
     const TStringList before = items;
     RefreshPortList(items, "", true);
     if (items != before) SetItems(CBCon, items);
+}
+
+void TFrmImposta::ShowDevice() {
+    const QString number = CBCon->currentText().trimmed();
+    QString device;
+    if (!number.isEmpty()) {
+        device = "no device";
+        for (const TPortEntry& e : PresentPortEntries())
+            if (FirstNumberIn(e.port) == number.toInt()) device = Q(e.name);
+    }
+    if (LDevice->text() != device) LDevice->setText(device);
 }
 
 void TFrmImposta::Timer1Timer() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,12 +27,14 @@ public:
     QRadioButton *RBCom = nullptr, *RBLan = nullptr;
     TPortCombo* CBCon = nullptr;
     QComboBox* CBComProtocolli = nullptr;  // filled like CBCon, never shown
+    QLabel* LDevice = nullptr;             // the device of the chosen COM number
     QLineEdit *EdtIp = nullptr, *EdtPorta = nullptr;
     QPushButton *GBOk = nullptr, *GBEsc = nullptr;
     QTimer* Timer1 = nullptr;
 
     void FormShow();
     void CBConDropDown();
+    void ShowDevice();
     void Timer1Timer();
     void GBOkClick();
     void AdvGlowButton1Click();  // Cancel

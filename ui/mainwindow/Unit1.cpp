@@ -181,9 +181,12 @@ void TForm1::BuildActions() {
     make(RunStop, "RunStop", "Run/Stop");
     make(CancAllBanks, "CancAllBanks", "Erase all banks");
     make(Sblocca1, "Sblocca1", "Sblocca1");
-    Sblocca1->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
+    // Ctrl+Alt+Fn switches the console in the usual X keymaps and never reaches the
+    // program there: Ctrl+Shift+Fn does the same.
+    Sblocca1->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)});
     make(SbloccaAvanzato, "SbloccaAvanzato", "Sblocca avanzato");
-    SbloccaAvanzato->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F10));
+    SbloccaAvanzato->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10)});
     addAction(Sblocca1);
     addAction(SbloccaAvanzato);
 
@@ -322,18 +325,34 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    // Now the frame is known: it too stays inside the free area.
-    if (const QScreen* screen = this->screen()) {
-        const QRect free = screen->availableGeometry();
-        const QRect frame = frameGeometry();
-        if (!free.contains(frame)) {
-            const QSize border = frame.size() - size();
-            resize(size().boundedTo(free.size() - border));
-            move(free.topLeft() + QPoint(std::max(0, (free.width() - frameGeometry().width()) / 2),
-                                         std::max(0, (free.height() - frameGeometry().height()) / 2)));
-        }
-    }
+    FitFrameToScreen();
     FormShow();
+}
+
+QMargins TForm1::CurrentFrameMargins() const {
+    if (FrameMargins) return FrameMargins();
+    const QRect frame = frameGeometry(), inner = geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+void TForm1::FitFrameToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    fittedMargins_ = CurrentFrameMargins();
+    const QRect free = screen->availableGeometry();
+    if (free.contains(geometry().marginsAdded(fittedMargins_))) return;
+    setGeometry(FrameInside(free, fittedMargins_, size()));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (shown_ && CurrentFrameMargins() != fittedMargins_) FitFrameToScreen();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (shown_ && CurrentFrameMargins() != fittedMargins_) FitFrameToScreen();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

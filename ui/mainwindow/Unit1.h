@@ -5,6 +5,7 @@
 // its class under ui/pages (TPgConf, TPgText, ...); the handler names of the
 // window stay here as entry points into their page.
 #include <QMainWindow>
+#include <QMargins>
 
 #include <array>
 #include <cstdint>
@@ -368,9 +369,15 @@ public:
     void Sblocca1Execute();
     void SbloccaAvanzatoExecute();
 
+    // The window manager's frame around the window (title bar included), as the platform
+    // reports it; tests stand in for a window manager that adds it after the window shows.
+    std::function<QMargins()> FrameMargins;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildPages();
@@ -379,7 +386,13 @@ private:
     void BuildTimers();
     void UpdateStatusBar();
 
+    // Keeps the frame inside the screen's free area; again whenever the frame changes
+    // (a window manager tells its title bar only once the window is mapped).
+    void FitFrameToScreen();
+    QMargins CurrentFrameMargins() const;
+
     bool shown_ = false;
+    QMargins fittedMargins_;
     // A device action is connecting (its waits pump events before Busy is set).
     bool deviceConnecting_ = false;
 };

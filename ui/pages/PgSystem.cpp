@@ -77,6 +77,7 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     status->addWidget(LStato);
     status->addWidget(CPIdentifica);
     status->addStretch();
+    StatusRow = status;
     id->addLayout(status);
 
     SGId = new QTableWidget(11, 4, tab);
@@ -147,6 +148,7 @@ TPgSystem::TPgSystem(TForm1& form, QWidget* tab, QWidget* updateTab) : TPage(for
     }
     run->addWidget(CPControlla);
     run->addWidget(GBStopUpgrade);
+    RunRow = run;
     run->addWidget(GBStopUpdate);
     run->addWidget(AggiornaSistema);
     run->addWidget(AdvGlowButton44);

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -89,8 +90,13 @@ public:
     void ShowUpdateTab();
 
 private:
+    // The stop button shows where the running update is watched: beside the status of
+    // "System check" for one kind of board, on "Update System" for the upgrade.
+    void PlaceStopButton(bool onCheckTab);
     void SetIdCell(int col, int row, const std::string& text, Qt::Alignment align = Qt::AlignCenter);
     void ClearIdGrid();
     void InteractiveUpdate(UpgradeBoard board);
     void ApplyLook(const UpgradeLook& look);
+
+    QHBoxLayout *StatusRow = nullptr, *RunRow = nullptr;
 };

@@ -1,6 +1,7 @@
 // Firmware updates of one kind of board, the quiet variants, and the upgrade of
 // the whole installation with its backup in section "System" of "System.ini".
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -64,7 +65,17 @@ void TPgSystem::InteractiveUpdate(UpgradeBoard board) {
     TDeviceAction action(F, NoAddress, 1, kind.timeoutBase);
     if (!action) return;
     SetCaption(LStato, kind.status);
-    TAtExit clearStatus{[this] { SetCaption(LStato, ""); }};
+    // A controller that stops answering makes the transfer long: the operator can stop it.
+    PlaceStopButton(true);
+    SetShown(GBStopUpgrade, true);
+    SetEnabled(GBStopUpgrade, true);
+    TAtExit clearStatus{[this] {
+        SetCaption(LStato, "");
+        SetShown(GBStopUpgrade, false);
+        PlaceStopButton(false);
+        if (SA) SA->Abort = false;
+    }};
+    const TFoundUnits before = Found;
 
     bool ok;
     if (board == UpgradeBoard::Led) {
@@ -79,12 +90,26 @@ void TPgSystem::InteractiveUpdate(UpgradeBoard board) {
     }
     F.repaint();
     if (!ok || board == UpgradeBoard::Power) return;
+    SetShown(GBStopUpgrade, false);
 
     // The boards start their new firmware: identify the installation again.
     action.Step([&] {
         if (board == UpgradeBoard::Led) Sleep(8000);
         return IdentifyWork();
     });
+    // The loader judges no reply: only the identification tells whether the boards came back.
+    if (UpdatedBoardsSilent(board == UpgradeBoard::Led, before, Found)) {
+        action.Fail();
+        ShowMessage(board == UpgradeBoard::Led ? "The led boards do not answer after the update"
+                                               : "The display does not answer after the update");
+    }
+}
+
+void TPgSystem::PlaceStopButton(bool onCheckTab) {
+    QHBoxLayout* row = onCheckTab ? StatusRow : RunRow;
+    if (row->indexOf(GBStopUpgrade) >= 0) return;
+    // Beside the busy bar of its tab.
+    row->insertWidget(onCheckTab ? row->indexOf(CPIdentifica) + 1 : row->indexOf(CPControlla) + 1, GBStopUpgrade);
 }
 
 void TPgSystem::AggiornaPowerExecute() { InteractiveUpdate(UpgradeBoard::Power); }
