@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Codec1252.h"
+#include "Files.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string NumberText(double v) {
 // Closes the freexl handle on every way out.
 class TFreexlFile {
 public:
-    explicit TFreexlFile(const std::string& path) { status = freexl_open(path.c_str(), &handle); }
+    explicit TFreexlFile(const std::string& path) { status = freexl_open(FsPath(path).c_str(), &handle); }
     ~TFreexlFile() {
         if (handle) freexl_close(handle);
     }
