@@ -251,6 +251,21 @@ private slots:
         QCOMPARE(prompter.messages, std::vector<std::string>{UnusableNameText(LodzShown)});
         QVERIFY(!QFileInfo::exists(Lodz));
 
+        // Typed into the names dialog's sheet box, then "Load".
+        prompter.messages.clear();
+        modal.drive = [](QDialog* d) {
+            auto* dialog = qobject_cast<TFrmFile*>(d);
+            if (!dialog) return;
+            QTest::mouseClick(dialog->EdtXls, Qt::LeftButton);
+            TypeText(dialog->EdtXls, QString::fromUtf8("/tmp/Łódź.xls"));
+            QTest::mouseClick(dialog->GBLoad, Qt::LeftButton);
+            if (dialog->isVisible()) QTest::mouseClick(dialog->GBAnnulla, Qt::LeftButton);
+        };
+        QTest::mouseClick(f->PgCp540->GBInviaFile, Qt::LeftButton);
+        modal.drive = nullptr;
+        QCOMPARE(prompter.messages, std::vector<std::string>{UnusableNameText("/tmp/?\xF3" "d?.xls")});
+        QVERIFY(!FrmFile->LoadToPanel);
+
         // Typed into the selection dialog.
         prompter.messages.clear();
         f->PC->setCurrentWidget(f->TSProgrammi);
