@@ -71,7 +71,7 @@ TStoreFileOps TStoreFileOps::System() {
     TStoreFileOps ops;
     ops.Read = [](const std::string& path, std::string& bytes) { return ReadFileBytes(path, bytes); };
     ops.Rename = [](const std::string& from, const std::string& to) {
-        return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+        return RenameFile(from, to);
     };
     ops.Delete = [](const std::string& path) { return DeleteFileAt(path); };
     ops.Write = [](const std::string& path, const std::string& bytes) { return WriteFileAtomic(path, bytes); };

@@ -29,7 +29,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 // Anything at the path, a folder too: a new name must not be taken by either.
 bool Taken(const std::string& path) {
     struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && ::lstat(FsPath(path).c_str(), &st) == 0;
 }
 
 // Program files and temporary copies as the store names them: its exact

@@ -75,3 +75,9 @@ std::vector<std::string> ListMaskedFiles(const std::string& folder, const std::s
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
+
+std::string UnusableNameText(const std::string& shown) {
+    return "The name " + shown +
+           " holds characters that file names in this program cannot hold (shown as ?). "
+           "Choose another file or folder, or rename it.";
+}

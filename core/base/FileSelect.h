@@ -24,3 +24,6 @@ std::string ResolveSelectedPath(const std::string& folder, const std::string& na
 bool IsSelectableFileName(const std::string& name);
 // The regular files of folder matching any of the ";"-separated masks, by name, names only.
 std::vector<std::string> ListMaskedFiles(const std::string& folder, const std::string& masks);
+// The message for a path the operator chose that Windows-1252 cannot hold; shown is
+// the path with those characters as '?'.
+std::string UnusableNameText(const std::string& shown);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -41,9 +42,10 @@ bool Glob(const std::string& name, const std::string& mask) {
 }
 
 bool StatPath(const std::string& path, struct stat& st) {
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && ::stat(FsPath(path).c_str(), &st) == 0;
 }
 
+// The program folder as the system names it (UTF-8), with its trailing separator.
 std::string ExeDirectoryAndName(std::string* name) {
     char buf[PATH_MAX];
     const ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -57,6 +59,7 @@ std::string ExeDirectoryAndName(std::string* name) {
     return exe.substr(0, slash + 1);
 }
 
+// As the system gives it (UTF-8).
 std::string HomeFolder() {
     const char* home = std::getenv("PANELWRIGHT_HOME");
     if (!home || !*home) return "";
@@ -99,18 +102,33 @@ bool PathFromFs(const std::string& fsName, std::string& out1252) {
     return true;
 }
 
-std::string ProgramFolder() {
-    const std::string home = HomeFolder();
-    if (!home.empty()) return home;
-    return ExeDirectoryAndName(nullptr);
+namespace {
+// A name the system gave, as program text; characters 1252 cannot hold become '?'
+// (only where the caller has been told, see ProgramFolderUsable).
+std::string ProgramText(const std::string& fsName) {
+    std::string out;
+    return PathFromFs(fsName, out) ? out : Utf8ToCp1252(fsName);
 }
+
+std::string FsProgramFolder() {
+    const std::string home = HomeFolder();
+    return home.empty() ? ExeDirectoryAndName(nullptr) : home;
+}
+}  // namespace
+
+std::string ProgramFolder() { return ProgramText(FsProgramFolder()); }
 
 std::string ProgramPath() {
     const std::string home = HomeFolder();
-    if (!home.empty()) return home + "panelwright";
+    if (!home.empty()) return ProgramText(home + "panelwright");
     std::string name;
     const std::string dir = ExeDirectoryAndName(&name);
-    return dir + name;
+    return ProgramText(dir + name);
+}
+
+bool ProgramFolderUsable() {
+    std::string folder;
+    return PathFromFs(FsProgramFolder(), folder);
 }
 
 std::string NativePath(const std::string& windowsStyle) {
@@ -135,11 +153,12 @@ std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withP
     const std::string mask = native.substr(folder.size());
     std::vector<std::string> names;
     if (mask.empty()) return names;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR* dir = ::opendir(folder.empty() ? "." : FsPath(folder).c_str());
     if (!dir) return names;
     while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (!MatchesMask(name, mask)) continue;
+        // A name 1252 cannot hold is no name the program could use: left out.
+        std::string name;
+        if (!PathFromFs(e->d_name, name) || !MatchesMask(name, mask)) continue;
         struct stat st;
         if (!StatPath(folder + name, st) || !S_ISREG(st.st_mode)) continue;
         names.push_back(name);
@@ -159,10 +178,11 @@ std::string ResolveFileName(const std::string& folder, const std::string& name, 
     if (FileExists(folder + name)) return folder + name;
     const std::string folded = FoldCase(name);
     std::vector<std::string> matches;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR* dir = ::opendir(folder.empty() ? "." : FsPath(folder).c_str());
     if (dir) {
         while (const dirent* e = ::readdir(dir)) {
-            const std::string entry = e->d_name;
+            std::string entry;
+            if (!PathFromFs(e->d_name, entry)) continue;
             if (FoldCase(entry) == folded && FileExists(folder + entry)) matches.push_back(entry);
         }
         ::closedir(dir);
@@ -189,14 +209,19 @@ bool DirectoryExists(const std::string& path) {
 
 bool CreateDir(const std::string& path) {
     if (path.empty()) return false;
-    ::mkdir(path.c_str(), 0777);
+    ::mkdir(FsPath(path).c_str(), 0777);
     return DirectoryExists(path);
 }
 
 bool DeleteFileAt(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    const std::string fs = FsPath(path);
+    if (path.empty() || ::lstat(fs.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(fs.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && ::rename(FsPath(from).c_str(), FsPath(to).c_str()) == 0;
 }
 
 bool FileAgeParts(const std::string& path, TDateParts& out) {
@@ -255,7 +280,7 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -282,11 +307,13 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
+    // From here on every name is the system's (UTF-8).
+    const std::string fsPath = FsPath(path);
     // Through a symbolic link, replace the file it points to and keep the link.
-    std::string target = path;
+    std::string target = fsPath;
     struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
+    if (::lstat(fsPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(fsPath.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }

@@ -20,6 +20,9 @@ std::string ProgramFolder();
 // The program's own path (used for the settings file name); under PANELWRIGHT_HOME
 // it is that folder + "panelwright".
 std::string ProgramPath();
+// False when 1252 cannot hold the program folder's name: no program path could name
+// its files (ProgramFolder then shows those characters as '?').
+bool ProgramFolderUsable();
 // Turns the system's relative names with Windows separators ("Font\Internaz.tft") into native paths.
 std::string NativePath(const std::string& windowsStyle);
 
@@ -39,6 +42,8 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);  // one level; true when it exists afterwards
 bool DeleteFileAt(const std::string& path);
+// Renames a file or folder (replacing a file at the new path); false when it cannot.
+bool RenameFile(const std::string& from, const std::string& to);
 // Modification time as local date parts; false when the file does not exist.
 bool FileAgeParts(const std::string& path, TDateParts& out);
 // DOS date-time of the file's modification time, -1 when it does not exist.

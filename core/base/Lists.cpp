@@ -16,7 +16,7 @@ int ListFiles(TStringList* listOrNull, bool withPath, const std::string& mask) {
 }
 
 bool AppendTextToFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = std::fopen(FsPath(path).c_str(), "ab");
     if (!f) return false;
     const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = std::fclose(f) == 0;

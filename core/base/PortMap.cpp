@@ -59,9 +59,10 @@ std::vector<TPortEntry> ToEntries(const std::map<int, std::string>& map) {
 std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::string& sysTtyDir) {
     static const char* const Groups[] = {"ttyS", "ttyUSB", "ttyACM"};
     std::vector<std::vector<std::pair<int, std::string>>> groups(3);
-    if (DIR* dir = ::opendir(devDir.c_str())) {
+    if (DIR* dir = ::opendir(FsPath(devDir).c_str())) {
         while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
+            std::string name;
+            if (!PathFromFs(e->d_name, name)) continue;
             for (int g = 0; g < 3; ++g) {
                 const std::string prefix = Groups[g];
                 if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -70,7 +71,7 @@ std::vector<TPortEntry> ScanSerialDevices(const std::string& devDir, const std::
                 if (number < 0) continue;
                 const std::string path = devDir + "/" + name;
                 struct stat st;
-                if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+                if (::stat(FsPath(path).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
                 if (g == 0) {
                     // Linux creates ttyS0..31 whether or not a UART is there; type 0 says none is.
                     std::string type;
@@ -103,12 +104,15 @@ std::vector<TPortEntry> PortMapEntries() {
             AddEntry(map, line);
         }
     }
+    // ports.map is one of the program's files (1252); the environment is the system's (UTF-8).
+    // An entry whose device 1252 cannot hold is left out.
     if (const char* env = std::getenv("PANELWRIGHT_PORTS")) {
         const std::string list = env;
         size_t start = 0;
         while (start <= list.size()) {
             const size_t semi = std::min(list.find(';', start), list.size());
-            AddEntry(map, list.substr(start, semi - start));
+            std::string entry;
+            if (PathFromFs(list.substr(start, semi - start), entry)) AddEntry(map, entry);
             start = semi + 1;
         }
     }

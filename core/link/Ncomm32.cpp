@@ -141,7 +141,7 @@ int TNComm32::Open() {
     const std::string path = DeviceForPort(DeviceName);
     if (path.empty()) return 1;
     // O_NONBLOCK so a line without carrier does not hang the open; cleared below.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(FsPath(path).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 1;
     if (!isatty(fd)) {
         ::close(fd);

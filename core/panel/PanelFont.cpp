@@ -15,6 +15,7 @@ std::string PanelFontFile() { return ProgramFolder() + NativePath("Font\\Interna
 
 bool LoadInstalledPanelFont(TPanelFont& font) {
     const char* env = std::getenv("PW_FONT_FILE");
-    if (env && *env && font.LoadFromFile(env)) return true;
+    std::string path;  // the system gives it in UTF-8
+    if (env && *env && PathFromFs(env, path) && font.LoadFromFile(path)) return true;
     return font.LoadFromFile(PanelFontFile());
 }

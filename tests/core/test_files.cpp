@@ -9,6 +9,7 @@
 #include <utime.h>
 
 #include "Files.h"
+#include "Lists.h"
 #include "TempDir.h"
 
 namespace {
@@ -53,6 +54,55 @@ TEST(FsPathTest, ProgramTextAndSystemNamesConvert) {
         EXPECT_FALSE(PathFromFs(fs, back)) << fs;
         EXPECT_EQ(back, "kept");
     }
+}
+
+// Program paths are 1252; every call must reach the disk under the UTF-8 name, and
+// names read back from a folder come back as 1252 (or not at all).
+TEST_F(FilesTest, NamesBeyondAsciiReachTheDiskAsUtf8) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir + "R\xE9sultats/";     // as the program holds it
+    const std::string onDisk = dir + "R\xC3\xA9sultats/";  // as the file system does
+    ASSERT_TRUE(CreateDir(folder));
+    EXPECT_TRUE(fs::is_directory(onDisk));
+    EXPECT_TRUE(DirectoryExists(folder));
+
+    const std::string file = folder + "L\xE4ufer.xls";
+    ASSERT_TRUE(WriteFileAtomic(file, "abc"));
+    EXPECT_TRUE(fs::is_regular_file(onDisk + "L\xC3\xA4ufer.xls"));
+    EXPECT_TRUE(AppendTextToFile(file, "de"));
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(file, bytes));
+    EXPECT_EQ(bytes, "abcde");
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_NE(FileAge(file), -1);
+    EXPECT_EQ(ResolveFileName(folder, "l\xE4ufer.XLS"), file);
+
+    // On disk: a name 1252 cannot hold, and one that is not UTF-8 at all; both left out.
+    for (const char* other : {"\xE4\xB8\xAD.xls", "bad\xE9.xls"}) TTempDir::WriteBytes(onDisk + other, "x");
+    EXPECT_EQ(ListFilesByMask(folder + "*.xls", true), std::vector<std::string>{file});
+    EXPECT_EQ(ListFilesByMask(folder + "*.*", false), std::vector<std::string>{"L\xE4ufer.xls"});
+
+    const std::string renamed = folder + "K\xF6nig \x80.xls";
+    ASSERT_TRUE(RenameFile(file, renamed));
+    EXPECT_TRUE(fs::is_regular_file(onDisk + "K\xC3\xB6nig \xE2\x82\xAC.xls"));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_TRUE(DeleteFileAt(renamed));
+    EXPECT_FALSE(fs::exists(onDisk + "K\xC3\xB6nig \xE2\x82\xAC.xls"));
+    EXPECT_FALSE(RenameFile(renamed, file));  // nothing there any more
+}
+
+// The system gives the program folder in UTF-8; inside it is 1252, and a folder 1252
+// cannot hold is reported, since no program path could name its files.
+TEST_F(FilesTest, ProgramFolderComesBackAs1252) {
+    setenv("PANELWRIGHT_HOME", "/tmp/R\xC3\xA9sultats", 1);
+    EXPECT_EQ(ProgramFolder(), "/tmp/R\xE9sultats/");
+    EXPECT_EQ(ProgramPath(), "/tmp/R\xE9sultats/panelwright");
+    EXPECT_TRUE(ProgramFolderUsable());
+    setenv("PANELWRIGHT_HOME", "/tmp/\xC5\x81\xC3\xB3" "d\xC5\xBA", 1);  // Łódź
+    EXPECT_FALSE(ProgramFolderUsable());
+    EXPECT_EQ(ProgramFolder(), "/tmp/?\xF3" "d?/");
+    unsetenv("PANELWRIGHT_HOME");
+    EXPECT_TRUE(ProgramFolderUsable());
 }
 
 TEST_F(FilesTest, MasksMatchAsOnWindows) {

@@ -283,3 +283,22 @@ TEST(SocketClient, PendingConnectBecomesActiveWithoutBlocking) {
     SpinUntil([&] { return s.Active(); });
     EXPECT_TRUE(s.Active());
 }
+
+// The port's device path is program text (1252); the open names it in UTF-8.
+TEST(CommPort, DevicePathBeyondAsciiOpens) {
+    TPtyPeer pty(3);
+    char folder[] = "/tmp/pw-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string link = std::string(folder) + "/R\xC3\xA9sultats";
+    ASSERT_EQ(symlink(pty.path.c_str(), link.c_str()), 0);
+    const std::vector<TPortEntry> map = {{std::string(folder) + "/R\xE9sultats", "COM3"}};
+    SetPortMapOverride(&map);
+    TNComm32 c;
+    c.DeviceName = "COM3";
+    EXPECT_EQ(c.Open(), 0);
+    EXPECT_TRUE(c.Write("x", 1));
+    EXPECT_EQ(pty.ReadAll(), "x");
+    c.Close();
+    ::unlink(link.c_str());
+    ::rmdir(folder);
+}

@@ -112,3 +112,13 @@ TEST_F(PortMapTest, NoneMeansNoMapAndOverrideReplacesEverything) {
     SetPortMapOverride(nullptr);
     EXPECT_FALSE(PortMapExists());
 }
+
+// Device paths are program text (1252): the environment's come from the system in UTF-8,
+// ports.map is one of the program's files; a path 1252 cannot hold is no entry.
+TEST_F(PortMapTest, DevicePathsBeyondAsciiAreProgramText) {
+    ASSERT_TRUE(WriteFileAtomic(dir + "ports.map", "COM47=/tmp/K\xF6nig\r\n"));
+    setenv("PANELWRIGHT_PORTS", "COM45=/tmp/R\xC3\xA9sultats/tty;COM46=/tmp/\xE4\xB8\xAD", 1);
+    EXPECT_EQ(DeviceForPort("COM45"), "/tmp/R\xE9sultats/tty");
+    EXPECT_EQ(DeviceForPort("COM46"), "");
+    EXPECT_EQ(DeviceForPort("COM47"), "/tmp/K\xF6nig");
+}

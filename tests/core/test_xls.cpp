@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "Files.h"
@@ -183,4 +184,18 @@ TEST_F(XlsTest, FailedWriteLeavesTheOldFileAndSaysSo) {
     XlsSheet back;
     ASSERT_TRUE(ReadXlsSheet(path, back, &error)) << error;
     EXPECT_EQ(back.At(0, 0).text, "new");
+}
+
+// A sheet in a folder whose name goes beyond ASCII: written under the UTF-8 name, read back from it.
+TEST_F(XlsTest, SheetBeyondAsciiNameWritesAndReadsBack) {
+    XlsSheet sheet = Sheet(2, 2);
+    Put(sheet, 1, 1, Text("M\xFCller"));
+    ASSERT_TRUE(CreateDir(tmp / "R\xE9sultats"));
+    const std::string path = tmp / "R\xE9sultats/L\xE4ufer.xls";
+    std::string error;
+    ASSERT_TRUE(WriteXlsSheet(path, sheet, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "R\xC3\xA9sultats/L\xC3\xA4ufer.xls"));
+    XlsSheet back;
+    ASSERT_TRUE(ReadXlsSheet(path, back, &error)) << error;
+    ExpectSameCells(back, sheet);
 }

@@ -379,3 +379,26 @@ TEST_F(StoreEdit, NamesThatReadAsTemporaryCopiesAreRefused) {
         EXPECT_TRUE(Has(page)) << page;
     EXPECT_FALSE(fs.IsProjectDifferent(dir));
 }
+
+// Names beyond ASCII are 1252 in the program (and in the step lines); on disk they are UTF-8.
+TEST_F(StoreEdit, NamesBeyondAsciiInAFolderBeyondAscii) {
+    const std::string folder = dir + "R\xE9sultats/";
+    ASSERT_TRUE(CreateDir(folder));
+    ASSERT_TRUE(fs.NuovoProgramma("L\xE4ufer", folder, false));
+    std::string lines;
+    ASSERT_TRUE(ReadFileBytes(folder + "L\xE4ufer.pr1", lines));
+    EXPECT_EQ(lines, "P1=L\xE4ufer_1.alf/C1/M0/V1/L0");
+    ASSERT_TRUE(fs.SalvaProgetto(folder));
+    const std::string onDisk = dir + "R\xC3\xA9sultats/";
+    EXPECT_TRUE(std::filesystem::is_regular_file(onDisk + "L\xC3\xA4ufer.prg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(onDisk + "L\xC3\xA4ufer_1.alf"));
+    TStringList programs;
+    fs.Programmi(programs, folder);
+    EXPECT_EQ(programs, TStringList{"L\xE4ufer"});
+
+    ASSERT_TRUE(fs.RinominaProgramma("L\xE4ufer", "K\xF6nig", folder));
+    EXPECT_TRUE(std::filesystem::is_regular_file(onDisk + "K\xC3\xB6nig.prg"));
+    EXPECT_FALSE(std::filesystem::exists(onDisk + "L\xC3\xA4ufer.prg"));
+    EXPECT_EQ(fs.FileDaPasso("K\xF6nig", 0, folder), folder + "L\xE4ufer_1.alf");
+    EXPECT_TRUE(fs.EsisteFile("L\xE4ufer_1.alf", folder));
+}

@@ -125,9 +125,9 @@ inline bool SetWallSize(TForm1& f, int across, int down) {
 // Writes a file of the program folder of the wall's size (text pages, images, programs) as bytes.
 inline std::string WriteProgramFolderFile(TForm1& f, const std::string& name, const std::string& bytes) {
     const std::string folder = f.PgPrograms->Folder();
-    QDir().mkpath(QString::fromStdString(folder));
+    QDir().mkpath(Q(folder));
     const std::string path = folder + name;
-    QFile file(QString::fromStdString(path));
+    QFile file(Q(path));
     if (!file.open(QIODevice::WriteOnly)) return {};
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return path;

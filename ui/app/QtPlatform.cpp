@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include "Codec1252.h"
+#include "FileSelect.h"
 #include "Utils.h"
 
 QString Q(const std::string& cp1252) {
@@ -30,6 +31,20 @@ QString Q(const std::string& cp1252) {
 std::string S(const QString& text) {
     return Utf16ToCp1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                         static_cast<size_t>(text.size())));
+}
+
+bool ChosenPath(const QString& chosen, std::string& path) {
+    bool exact = true;
+    std::string bytes = Utf16ToCp1252(std::u16string(reinterpret_cast<const char16_t*>(chosen.utf16()),
+                                                     static_cast<size_t>(chosen.size())),
+                                      &exact);
+    if (!exact) {
+        // The message is 1252 too: the characters it cannot show are the '?' in the name.
+        ShowMessage(UnusableNameText(bytes));
+        return false;
+    }
+    path = std::move(bytes);
+    return true;
 }
 
 void TQtClock::SleepMs(int ms) {
@@ -117,9 +132,7 @@ bool TQtPrompter::OpenFileName(const std::string& caption, const std::string& fi
     const QString start = path.empty() ? Q(folder) : Q(path);
     const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption), start,
                                                         QtFileFilter(filter));
-    if (chosen.isEmpty()) return false;
-    path = S(chosen);
-    return true;
+    return !chosen.isEmpty() && ChosenPath(chosen, path);
 }
 
 bool TQtPrompter::SaveFileName(const std::string& caption, const std::string& filter,
@@ -131,8 +144,7 @@ bool TQtPrompter::SaveFileName(const std::string& caption, const std::string& fi
     if (ext.startsWith('.')) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = S(dialog.selectedFiles().first());
-    return true;
+    return ChosenPath(dialog.selectedFiles().first(), path);
 }
 
 void TQtProgress::SetMax(int max) {

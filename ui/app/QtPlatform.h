@@ -25,6 +25,9 @@ class QWidget;
 // 1252 bytes to QString and back (characters 1252 cannot hold become '?').
 QString Q(const std::string& cp1252);
 std::string S(const QString& text);
+// A path the operator chose in a file dialog (Unicode) as a program path (1252). When
+// 1252 cannot hold it the operator is told, naming it, and the result is false.
+bool ChosenPath(const QString& chosen, std::string& path);
 
 // Core's real clock with the Qt event loop as the message pump. Sleeps of a second
 // or more (the loader's and the upgrade's pauses) pump in slices, so the window

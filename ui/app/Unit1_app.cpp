@@ -1,6 +1,9 @@
 #include "Unit1_app.h"
 
+#include "Files.h"
 #include "Global.h"
+#include "MainLogic.h"
+#include "Platform.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unitcount.h"
@@ -17,6 +20,12 @@
 #include "Unitselect.h"
 #include "Unitsplash.h"
 #include "Unitsrv.h"
+
+bool CheckProgramFolder() {
+    if (ProgramFolderUsable()) return true;
+    ShowMessage(UnusableProgramFolderText(ProgramFolder()));
+    return false;
+}
 
 void CreateApplicationObjects() {
     Global = new TGlobal();

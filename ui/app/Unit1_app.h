@@ -6,3 +6,7 @@
 void CreateApplicationObjects();
 // Releases them in reverse order (tests create and release them per case).
 void DestroyApplicationObjects();
+
+// False, after telling the operator, when the program folder's name holds characters
+// that the program's paths (Windows-1252) cannot: none of its files could be named.
+bool CheckProgramFolder();

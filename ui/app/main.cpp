@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     TPwApplication app(argc, argv);
     QApplication::setApplicationName("Panelwright");
     InstallQtPlatform();
+    if (!CheckProgramFolder()) return 1;
     bool failed = false;
     try {
         CreateApplicationObjects();

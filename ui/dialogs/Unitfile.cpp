@@ -325,7 +325,8 @@ void TFrmFile::GBAnnullaClick() {
 }
 
 void TFrmFile::GBLoadClick() {
-    const std::string path = S(EdtXls->text());
+    std::string path;
+    if (!ChosenPath(EdtXls->text(), path)) return;
     if (!FileExists(path)) {
         ShowMessage("Select file to send");
         return;

@@ -24,10 +24,6 @@
 TFrmSelect* FrmSelect = nullptr;
 
 namespace {
-// Paths and file names are the file system's bytes.
-QString P(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
-std::string B(const QString& path) { return path.toLocal8Bit().toStdString(); }
-
 // Any key in the name box: the typed name counts, not the list's selection.
 class TNameKeys final : public QObject {
 public:
@@ -121,8 +117,8 @@ void TFrmSelect::FormShow() {
         CBTipo->setCurrentIndex(FilterIndex);
         ApplyFilter(FilterIndex);
     }
-    LBDir->setText(P(Folder));
-    EdtNomeFile->setText(P(FileName));
+    LBDir->setText(Q(Folder));
+    EdtNomeFile->setText(Q(FileName));
     UpdateNameHint();
     if (SaveMode) {
         setWindowTitle("Save file");
@@ -147,7 +143,7 @@ void TFrmSelect::ApplyFilter(int index) {
 void TFrmSelect::ListFiles(const std::string& mask) {
     LBFiles->clear();
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const std::string& name : ListMaskedFiles(Folder, mask)) LBFiles->addItem(new QListWidgetItem(icon, P(name)));
+    for (const std::string& name : ListMaskedFiles(Folder, mask)) LBFiles->addItem(new QListWidgetItem(icon, Q(name)));
 }
 
 void TFrmSelect::CBTipoClick() {
@@ -159,7 +155,7 @@ void TFrmSelect::LBFilesClick() {
     UpdateNameHint();
 }
 
-void TFrmSelect::UpdateNameHint() { EdtNomeFile->setToolTip(P(AddDefaultExtension(B(EdtNomeFile->text())))); }
+void TFrmSelect::UpdateNameHint() { EdtNomeFile->setToolTip(Q(AddDefaultExtension(S(EdtNomeFile->text())))); }
 
 std::string TFrmSelect::AddDefaultExtension(const std::string& name) const {
     // Masks list files without regard to letter case; a chosen name finds its file the same way.
@@ -172,11 +168,11 @@ void TFrmSelect::GBApriClick() {
         if (LBFiles->item(i)->isSelected()) selected.push_back(LBFiles->item(i));
     std::string path;
     if (!SaveMode && selected.size() >= 2) {
-        for (QListWidgetItem* item : selected) ChosenFiles.push_back(AddDefaultExtension(B(item->text())));
+        for (QListWidgetItem* item : selected) ChosenFiles.push_back(AddDefaultExtension(S(item->text())));
         path = ChosenFiles.back();
     } else {
-        const std::string name = B(EdtNomeFile->text());
-        if (Trim(name).empty()) return;
+        std::string name;
+        if (Trim(S(EdtNomeFile->text())).empty() || !ChosenPath(EdtNomeFile->text(), name)) return;
         // A typed name stays in this folder.
         if (!IsSelectableFileName(name)) {
             MessageBox("Type a file name only, without a folder.", "Warning", TButtons::Ok);
@@ -214,8 +210,8 @@ void TFrmSelect::done(int result) {
 }
 
 void TFrmSelect::Timer1Timer() {
-    SetEnabled(GBApri, !Trim(B(EdtNomeFile->text())).empty());
-    const QString folder = P(Folder);
+    SetEnabled(GBApri, !Trim(S(EdtNomeFile->text())).empty());
+    const QString folder = Q(Folder);
     for (QWidget* w : std::initializer_list<QWidget*>{LBDir, LBFiles, GLLan})
         if (w->toolTip() != folder) w->setToolTip(folder);
     SetEnabled(CBTipo, CBTipo->count() > 1);

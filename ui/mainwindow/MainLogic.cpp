@@ -156,6 +156,12 @@ std::string CloseQuestion(const std::string& changes) {
 
 std::string WriteFailedText(const std::string& path) { return "It's not possible to write the file " + path; }
 
+std::string UnusableProgramFolderText(const std::string& shown) {
+    return "The program cannot run in the folder " + shown +
+           ": its name holds characters that file names in this program cannot hold (shown as ?). "
+           "Move the program to another folder.";
+}
+
 std::string ApplicationTitleFor(bool progressShown, int position, int maximum) {
     if (!progressShown) return "Panelwright";
     const int percent = maximum == 0 ? 0 : static_cast<int>(static_cast<long long>(position) * 100 / maximum);

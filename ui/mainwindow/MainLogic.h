@@ -85,6 +85,9 @@ std::string CloseQuestion(const std::string& changes);
 
 // The message for a file that could not be written.
 std::string WriteFailedText(const std::string& path);
+// The message for a program folder whose name Windows-1252 cannot hold (shown: the
+// folder with those characters as '?').
+std::string UnusableProgramFolderText(const std::string& shown);
 
 // "Panelwright" or, while the progress bar is shown, "Panelwright 50 %".
 std::string ApplicationTitleFor(bool progressShown, int position, int maximum);

@@ -811,7 +811,7 @@ void TPgPrograms::RinominaProgrammaExecute() {
             ShowMessage("Choose another name");
             continue;
         }
-        if (std::rename(old.c_str(), renamed.c_str()) != 0) {
+        if (!RenameFile(old, renamed)) {
             ShowMessage("The program has not been renamed");
             return;
         }
