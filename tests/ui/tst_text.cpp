@@ -39,19 +39,6 @@ namespace {
 
 TDateTime Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
 
-// A short text-line frame written out as the wire has it, without the program's frame
-// builder: STX, the line character of the code (the table below), the brightness digit,
-// "\xA7" "B" when blinking, the text in 8 characters (blank-padded), LF.
-std::string Frame(const std::string& text, int code, bool blink = false, int brightness = 3) {
-    static const char lineChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";  // codes 0..40
-    std::string f = "\x02";
-    f += code < 0 ? '/' : lineChars[code];
-    f += char('0' + brightness);
-    if (blink) f += "\xA7" "B";
-    f += (text + std::string(8, ' ')).substr(0, 8);
-    return f + "\x0A";
-}
-
 // Shows a printable form of frames on failure.
 QString Hex(const std::vector<std::string>& frames) {
     QStringList out;
