@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRect>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -102,6 +103,21 @@ public:
 
     QTemporaryDir dir;
 };
+
+// A 1 x 1 wall's image page as a compiled program (and so a bank) holds it: the 62-byte
+// monochrome bitmap file, the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
+inline std::string ImagePageFile(QRect lit) {
+    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
+                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
+                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
+                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
+                     62);
+    std::string rows(16 * 12, '\0');
+    for (int y = lit.top(); y <= lit.bottom(); ++y)
+        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
+    return file + rows;
+}
 
 // A file's bytes ("" when it cannot be read).
 inline std::string ReadAll(const std::string& path) {

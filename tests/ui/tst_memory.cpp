@@ -59,21 +59,6 @@ std::string PageOfSize(size_t bytes) {
     return page + "\xA7S128=\xA7H1\xA7T" + std::string(row, 'r');
 }
 
-// A 1 x 1 wall's image page as a bank stores it: the 62-byte monochrome bitmap file,
-// the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
-std::string ImagePageFile(QRect lit) {
-    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
-                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
-                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
-                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
-                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
-                     62);
-    std::string rows(16 * 12, '\0');
-    for (int y = lit.top(); y <= lit.bottom(); ++y)
-        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
-    return file + rows;
-}
-
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace

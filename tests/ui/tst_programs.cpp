@@ -22,7 +22,6 @@
 
 namespace {
 
-
 ino_t Inode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -42,21 +41,6 @@ std::string Picture(TForm1& f, const std::string& name, QRect lit) {
 void ClickCell(QTableWidget* grid, int row, int col) {
     grid->scrollToItem(grid->item(row, col));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
-}
-
-// A 1 x 1 wall's image page as the compiler writes it: the 62-byte monochrome bitmap
-// file, the picture's top row first, 12 bytes a row, the dots of lit as 1 bits.
-std::string ImagePageFile(QRect lit) {
-    std::string file("BM" "\xFE\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 254, pixels at 62
-                     "\x28\x00\x00\x00" "\x60\x00\x00\x00" "\x10\x00\x00\x00"      // 40-byte header, 96 x 16
-                     "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\xC0\x00\x00\x00"    // 1 plane, 1 bit, 192 bytes
-                     "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00"
-                     "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00",  // colour 0 black, 1 white
-                     62);
-    std::string rows(16 * 12, '\0');
-    for (int y = lit.top(); y <= lit.bottom(); ++y)
-        for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
-    return file + rows;
 }
 
 }  // namespace
