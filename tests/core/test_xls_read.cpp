@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FakeClock.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "XlsReader.h"
@@ -259,4 +261,46 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
         EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << body;  // no child left behind
         EXPECT_EQ(errno, ECHILD) << body;
     }
+}
+
+// The window lives while a reader works: the wait pumps the message loop (a frozen
+// program clock does not stop the reader's real deadline), and a read started from
+// inside the pump (a second click) is refused, not nested.
+TEST(XlsReader, TheWaitPumpsAndRefusesASecondRead) {
+    TTempDir dir;
+    const std::string sheet = dir.Write("any.xls", "x");
+    XlsCellRange range;
+    range.lastRow = 9;
+    range.columns = {1};
+    TFakeClock clock;  // virtual time that never moves
+    std::vector<std::string> nested;
+    clock.onPump = [&] {
+        XlsSheet other;
+        std::string err;
+        if (!ReadXlsSheet(sheet, range, other, &err)) nested.push_back(err);
+    };
+    {
+        TScriptReader reader(dir, "sleep 0.8; printf 'ok\\nT 1 1 3\\nabcend\\n'");
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(sheet, range, s, &err)) << err;
+        EXPECT_EQ(s.At(1, 1).text, "abc");
+        EXPECT_GE(clock.pumps, 4);  // at least every 200 ms
+        ASSERT_EQ(nested.size(), static_cast<size_t>(clock.pumps));
+        EXPECT_EQ(nested.front(), "A sheet is being read: try again when it has been read");
+    }
+    {
+        TScriptReader reader(dir, "exec sleep 30", 1000);
+        XlsSheet s;
+        std::string err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ReadXlsSheet(sheet, range, s, &err));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(err, "The file " + sheet + " is not an Excel sheet that can be read");
+    }
+    // Once a read is over the next one runs.
+    clock.onPump = nullptr;
+    TScriptReader reader(dir, "printf 'ok\\nend\\n'");
+    XlsSheet s;
+    EXPECT_TRUE(ReadXlsSheet(sheet, range, s));
 }
