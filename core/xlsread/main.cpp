@@ -2,7 +2,8 @@
 // The only packaged parser of the format is not safe against crafted files, so the
 // program never parses a sheet in its own process: it runs this reader, which limits its
 // own memory, processor time and files before it touches the file, and reads its answer
-// from a pipe with a deadline (XlsReader.cpp).
+// from a pipe with a deadline (XlsReader.cpp). The parser is handed a copy of the file cut
+// down to the asked rows and columns (SheetClamp.h).
 //
 //   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
 //
@@ -75,7 +76,12 @@ std::string ClampedCopy(const char* path, uint32_t lastRow, uint16_t lastColumn)
         }
         done += static_cast<size_t>(n);
     }
-    return "/proc/self/fd/" + std::to_string(fd);
+    const std::string copy = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(copy.c_str(), R_OK) != 0) {  // no /proc here
+        ::close(fd);
+        return path;
+    }
+    return copy;
 }
 
 int Status(const char* word) {
