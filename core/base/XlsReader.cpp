@@ -21,6 +21,7 @@
 
 #include "Codec1252.h"
 #include "Files.h"
+#include "Platform.h"
 
 extern char** environ;
 
@@ -57,7 +58,13 @@ std::string ReaderProgram() {
 #endif
 }
 
+// The deadline is real time whatever clock the program has installed.
 using Clock = std::chrono::steady_clock;
+// The window stays alive while the reader works: the wait pumps this often.
+constexpr auto PumpEvery = std::chrono::milliseconds(100);
+constexpr int PumpEveryMs = static_cast<int>(PumpEvery.count());
+// A read runs; a second one started from inside its pump is refused.
+bool g_reading = false;
 
 int MsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -101,13 +108,25 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
     started = true;
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReaderTimeoutMs());
+    Clock::time_point pumped = Clock::now();
+    const auto pumpWhenDue = [&pumped] {
+        if (Clock::now() - pumped < PumpEvery) return;
+        ProcessMessages();
+        pumped = Clock::now();
+    };
     bool complete = false;  // the reader closed its output in time
     char buffer[65536];
     for (;;) {
+        pumpWhenDue();
         pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, MsLeft(deadline));
+        const int left = MsLeft(deadline);
+        const int ready = ::poll(&p, 1, std::min(left, PumpEveryMs));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;  // late
+        if (ready < 0) break;
+        if (ready == 0) {
+            if (left == 0) break;  // late
+            continue;
+        }
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) {
@@ -126,7 +145,10 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
         if (w == pid) ended = true;
         else if (w < 0 && errno != EINTR) unknown = ended = true;  // reaped elsewhere
         else if (MsLeft(deadline) == 0) break;
-        else ::poll(nullptr, 0, 2);
+        else {
+            ::poll(nullptr, 0, 2);
+            pumpWhenDue();
+        }
     }
     if (!ended) {
         ::kill(pid, SIGKILL);
@@ -239,6 +261,7 @@ void SetXlsReaderProgram(const std::string& path, int timeoutMs) {
 
 bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& sheet, std::string* error) {
     sheet = XlsSheet{};
+    if (g_reading) return Fail(sheet, error, "A sheet is being read: try again when it has been read");
     const std::string unreadable = "The file " + path + " is not an Excel sheet that can be read";
     XlsCellRange asked = range;
     asked.firstRow = std::max(0, asked.firstRow);
@@ -256,6 +279,10 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
         std::string answer;
         bool started = false;
         const std::string reader = ReaderProgram();
+        struct TReading {
+            TReading() { g_reading = true; }
+            ~TReading() { g_reading = false; }
+        } reading;
         if (!RunReader({reader, FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow), columns},
                        answer, started))
             return Fail(sheet, error, started ? unreadable : "The sheet reader " + reader + " cannot be started");

@@ -30,7 +30,8 @@ XlsCellRange WholeXlsSheet();
 // them (rows and columns up to the last non-empty cell asked for; the others are empty).
 // False, with a message for the operator in *error, when the file cannot be opened or is
 // not a sheet that can be read (a reader that crashes, runs out of time or memory is
-// one); sheet is then empty.
+// one); sheet is then empty. The wait pumps the message loop (ProcessMessages); a read
+// started from inside that pump is refused with a message.
 bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& sheet,
                   std::string* error = nullptr);
 // The whole sheet (to check a written file).

@@ -2,7 +2,8 @@
 // The only packaged parser of the format is not safe against crafted files, so the
 // program never parses a sheet in its own process: it runs this reader, which limits its
 // own memory, processor time and files before it touches the file, and reads its answer
-// from a pipe with a deadline (XlsReader.cpp).
+// from a pipe with a deadline (XlsReader.cpp). The parser is handed a copy of the file cut
+// down to the asked rows and columns (SheetClamp.h).
 //
 //   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
 //
@@ -12,7 +13,9 @@
 // columns, then "end":
 //   T <row> <column> <length>\n<length bytes of UTF-8>
 //   N <row> <column> <16 hex digits: the bits of the IEEE 754 double>\n
+#include <fcntl.h>
 #include <freexl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,11 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "SheetClamp.h"
+
 namespace {
 
 // A sheet of the format's largest size (65,536 x 256 cells) fits with room to spare.
 constexpr rlim_t MemoryLimit = 768ull << 20;
 constexpr rlim_t CpuSeconds = 10;
+// A larger file is handed to the parser as it is.
+constexpr long MaxClampedBytes = 128l << 20;
 
 void Limit(int resource, rlim_t value) {
     const rlimit r{value, value};
@@ -42,6 +49,39 @@ bool ParseInt(const char* s, long max, long& out) {
     if (!*s || *end || v < 0 || v > max) return false;
     out = v;
     return true;
+}
+
+// The file cut down to the asked rows and columns (SheetClamp.h), in a memory file the
+// parser opens by its /proc name; path as it is when the file cannot be cut.
+std::string ClampedCopy(const char* path, uint32_t lastRow, uint16_t lastColumn) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return path;
+    std::string bytes;
+    bool read = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = read ? std::ftell(f) : -1;
+    read = size > 0 && size <= MaxClampedBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (read) {
+        bytes.resize(static_cast<size_t>(size));
+        read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    std::fclose(f);
+    if (!read || !ClampSheetsToRange(bytes, lastRow, lastColumn)) return path;
+    const int fd = ::memfd_create("sheet", 0);
+    if (fd < 0) return path;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            return path;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const std::string copy = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(copy.c_str(), R_OK) != 0) {  // no /proc here
+        ::close(fd);
+        return path;
+    }
+    return copy;
 }
 
 int Status(const char* word) {
@@ -58,7 +98,6 @@ int main(int argc, char** argv) {
     Limit(RLIMIT_AS, MemoryLimit);
     Limit(RLIMIT_CPU, CpuSeconds);
     Limit(RLIMIT_CORE, 0);
-    Limit(RLIMIT_FSIZE, 0);
 
     long firstRow = 0, lastRow = 0;
     if (argc != 5 || !ParseInt(argv[2], 65535, firstRow) || !ParseInt(argv[3], 65535, lastRow)) return 2;
@@ -72,8 +111,14 @@ int main(int argc, char** argv) {
         p = comma ? comma + 1 : p + one.size();
     }
 
+    unsigned short lastColumn = 0;
+    for (unsigned short c : columns) lastColumn = c > lastColumn ? c : lastColumn;
+    const std::string sheet = ClampedCopy(argv[1], static_cast<uint32_t>(lastRow), lastColumn);
+    // The memory file is written; from here on nothing is.
+    Limit(RLIMIT_FSIZE, 0);
+
     const void* handle = nullptr;
-    const int opened = freexl_open(argv[1], &handle);
+    const int opened = freexl_open(sheet.c_str(), &handle);
     if (opened == FREEXL_FILE_NOT_FOUND) return Status("missing");
     if (opened != FREEXL_OK || !handle) return Status("not-xls");
     unsigned int password = 0;

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FakeClock.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "XlsReader.h"
 #include "XlsTools.h"
+#include "XlsWriter.h"
 
 namespace {
 
@@ -181,9 +184,10 @@ TEST(XlsReader, ACraftedSheetIsReadApart) {
     EXPECT_EQ(s.rows, 0);
 }
 
-// A sheet that declares every cell of the format (65,536 x 256) and holds five: the
-// parser still sets up every declared cell (about a second, a quarter of a gigabyte, in the
-// reader's process), but only the asked cells are read, well inside the reader's time.
+// Sheets that declare every cell of the format (65,536 x 256) and hold a few: a crafted
+// DIMENSION, and a genuine one that a cell in the last row and column makes. The parser
+// sets up every declared cell it is handed, but only the asked rows and columns are, so
+// the read answers at once.
 TEST(XlsReaderRealTime, AnOverDeclaredSheetAnswersAtOnce) {
     TTempDir dir;
     std::string over = ColumnBSheet(dir / "b.xls");
@@ -191,20 +195,89 @@ TEST(XlsReaderRealTime, AnOverDeclaredSheetAnswersAtOnce) {
     const size_t dim = SheetRecord(over, 0x0200);
     ASSERT_NE(dim, std::string::npos);
     over.replace(dim + 4, 14, std::string("\0\0\0\0\0\0\1\0\0\0\0\1\0\0", 14));  // rows 0..65535, columns 0..255
-    XlsCellRange lines;
-    lines.firstRow = 1;
-    lines.lastRow = 40;
-    lines.columns = {1};
+    const std::string corner = dir / "corner.xls";
+    ASSERT_TRUE(WriteXlsScript(corner, "for r in range(5): sheet.write(r, 1, u'B%d' % (r + 1))\n"
+                                       "sheet.write(65535, 255, u'far')\nsheet.write(300, 1, 7)\n"));
+    for (const std::string& path : {dir.Write("over.xls", over), corner}) {
+        XlsCellRange lines;
+        lines.firstRow = 1;
+        lines.lastRow = 40;
+        lines.columns = {1};
+        XlsSheet s;
+        std::string err;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ReadXlsSheet(path, lines, s, &err)) << err;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(ms.count(), 500) << path;
+        EXPECT_EQ(s.rows, 5) << path;
+        EXPECT_EQ(s.At(0, 1).text, "") << path;  // row 1 was not asked for
+        EXPECT_EQ(s.At(1, 1).text, "B2") << path;
+        EXPECT_EQ(s.At(4, 1).text, "B5") << path;
+    }
+    // A later row is there for a caller that asks for it.
+    XlsCellRange later;
+    later.firstRow = 300;
+    later.lastRow = 300;
+    later.columns = {1};
     XlsSheet s;
     std::string err;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ReadXlsSheet(dir.Write("over.xls", over), lines, s, &err)) << err;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_LT(ms.count(), XlsReadTimeoutMs / 2);
-    EXPECT_EQ(s.rows, 5);
-    EXPECT_EQ(s.At(0, 1).text, "");  // row 1 was not asked for
-    EXPECT_EQ(s.At(1, 1).text, "B2");
-    EXPECT_EQ(s.At(4, 1).text, "B5");
+    ASSERT_TRUE(ReadXlsSheet(corner, later, s, &err)) << err;
+    EXPECT_EQ(s.At(300, 1).text, "7");
+}
+
+// Part of a sheet reads as the same cells of the whole sheet: for sheets of xlwt (its
+// runs of numbers, texts and blanks, rows of their own) and of the program's writer.
+TEST(XlsReader, PartOfASheetReadsAsTheWholeSheetHasIt) {
+    TTempDir dir;
+    const std::string xlwt = dir / "xlwt.xls";
+    ASSERT_TRUE(WriteXlsScript(xlwt, "for r in range(150):\n"
+                                     "    for c in range(6):\n"
+                                     "        if (r + c) % 4 == 0: sheet.write(r, c, u'%d,%d' % (r, c))\n"
+                                     "        elif (r + c) % 4 == 1: sheet.write(r, c, r * 10 + c)\n"
+                                     "        elif (r + c) % 4 == 2: sheet.write(r, c, r + c / 8.0)\n"
+                                     "        else: sheet.write(r, c, None, xlwt.easyxf('font: bold on'))\n"
+                                     "sheet.write(2, 40, u'wide')\n"));
+    XlsSheet written;
+    written.rows = 150;
+    written.columns = 6;
+    written.cells.resize(900);
+    for (int r = 0; r < 150; ++r)
+        for (int c = 0; c < 6; ++c) {
+            XlsCell& cell = written.cells[static_cast<size_t>(r * 6 + c)];
+            if ((r + c) % 3 == 0) continue;
+            cell.kind = (r + c) % 3 == 1 ? XlsCell::Kind::Number : XlsCell::Kind::Text;
+            cell.number = r * 10 + c;
+            cell.text = (r + c) % 3 == 1 ? std::to_string(r * 10 + c) : "Comp\xE9titeur " + std::to_string(r);
+        }
+    const std::string own = dir / "own.xls";
+    std::string err;
+    ASSERT_TRUE(WriteXlsSheet(own, written, &err)) << err;
+    const struct {
+        int firstRow, lastRow;
+        std::vector<int> columns;
+    } ranges[] = {{1, 40, {1}}, {0, 0, {0, 1}}, {2, 10, {0, 2, 5}}, {60, 149, {3, 40}}, {149, 149, {5}}, {89, 200, {2}}};
+    for (const std::string& path : {xlwt, own}) {
+        XlsSheet whole;
+        ASSERT_TRUE(ReadXlsSheet(path, whole, &err)) << err;
+        for (const auto& r : ranges) {
+            XlsCellRange range;
+            range.firstRow = r.firstRow;
+            range.lastRow = r.lastRow;
+            range.columns = r.columns;
+            XlsSheet part;
+            ASSERT_TRUE(ReadXlsSheet(path, range, part, &err)) << err;
+            int cells = 0;
+            for (int row = r.firstRow; row <= r.lastRow; ++row)
+                for (int column : r.columns) {
+                    const XlsCell& want = whole.At(row, column);
+                    const XlsCell& got = part.At(row, column);
+                    EXPECT_EQ(int(got.kind), int(want.kind)) << path << " " << row << "," << column;
+                    EXPECT_EQ(got.text, want.text) << path << " " << row << "," << column;
+                    cells += want.kind != XlsCell::Kind::Empty;
+                }
+            EXPECT_GT(cells, 0) << path << " " << r.firstRow;
+        }
+    }
 }
 
 // The reader's answer is taken only when it is whole and asked for; a reader that crashes,
@@ -259,4 +332,46 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
         EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << body;  // no child left behind
         EXPECT_EQ(errno, ECHILD) << body;
     }
+}
+
+// The window lives while a reader works: the wait pumps the message loop (a frozen
+// program clock does not stop the reader's real deadline), and a read started from
+// inside the pump (a second click) is refused, not nested.
+TEST(XlsReader, TheWaitPumpsAndRefusesASecondRead) {
+    TTempDir dir;
+    const std::string sheet = dir.Write("any.xls", "x");
+    XlsCellRange range;
+    range.lastRow = 9;
+    range.columns = {1};
+    TFakeClock clock;  // virtual time that never moves
+    std::vector<std::string> nested;
+    clock.onPump = [&] {
+        XlsSheet other;
+        std::string err;
+        if (!ReadXlsSheet(sheet, range, other, &err)) nested.push_back(err);
+    };
+    {
+        TScriptReader reader(dir, "sleep 0.8; printf 'ok\\nT 1 1 3\\nabcend\\n'");
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(sheet, range, s, &err)) << err;
+        EXPECT_EQ(s.At(1, 1).text, "abc");
+        EXPECT_GE(clock.pumps, 4);  // at least every 200 ms
+        ASSERT_EQ(nested.size(), static_cast<size_t>(clock.pumps));
+        EXPECT_EQ(nested.front(), "A sheet is being read: try again when it has been read");
+    }
+    {
+        TScriptReader reader(dir, "exec sleep 30", 1000);
+        XlsSheet s;
+        std::string err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ReadXlsSheet(sheet, range, s, &err));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(err, "The file " + sheet + " is not an Excel sheet that can be read");
+    }
+    // Once a read is over the next one runs.
+    clock.onPump = nullptr;
+    TScriptReader reader(dir, "printf 'ok\\nend\\n'");
+    XlsSheet s;
+    EXPECT_TRUE(ReadXlsSheet(sheet, range, s));
 }

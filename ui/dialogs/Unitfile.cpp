@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "Files.h"
+#include "Hourglass.h"
 #include "MemoryStream.h"
 #include "QtPlatform.h"
 #include "WidgetState.h"
@@ -211,7 +212,10 @@ bool TFrmFile::LoadNamesFromXls(const std::string& path, std::string* error) {
         !path.empty() ? path : !loadedPath_.empty() && !XlsRangeCovers(loadedRange_, wanted) ? loadedPath_ : "";
     if (!source.empty()) {
         ClearSheet();
-        ok = ReadXlsSheet(source, wanted, NamesWorkGrid, error);
+        {
+            THourglass cursor;
+            ok = ReadXlsSheet(source, wanted, NamesWorkGrid, error);
+        }
         if (ok) {
             WorkGridOutside1252 = XlsCellsOutside1252(NamesWorkGrid);
             loadedPath_ = source;

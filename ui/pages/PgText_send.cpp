@@ -9,6 +9,7 @@
 
 #include "ClientSocket.h"
 #include "Files.h"
+#include "Hourglass.h"
 #include "LedMatrix.h"
 #include "LineFields.h"
 #include "PgPrograms.h"
@@ -177,7 +178,12 @@ void TPgText::XlsExecute() {
     range.columns = {LineColumn};
     XlsSheet sheet;
     std::string error;
-    if (!ReadXlsSheet(path, range, sheet, &error)) {
+    bool read = false;
+    {
+        THourglass cursor;
+        read = ReadXlsSheet(path, range, sheet, &error);
+    }
+    if (!read) {
         ShowMessage(error);
         return;
     }

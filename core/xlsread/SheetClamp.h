@@ -1,0 +1,15 @@
+#pragma once
+// The parser sets up every cell a worksheet's DIMENSION record declares before it reads
+// one, and refuses a cell outside it: a sheet declaring 65,536 x 256 cells costs seconds
+// and a quarter of a gigabyte whatever it holds. Only the asked rows are ever read, so the
+// file is handed over with each worksheet cut down to them: the DIMENSION ends after the
+// last asked row (and after the asked columns and those its kept records use), and the
+// records of later rows become records of a type the parser skips.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
+// 0..lastColumn (at least). Every read of the file is bounds-checked; false, and bytes
+// unchanged, when the file is not a BIFF8 workbook this understands.
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn);
