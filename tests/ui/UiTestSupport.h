@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
@@ -102,6 +104,21 @@ public:
 
     QTemporaryDir dir;
 };
+
+// Opens a menu of the menu bar with the mouse and clicks one of its items.
+inline void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) {
+    QMenu* m = nullptr;
+    for (QAction* a : f.menuBar()->actions())
+        if (a->text() == menu) m = a->menu();
+    QVERIFY2(m, qPrintable(menu));
+    QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(m->menuAction()).center());
+    QTRY_VERIFY(m->isVisible());
+    QAction* chosen = nullptr;
+    for (QAction* a : m->actions())
+        if (a->text() == item) chosen = a;
+    QVERIFY2(chosen, qPrintable(item));
+    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(chosen).center());
+}
 
 // A file's bytes ("" when it cannot be read).
 inline std::string ReadAll(const std::string& path) {
