@@ -105,6 +105,16 @@ public:
     QTemporaryDir dir;
 };
 
+// Types text as the keyboard delivers it (QTest::keyClicks takes ASCII only).
+inline void TypeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Opens a menu of the menu bar with the mouse and clicks one of its items.
 inline void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) {
     QMenu* m = nullptr;
