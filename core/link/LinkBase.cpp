@@ -10,6 +10,10 @@ const char* NoAnswerMessage(bool damaged) {
                    : "The display is not answering, please check the connection.";
 }
 
+std::string WithDamageNote(const std::string& text, bool damaged) {
+    return damaged ? text + "\r\n" + NoAnswerMessage(true) : text;
+}
+
 TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const TLineRules& lanRules)
     : traceName_(traceName),
       serial_(Comm),

@@ -32,6 +32,9 @@ enum LinkErrorCode : int {
 // What the operator is told when an action got no usable answer: silence, or
 // replies that came but were damaged (failed their check or were cut).
 const char* NoAnswerMessage(bool damaged);
+// A failure's own text, and on a line of its own the damaged-replies sentence when
+// replies came damaged.
+std::string WithDamageNote(const std::string& text, bool damaged);
 
 // What a link does differently on one kind of line.
 struct TLineRules {
@@ -70,6 +73,13 @@ public:
     // The last operation's reply came but failed its check (or was cut): the line
     // damages replies, where LinkNoReply says nothing came.
     bool ReplyDamaged = false;
+    // A reply came damaged since the flag was last cleared (a device action clears it
+    // when it starts): a failed action tells so, whichever of its replies it was.
+    bool DamageSeen = false;
+    void NoteDamaged(bool damaged) {
+        ReplyDamaged = damaged;
+        DamageSeen = DamageSeen || damaged;
+    }
 
     int BytesWaiting();
     // Whether the line the settings name is open (the serial port, or the socket connected).

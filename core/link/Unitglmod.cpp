@@ -152,6 +152,7 @@ bool TGLMOD::ExtractBlockData(int& length) {
         if (n > 0) return true;
         break;
     }
+    NoteDamaged(ReplyDamaged);
     LastError = BankLinkBadData;
     return false;
 }

@@ -229,7 +229,7 @@ bool TSA::Query(int address, const std::string& command, TTransaction transact, 
     const bool isData = ReplyHas(0, FrameStartByte);
     if (!isData || !ExtractReplyData(bytes, &n) || n < minLength) {
         LastError = LinkWrongReply;
-        ReplyDamaged = isData;
+        NoteDamaged(isData);
         return false;
     }
     data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));

@@ -89,6 +89,7 @@ bool TSA::ProbeLoader() {
         } else if (ReplyHas(0, FrameStartByte) && ExtractReplyData(text, &n) && n > 0 && text[0] != 0) {
             ok = true;
         } else {
+            NoteDamaged(ReplyHas(0, FrameStartByte));
             LastError = LinkWrongReply;
         }
     }

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRect>
@@ -117,6 +119,31 @@ inline std::string ImagePageFile(QRect lit) {
     for (int y = lit.top(); y <= lit.bottom(); ++y)
         for (int x = lit.left(); x <= lit.right(); ++x) rows[size_t(y * 12 + x / 8)] |= char(0x80 >> (x % 8));
     return file + rows;
+}
+
+// Types text as the keyboard delivers it (QTest::keyClicks takes ASCII only).
+inline void TypeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Opens a menu of the menu bar with the mouse and clicks one of its items.
+inline void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) {
+    QMenu* m = nullptr;
+    for (QAction* a : f.menuBar()->actions())
+        if (a->text() == menu) m = a->menu();
+    QVERIFY2(m, qPrintable(menu));
+    QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(m->menuAction()).center());
+    QTRY_VERIFY(m->isVisible());
+    QAction* chosen = nullptr;
+    for (QAction* a : m->actions())
+        if (a->text() == item) chosen = a;
+    QVERIFY2(chosen, qPrintable(item));
+    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(chosen).center());
 }
 
 // A file's bytes ("" when it cannot be read).

@@ -77,21 +77,6 @@ std::vector<std::string> Wire(TControllerSim& sim) {
     return frames;
 }
 
-// Opens a menu of the menu bar with the mouse and clicks one of its items.
-void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) {
-    QMenu* m = nullptr;
-    for (QAction* a : f.menuBar()->actions())
-        if (a->text() == menu) m = a->menu();
-    QVERIFY2(m, qPrintable(menu));
-    QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(m->menuAction()).center());
-    QTRY_VERIFY(m->isVisible());
-    QAction* chosen = nullptr;
-    for (QAction* a : m->actions())
-        if (a->text() == item) chosen = a;
-    QVERIFY2(chosen, qPrintable(item));
-    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(chosen).center());
-}
-
 }  // namespace
 
 class TestConf : public QObject {

@@ -1,7 +1,12 @@
 // The device-action helper against the simulator: one action at a time, chained
 // steps inside the action's Busy, and a tick inside a pumped wait that leaves the
 // action's reply alone.
+#include <QPushButton>
+#include <QTimer>
+
+#include "PgCp540.h"
 #include "UiTestSupport.h"
+#include "sim_banks.h"
 
 class TestDeviceAction : public QObject {
     Q_OBJECT
@@ -95,6 +100,53 @@ private slots:
         QVERIFY(SA->ReadStatus(status));
         QVERIFY(ticks > 0);
         QCOMPARE(link.sim.FrameCount(), size_t(1));
+    }
+    // A failed action whose replies came damaged (every check byte wrong) tells so on a
+    // line after its own text; the next failure, from a silent controller, gets the
+    // plain text: the damage is the action's, not the link's for ever.
+    void damagedRepliesAreToldAfterTheFailure_data() {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("names read") << 0 << "Communication error";
+        QTest::newRow("clock read") << 1 << "Communication error";
+        QTest::newRow("system check") << 2 << "The display is not answering. Check connections.";
+    }
+    void damagedRepliesAreToldAfterTheFailure() {
+        QFETCH(int, operation);
+        QFETCH(QString, failure);
+        TAppFixture app;
+        const QString driver = app.Path("Driver");
+        QVERIFY(!WriteFirmwareFile(driver, "Velkran V1.10.s1x", "Velkran V1.10", 0x3000).empty());
+        QVERIFY(!WriteFirmwareFile(driver, "Morix V1.20.s1x", "Morix V1.20", 0x3000).empty());
+        QVERIFY(!WriteFirmwareFile(driver, "QWT V2.10.s19", "QWT482 V2.10", 0xC200).empty());
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        f->Timer1->stop();
+        TUiSim link{TUiTransport::Pty};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        // Clicks the operation and returns the message it ends with.
+        const auto run = [&]() -> std::string {
+            prompter.messages.clear();
+            prompter.answers = {TAnswer::Yes};  // "Check graphic display?"
+            switch (operation) {
+                case 0:
+                    f->PC->setCurrentWidget(f->TSCP540);
+                    QTest::mouseClick(f->PgCp540->GBLeggiFile, Qt::LeftButton);
+                    break;
+                case 1: ChooseFromMenu(*f, "Diagnostic", "Read date and time"); break;
+                default: ChooseFromMenu(*f, "Upgrade", "Check graphic display"); break;
+            }
+            for (int i = 0; i < 500 && (prompter.messages.empty() || f->Busy); ++i) QTest::qWait(10);
+            return prompter.messages.empty() ? std::string("(no message)") : prompter.messages.back();
+        };
+        link.sim.SetBadCheck(true);
+        QCOMPARE(run(), S(failure) +
+                            "\r\nThe display's replies are damaged, please check the cable or the line's speed.");
+        link.sim.SetBadCheck(false);
+        link.sim.SetSilent(true);
+        QCOMPARE(run(), S(failure));
     }
 };
 

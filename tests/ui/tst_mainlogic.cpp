@@ -1,5 +1,8 @@
 // The main window's rules that need no window, and the exception box.
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +178,33 @@ private slots:
                 box->button(QMessageBox::Yes)->click();
         });
         QCOMPARE(prompter.Message("Delete image?", "Panelwright", TButtons::YesNo), TAnswer::Yes);
+    }
+
+    // The real input box takes only what Windows-1252 holds, typed or pasted: "\u0141\u00F3d\u017A"
+    // typed keeps "\u00F3d" (no 1252 byte for \u0141 or \u017A), a paste holding one is refused
+    // whole, and what the line shows is what the program gets.
+    void inputBoxRefusesWhat1252CannotHold() {
+        TQtPrompter prompter;
+        QString shown, pasted;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* line = box ? box->findChild<QLineEdit*>() : nullptr;
+            if (!line) return;
+            line->selectAll();
+            TypeText(line, QString::fromUtf8("\u0141\u00F3d\u017A"));
+            shown = line->text();
+            QApplication::clipboard()->setText(QString::fromUtf8("\u20AC\u0107"));
+            line->paste();
+            pasted = line->text();
+            QApplication::clipboard()->setText(QString::fromUtf8("\u20AC\u00E8"));
+            line->paste();
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        std::string value = "old";
+        QVERIFY(prompter.InputQuery("Panelwright", "Name", value));
+        QCOMPARE(shown, QString::fromUtf8("\u00F3d"));
+        QCOMPARE(pasted, QString::fromUtf8("\u00F3d"));
+        QCOMPARE(value, std::string("\xF3" "d\x80\xE8"));
     }
 
     void exceptionsStopAtTheEventLoop() {

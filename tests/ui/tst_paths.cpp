@@ -91,16 +91,6 @@ void ClickListed(QListWidget* list, const QString& name) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
 }
 
-// Types text as the keyboard delivers it (QTest::keyClicks takes ASCII only).
-void TypeText(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(w, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 const QString Lodz = QString::fromUtf8("/tmp/Łódź/wall.vis");  // Ł and ź are not in 1252
 const std::string LodzShown = "/tmp/?\xF3" "d?/wall.vis";
 

@@ -90,12 +90,22 @@ TAnswer TQtPrompter::Message(const std::string& text, const std::string& caption
     }
 }
 
+QValidator::State TCp1252Validator::validate(QString& input, int&) const {
+    for (char32_t c : input.toUcs4())
+        if (!CanEncode1252(c)) return Invalid;
+    return Acceptable;
+}
+
 bool TQtPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
-                                               QLineEdit::Normal, Q(value), &ok);
-    if (ok) value = S(text);
-    return ok;
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(Q(caption));
+    box.setLabelText(Q(prompt));
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(Q(value));
+    if (auto* line = box.findChild<QLineEdit*>()) line->setValidator(new TCp1252Validator(line));
+    if (box.exec() != QDialog::Accepted) return false;
+    value = S(box.textValue());
+    return true;
 }
 
 QRect FrameInside(const QRect& free, const QMargins& frame, const QSize& wanted) {

@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <QValidator>
 
 #include <functional>
 #include <initializer_list>
@@ -38,7 +39,15 @@ public:
     void ProcessMessages() override;
 };
 
-// QMessageBox, QInputDialog and QFileDialog.
+// Refuses, at the keyboard and on paste, characters that Windows-1252 cannot hold:
+// what an editor shows is what the program gets.
+class TCp1252Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// QMessageBox, QInputDialog (its line refuses what 1252 cannot hold) and QFileDialog.
 class TQtPrompter final : public TPrompter {
 public:
     TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Unit1.h"
+#include "Unitglmod.h"
 #include "Unitsrv.h"
 
 TDeviceAction::TDeviceAction(TForm1& form, int address, int tries, int timeoutBase, TActionStyle style)
@@ -34,6 +35,9 @@ TDeviceAction::TDeviceAction(TForm1& form, std::function<bool()> connect, std::f
 
 void TDeviceAction::Start(const std::function<bool()>& connect) {
     if (form_.Busy || form_.deviceConnecting_) return;  // one device operation at a time
+    // An earlier action's damaged replies are not this one's.
+    if (SA) SA->DamageSeen = false;
+    if (GLMOD) GLMOD->DamageSeen = false;
     if (style_.hourglass) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursor_ = true;
@@ -86,4 +90,8 @@ TDeviceAction::~TDeviceAction() {
         form_.Busy = false;
     }
     if (cursor_) QApplication::restoreOverrideCursor();
+}
+
+std::string ActionFailureText(const std::string& text) {
+    return WithDamageNote(text, (SA && SA->DamageSeen) || (GLMOD && GLMOD->DamageSeen));
 }

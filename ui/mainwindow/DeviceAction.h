@@ -10,6 +10,7 @@
 // on the link it opened. A step never clears that Busy, and a step that cannot
 // run or fails makes the whole action a failure.
 #include <functional>
+#include <string>
 
 class TForm1;
 
@@ -60,3 +61,7 @@ private:
     bool failed_ = false;
     bool cursor_ = false;
 };
+
+// The message of a failed device action: the failure's own text and, when a reply
+// of the action came damaged (on the device or the bank link), a line saying so.
+std::string ActionFailureText(const std::string& text);

@@ -304,7 +304,7 @@ void TPgCp540::GBInviaFileClick() {
     }
     const std::string name = ChangeFileExt(ExtractFileName(FrmFile->FileToSend), ".prg");
     if (!GLMOD || !GLMOD->SendFile(&stream, name, FileAge(FrmFile->FileToSend))) {
-        ShowMessage("Communication error");
+        ShowMessage(ActionFailureText("Communication error"));
         action.Fail();
         return;
     }
@@ -330,7 +330,7 @@ bool TPgCp540::ReadNamesFileWork() {
     // An empty bank answers with an empty header; a silent or garbled link is an error.
     const bool answered = GLMOD->LastError == LinkSuccess;
     if (!answered) {
-        ShowMessage("Communication error");
+        ShowMessage(ActionFailureText("Communication error"));
         return false;
     }
     const std::string name = names.empty() ? "" : names[0];
@@ -345,7 +345,7 @@ bool TPgCp540::ReadNamesFileWork() {
         SetCaption(GLRead, QString());
         SetCaption(GLInfo1, QString());
         NamesTableRead.Clear();
-        ShowMessage("Communication error");
+        ShowMessage(ActionFailureText("Communication error"));
         return false;
     }
     return true;

@@ -30,7 +30,7 @@ void TPgDiagnostic::AggiornaOraExecute() {
     if (!SA->SetClock()) {
         // The action closes the link at its end (unless the clock is read continuously).
         action.Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         F.repaint();
     }
 }
@@ -43,7 +43,7 @@ void TPgDiagnostic::LeggiOraExecute() {
         ShowMessage(SystemDateTimeText(*t));
     } else {
         action.Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
     }
     F.repaint();
 }
@@ -53,7 +53,7 @@ void TPgDiagnostic::DBLetturaOraClick() {
     if (!action) return;
     if (!SA->ReadClock()) {
         action.Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         return;  // the action closes the link
     }
     // On before the action ends: it leaves the link open for the clock tick.

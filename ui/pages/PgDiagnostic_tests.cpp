@@ -19,7 +19,7 @@ void TPgDiagnostic::SendSinglePattern(int kind) {
     if (!action) return;
     if (!SA->SendTestPattern(kind, 0)) {
         action.Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         F.repaint();
     }
 }
@@ -35,7 +35,7 @@ void TPgDiagnostic::SendChosenLine(int kind, int value) {
     if (!action) return;
     if (!SA->SendTestPattern(kind, value - 1)) {
         action.Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         F.repaint();
     }
 }
@@ -56,7 +56,7 @@ void TPgDiagnostic::StartAutomaticTest(bool rows) {
     const int value = (rows ? CSTestRighe : CSTestColonne)->value() - 1;
     if (!SA->SendTestPattern(kind, value)) {
         action->Fail();
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         return;  // the action closes the link
     }
     // Off without closing: the test holds the link now, and closes it at its stop.
@@ -111,7 +111,7 @@ void TPgDiagnostic::TmGraphicTimer() {
         return;
     }
     if (!sent && (rows ? RowTestRunning : ColumnTestRunning)) {
-        ShowMessage(CommunicationError);
+        ShowMessage(ActionFailureText(CommunicationError));
         GBStop1Click();
     }
 }

@@ -229,7 +229,7 @@ void TPgImage::StandardDrawer1GetToolName() {
 bool TPgImage::SendPreparedBitmap(const TBitmap& prepared) {
     TMemoryStream stream(SlotPayload(prepared));
     if (!SA->SendFile(stream, ImageSlot)) {
-        ShowMessage("Communication error");
+        ShowMessage(ActionFailureText("Communication error"));
         return false;
     }
     // The wall shows this picture now, not a step of a program.

@@ -365,8 +365,8 @@ void TPgMemory::CancProgExecute() {
     ProcessMessages();
     SetUpBankLink();
     if (!EraseBank(row)) {
-        ShowMessage("Error during cancellation\r\nBank " + std::to_string(row) + ": " +
-                    BankLinkErrorText(GLMOD->LastError));
+        ShowMessage(ActionFailureText("Error during cancellation\r\nBank " + std::to_string(row) + ": " +
+                                      BankLinkErrorText(GLMOD->LastError)));
         action.Fail();
         // What the bank holds now, not what it held.
         action.Step([this] { return ReadBankListWork(); });
@@ -400,7 +400,7 @@ void TPgMemory::CancAllProgExecute() {
         }
     }
     if (failed) {
-        ShowMessage("Error during cancellation" + errors);
+        ShowMessage(ActionFailureText("Error during cancellation" + errors));
         action.Fail();
     }
     action.Step([this] { return ReadBankListWork(); });

@@ -240,8 +240,8 @@ void TPgMemory::GBInviaPrgClick() {
         SetCaption(GLInvio, Q(up->file + " ..."));
         GLInvio->repaint();
         if (!GLMOD->SendFile(&up->stream, up->file, up->headers.Date)) {
-            ShowMessage("The program " + up->file + " was not stored in bank " + std::to_string(up->bank) + ": " +
-                        BankLinkErrorText(GLMOD->LastError) + ".");
+            ShowMessage(ActionFailureText("The program " + up->file + " was not stored in bank " +
+                                          std::to_string(up->bank) + ": " + BankLinkErrorText(GLMOD->LastError) + "."));
             action.Fail();
         }
     }

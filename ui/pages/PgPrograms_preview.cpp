@@ -168,7 +168,7 @@ bool TPgPrograms::SendStepToDisplay(const std::string& path) {
         stream.Write(header, sizeof header);
         stream.Write(pixels.data(), pixels.size());
         if (!SA->SendFile(stream, StepSlot)) {
-            ShowMessage("The page was not sent: the display did not answer.");
+            ShowMessage(ActionFailureText("The page was not sent: the display did not answer."));
             action.Fail();
             return false;
         }

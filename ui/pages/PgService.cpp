@@ -223,7 +223,7 @@ bool TPgService::ReadSetupWork() {
     SA->ReplyTimeout = LinkTimeout(3000);
     const int v = SA->ReadSetupParameter();
     if (v == -1) {
-        ShowMessage("Communication error");
+        ShowMessage(ActionFailureText("Communication error"));
         F.repaint();
         return false;
     }

@@ -85,7 +85,7 @@ void TPgSystem::InteractiveUpdate(UpgradeBoard board) {
         ok = SA->UpdateMainBoardFirmware(path, board == UpgradeBoard::Power, F.Progress.get());
     }
     if (!ok) {
-        ShowMessage(SA->LastError == LinkWrongFirmware ? "Select the correct file" : kind.failure);
+        ShowMessage(SA->LastError == LinkWrongFirmware ? "Select the correct file" : ActionFailureText(kind.failure));
         action.Fail();
     }
     F.repaint();
@@ -159,7 +159,7 @@ public:
     bool Ask(const std::string& question) override {
         return MessageBox(question, "Panelwright", TButtons::YesNo) == TAnswer::Yes;
     }
-    void Message(const std::string& text) override { ShowMessage(text); }
+    void Message(const std::string& text) override { ShowMessage(ActionFailureText(text)); }
     std::optional<TSistema> LoadBackup() override {
         if (!SystemIdentityExists(F.DefaultConfigPath)) return std::nullopt;
         return LoadSystemIdentity(F.DefaultConfigPath);

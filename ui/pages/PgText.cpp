@@ -39,17 +39,6 @@
 namespace {
 
 
-// Refuses, at the keyboard and on paste, characters that Windows-1252 cannot hold.
-class TCp1252Validator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        for (char32_t c : input.toUcs4())
-            if (!CanEncode1252(c)) return Invalid;
-        return Acceptable;
-    }
-};
-
 // The line editors: what Windows-1252 holds, and no section sign typed or pasted (the page
 // file reads one as the start of a field code). A text that holds one already (from a file)
 // stays editable: only a sign more than the editor's text had is refused.
