@@ -9,12 +9,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 #include <deque>
@@ -104,6 +107,37 @@ public:
 };
 
 // A file's bytes ("" when it cannot be read).
+// Chooses an action as the operator does: a click on its tool button where one shows, else
+// its item in the menu bar's menus (one submenu deep) opened with the mouse. False when the
+// window shows no control for it.
+inline bool ClickAction(TForm1& f, QAction* a) {
+    for (QObject* o : a->associatedObjects())
+        if (auto* bar = qobject_cast<QToolBar*>(o))
+            if (QWidget* w = bar->widgetForAction(a); w && w->isVisible()) {
+                QTest::mouseClick(w, Qt::LeftButton);
+                return true;
+            }
+    if (!a->isVisible()) return false;
+    for (QAction* top : f.menuBar()->actions()) {
+        QMenu* m = top->menu();
+        if (!m || !top->isVisible()) continue;
+        QMenu* sub = nullptr;
+        for (QAction* i : m->actions())
+            if (i->menu() && i->isVisible() && i->menu()->actions().contains(a)) sub = i->menu();
+        if (!sub && !m->actions().contains(a)) continue;
+        QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(top).center());
+        if (!QTest::qWaitFor([m] { return m->isVisible(); })) return false;
+        if (sub) {
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(sub->menuAction()).center());
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); })) return false;
+            m = sub;
+        }
+        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+        return true;
+    }
+    return false;
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::string s;
     ReadFileBytes(path, s);

@@ -125,7 +125,7 @@ private slots:
         link.sim.SetConfigBlock(block);
         link.sim.SetVersion(0x91, "V1.20");
 
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(f->Across(), 3);
         QCOMPARE(f->Down(), 3);
@@ -145,7 +145,7 @@ private slots:
 
         link.sim.ClearRecords();
         link.sim.SetConfigBlock(std::string(272, ' '));
-        f->InviaConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->InviaConfigurazione));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(link.sim.ConfigBlock(), block);
         QCOMPARE(link.sim.Frames().size(), size_t(1));
@@ -186,7 +186,7 @@ private slots:
             for (int l = 0; l < 4; ++l) c.Address[l][k] = (4 * k + l) % 40 + 1;
         link.sim.SetConfigBlock(BlockOf(c));
         link.sim.SetVersion(0x91, "V1.20");
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QCOMPARE(f->Across(), pageAcross);
         QCOMPARE(f->Down(), pageDown);
         QVERIFY(!f->Online);
@@ -235,7 +235,7 @@ private slots:
         else
             link.sim.SetVersion(0x91, S(version));
         link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(!prompter.messages.empty());
         QCOMPARE(Q(prompter.messages.back()), told);
         // Nothing read: the page stays as it was.
@@ -489,7 +489,7 @@ private slots:
         const std::string block = BlockOf(ThreeByThree());
         link.sim.SetConfigBlock(block);
         link.sim.SetVersion(0x91, "V1.20");
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(f->Online);
 
         const QString path = app.Path("wall.vis");
@@ -676,7 +676,7 @@ private slots:
         f->PgText->SetEditorText(0, 0, 0, "HELLO");
         f->Online = true;
         f->ConfigModified = false;
-        f->Nuovo->trigger();
+        QVERIFY(ClickAction(*f, f->Nuovo));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(f->Across(), 2);
         QCOMPARE(f->Down(), 2);
@@ -742,7 +742,7 @@ private slots:
         f->TextModified = true;
         int ended = 0;
         f->PgConf->EndProgram = [&] { ++ended; };
-        f->Exit->trigger();
+        QVERIFY(ClickAction(*f, f->Exit));
         QCOMPARE(ended, 1);
         QVERIFY(prompter.messages.empty());
         QCOMPARE(app.ReadSettings(), before);
