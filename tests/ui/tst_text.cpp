@@ -425,7 +425,8 @@ private slots:
 
         // The counter buttons are device actions: reset sends the start value.
         link.sim.ClearRecords();
-        f->GBResetCountClick();
+        QVERIFY(T(f).GBResetCount->isVisible());
+        QTest::mouseClick(T(f).GBResetCount, Qt::LeftButton);
         QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:56" "\x0A")});
         QVERIFY(!f->Busy);
     }
@@ -449,6 +450,7 @@ private slots:
         {
             TDeviceAction other(*f, ControllerAddress, 2, 600);
             QVERIFY(other);
+            // Called straight: the held action is no operator's, and the guard under test is in these handlers.
             T(f).EditorTable[0][0][0]->setFocus();
             f->GBSelTestoClick();
             f->InviaLineaExecute();
