@@ -247,7 +247,9 @@ inline std::string ControllerFrame(const std::string& body) {
 class TUiFakeClock : public TFakeClock {
 public:
     explicit TUiFakeClock(TControllerSim* sim = nullptr) {
-        if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(300); };
+        // The simulator answers what it got before virtual time moves on; the bound only
+        // matters when its thread is starved on a busy machine, so it is generous.
+        if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(5000); };
     }
     void ProcessMessages() override {
         QCoreApplication::processEvents();
