@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 #include <deque>
@@ -147,6 +148,37 @@ inline void ChooseFromMenu(TForm1& f, const QString& menu, const QString& item) 
 }
 
 // A file's bytes ("" when it cannot be read).
+// Chooses an action as the operator does: a click on its tool button where one shows, else
+// its item in the menu bar's menus (one submenu deep) opened with the mouse. False when the
+// window shows no control for it.
+inline bool ClickAction(TForm1& f, QAction* a) {
+    for (QObject* o : a->associatedObjects())
+        if (auto* bar = qobject_cast<QToolBar*>(o))
+            if (QWidget* w = bar->widgetForAction(a); w && w->isVisible()) {
+                QTest::mouseClick(w, Qt::LeftButton);
+                return true;
+            }
+    if (!a->isVisible()) return false;
+    for (QAction* top : f.menuBar()->actions()) {
+        QMenu* m = top->menu();
+        if (!m || !top->isVisible()) continue;
+        QMenu* sub = nullptr;
+        for (QAction* i : m->actions())
+            if (i->menu() && i->isVisible() && i->menu()->actions().contains(a)) sub = i->menu();
+        if (!sub && !m->actions().contains(a)) continue;
+        QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(top).center());
+        if (!QTest::qWaitFor([m] { return m->isVisible(); })) return false;
+        if (sub) {
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(sub->menuAction()).center());
+            if (!QTest::qWaitFor([sub] { return sub->isVisible(); })) return false;
+            m = sub;
+        }
+        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+        return true;
+    }
+    return false;
+}
+
 inline std::string ReadAll(const std::string& path) {
     std::string s;
     ReadFileBytes(path, s);
@@ -256,7 +288,9 @@ inline std::string ControllerFrame(const std::string& body) {
 class TUiFakeClock : public TFakeClock {
 public:
     explicit TUiFakeClock(TControllerSim* sim = nullptr) {
-        if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(300); };
+        // The simulator answers what it got before virtual time moves on; the bound only
+        // matters when its thread is starved on a busy machine, so it is generous.
+        if (sim) onSleep = [sim](int64_t) { sim->WaitIdle(5000); };
     }
     void ProcessMessages() override {
         QCoreApplication::processEvents();

@@ -110,7 +110,7 @@ private slots:
         link.sim.SetConfigBlock(block);
         link.sim.SetVersion(0x91, "V1.20");
 
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(f->Across(), 3);
         QCOMPARE(f->Down(), 3);
@@ -130,7 +130,7 @@ private slots:
 
         link.sim.ClearRecords();
         link.sim.SetConfigBlock(std::string(272, ' '));
-        f->InviaConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->InviaConfigurazione));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(link.sim.ConfigBlock(), block);
         QCOMPARE(link.sim.Frames().size(), size_t(1));
@@ -171,7 +171,7 @@ private slots:
             for (int l = 0; l < 4; ++l) c.Address[l][k] = (4 * k + l) % 40 + 1;
         link.sim.SetConfigBlock(BlockOf(c));
         link.sim.SetVersion(0x91, "V1.20");
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QCOMPARE(f->Across(), pageAcross);
         QCOMPARE(f->Down(), pageDown);
         QVERIFY(!f->Online);
@@ -220,7 +220,7 @@ private slots:
         else
             link.sim.SetVersion(0x91, S(version));
         link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(!prompter.messages.empty());
         QCOMPARE(Q(prompter.messages.back()), told);
         // Nothing read: the page stays as it was.
@@ -474,7 +474,7 @@ private slots:
         const std::string block = BlockOf(ThreeByThree());
         link.sim.SetConfigBlock(block);
         link.sim.SetVersion(0x91, "V1.20");
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(f->Online);
 
         const QString path = app.Path("wall.vis");
@@ -661,7 +661,7 @@ private slots:
         f->PgText->SetEditorText(0, 0, 0, "HELLO");
         f->Online = true;
         f->ConfigModified = false;
-        f->Nuovo->trigger();
+        QVERIFY(ClickAction(*f, f->Nuovo));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(f->Across(), 2);
         QCOMPARE(f->Down(), 2);
@@ -727,7 +727,7 @@ private slots:
         f->TextModified = true;
         int ended = 0;
         f->PgConf->EndProgram = [&] { ++ended; };
-        f->Exit->trigger();
+        QVERIFY(ClickAction(*f, f->Exit));
         QCOMPARE(ended, 1);
         QVERIFY(prompter.messages.empty());
         QCOMPARE(app.ReadSettings(), before);

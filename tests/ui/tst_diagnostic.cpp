@@ -90,7 +90,7 @@ private slots:
 
         // The single read shows the controller's time (not the PC's) in the system's format.
         link.sim.SetClockDigits("384721271131");  // 2031-11-27 21:47:38
-        f->LeggiOra->trigger();  // from the "Diagnostic" menu
+        QVERIFY(ClickAction(*f, f->LeggiOra));  // from the "Diagnostic" menu
         const QString expected =
             QLocale::system().toString(QDateTime(QDate(2031, 11, 27), QTime(21, 47, 38)), QLocale::ShortFormat);
         QCOMPARE(prompter.messages, std::vector<std::string>{S(expected)});
@@ -118,7 +118,7 @@ private slots:
             HoldTimers(*f);
         }
         link.sim.SetSilent(true);
-        f->AggiornaOra->trigger();
+        QVERIFY(ClickAction(*f, f->AggiornaOra));
         QCOMPARE(prompter.messages, std::vector<std::string>{"Communication error"});
         QCOMPARE(SA->Comm.Enabled(), continuous);
         QVERIFY(!f->Busy);
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(!f->Busy);
 
         link.sim.SetSilent(true);
-        f->IndirizziDisplay->trigger();
+        QVERIFY(ClickAction(*f, f->IndirizziDisplay));
         QCOMPARE(prompter.messages, std::vector<std::string>{"Communication error"});
     }
 
@@ -379,7 +379,7 @@ private slots:
         QVERIFY(d.GBTestRighe->isHidden());
 
         // Another device action now does nothing.
-        f->IndirizziDisplay->trigger();
+        QVERIFY(ClickAction(*f, f->IndirizziDisplay));
         QCOMPARE(link.sim.FrameCount(), size_t(1));
 
         // Each step at its tick: line, then line, 1, 2, ..., line.

@@ -103,7 +103,7 @@ private slots:
             inTick = false;
         };
 
-        f->ControllaSistema->trigger();
+        QVERIFY(ClickAction(*f, f->ControllaSistema));
 
         QCOMPARE(prompter.messages,
                  (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?"}));
@@ -169,7 +169,7 @@ private slots:
         TUiFakeClock clock(&inst.link.sim);
         TScriptedPrompter prompter;
         prompter.answers = {TAnswer::Yes, TAnswer::Yes};
-        f->LeggiConfigurazione->trigger();
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
         QVERIFY(!prompter.messages.empty());
         QCOMPARE(prompter.messages.front(), std::string("Graphic display has not been updated. Upgrade system?"));
         QVERIFY(f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)));

@@ -425,7 +425,8 @@ private slots:
 
         // The counter buttons are device actions: reset sends the start value.
         link.sim.ClearRecords();
-        f->GBResetCountClick();
+        QVERIFY(T(f).GBResetCount->isVisible());
+        QTest::mouseClick(T(f).GBResetCount, Qt::LeftButton);
         QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:56" "\x0A")});
         QVERIFY(!f->Busy);
     }
@@ -449,6 +450,7 @@ private slots:
         {
             TDeviceAction other(*f, ControllerAddress, 2, 600);
             QVERIFY(other);
+            // Called straight: the held action is no operator's, and the guard under test is in these handlers.
             T(f).EditorTable[0][0][0]->setFocus();
             f->GBSelTestoClick();
             f->InviaLineaExecute();
@@ -488,6 +490,10 @@ private slots:
         s.type = FieldType::CountUp;
         s.format = "hh:mm:ss";
         s.running = true;
+        // The operator clicks into the tenths counter; the main tick shows its panel.
+        QTest::mouseClick(T(f).EditorTable[0][0][0], Qt::LeftButton);
+        f->Timer1Timer();
+        QVERIFY(T(f).GBCountPiu->isVisible() && T(f).GBStopCount->isVisible());
         f->TmUpDsTimer();  // the time base
         for (int i = 0; i < 75; ++i) {
             clock.now += 20;
@@ -495,11 +501,15 @@ private slots:
         }
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:01.5 "));
         QCOMPARE(T(f).EditorText(0, 0, 1), std::string(""));  // whole seconds are the main tick's
-        T(f).CHTuttiCont->setChecked(true);
-        f->GBCountPiuClick();
+        // The link the main tick opened for the running counters carried each tenth.
+        QCOMPARE(Frames(link, 15).size(), size_t(15));
+        link.sim.ClearRecords();
+        QTest::mouseClick(T(f).CHTuttiCont, Qt::LeftButton, {}, QPoint(8, T(f).CHTuttiCont->height() / 2));
+        QVERIFY(T(f).CHTuttiCont->isChecked());
+        QTest::mouseClick(T(f).GBCountPiu, Qt::LeftButton);
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:02.5 "));
         QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:01"));
-        f->GBStopCountClick();
+        QTest::mouseClick(T(f).GBStopCount, Qt::LeftButton);
         QVERIFY(!t.running && !s.running);
         QVERIFY(!f->Busy);
         QVERIFY(prompter.messages.empty());
@@ -514,19 +524,21 @@ private slots:
         TForm1* f = Ready(app, 2, 1);
         QVERIFY(f);
         TScriptedPrompter prompter;
-        T(f).SetEditorText(0, 0, 0, "AB");
-        T(f).EditorTable[0][0][0]->setFocus();
-        f->Giustifica->trigger();
+        auto press = [&](QAction* a) { QTest::mouseClick(T(f).TBTesto->widgetForAction(a), Qt::LeftButton); };
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, "AB");
+        press(f->Giustifica);
         // Four cells of 8: "AB" centred in 32 gives 15 blanks in front.
         QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString(""));
         QCOMPARE(Q(T(f).EditorText(0, 0, 1)), QString(7, ' ') + "A");
         QCOMPARE(Q(T(f).EditorText(1, 0, 0)), QString("B"));
-        f->AllineaDx->trigger();
+        press(f->AllineaDx);
         QCOMPARE(Q(T(f).EditorText(1, 0, 1)), QString(6, ' ') + "AB");
         QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString(""));
 
         f->LineFields.Cells[1][0][0].type = FieldType::Date;
-        f->AllineaSx->trigger();
+        press(f->AllineaSx);
         QCOMPARE(prompter.messages, std::vector<std::string>{"It's not possible to align text. There is an ODT field."});
         QCOMPARE(Q(T(f).EditorText(1, 0, 1)), QString(6, ' ') + "AB");
         f->LineFields.Cells[1][0][0].type = FieldType::Plain;
@@ -537,7 +549,7 @@ private slots:
         SA->LanFlag = 0;
         SA->ComPort = 9;
         T(f).CHAuto->setChecked(true);
-        f->AllineaSx->trigger();
+        press(f->AllineaSx);
         QCOMPARE(prompter.messages, std::vector<std::string>{"Check serial port"});
         QCOMPARE(Q(T(f).EditorText(0, 0, 0)), QString("AB"));
         QVERIFY(!f->Busy);
@@ -547,7 +559,7 @@ private slots:
         TUiSim link{TUiTransport::Tcp};
         TUiFakeClock clock(&link.sim);
         prompter.messages.clear();
-        f->AllineaDx->trigger();
+        press(f->AllineaDx);
         const std::vector<std::string> frames = Frames(link, 4);
         QCOMPARE(frames, (std::vector<std::string>{std::string("\x02" "23" "        " "\x0A"),
                                                     std::string("\x02" "33" "        " "\x0A"),
@@ -564,6 +576,7 @@ private slots:
         QVERIFY(f);
         TScriptedPrompter prompter;
         TModalScript modal;
+        auto press = [&](QAction* a) { QTest::mouseClick(T(f).TBTesto->widgetForAction(a), Qt::LeftButton); };
         auto& L = f->LineFields;
         T(f).SetEditorText(0, 0, 0, "HELLO");
         L.Cells[0][0][0].blink = true;
@@ -608,10 +621,11 @@ private slots:
             QVERIFY(s);
             QVERIFY(s->SaveMode);
             QCOMPARE(s->windowTitle(), QString("Save file"));
-            s->EdtNomeFile->setText("page");
+            QTest::mouseClick(s->EdtNomeFile, Qt::LeftButton);
+            QTest::keyClicks(s->EdtNomeFile, "page");
             QTest::keyClick(s->EdtNomeFile, Qt::Key_Return);
         };
-        f->SalvaTesto->trigger();
+        press(f->SalvaTesto);
         const std::string file = T(f).CurrentTextFile;
         QVERIFY(!file.empty());
         QCOMPARE(QString::fromStdString(ExtractFileName(file)), QString("page.txt"));
@@ -624,7 +638,7 @@ private slots:
         QCOMPARE(first.substr(first.rfind('\n') + 1), std::string("\xA7S130=\xA7H2\xA7TNEWS \xE0 LA UNE"));
 
         // New empties the page; Open reads it back.
-        f->NuovoFile->trigger();
+        press(f->NuovoFile);
         QVERIFY(prompter.messages.empty());  // nothing modified since the save
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string(""));
         QCOMPARE(L.Cells[1][0][1].type, int(FieldType::Plain));
@@ -633,11 +647,11 @@ private slots:
             auto* s = qobject_cast<TFrmSelect*>(d);
             QVERIFY(s && !s->SaveMode);
             QCOMPARE(s->LBFiles->count(), 1);
-            s->LBFiles->setCurrentRow(0);
-            s->LBFilesClick();
-            s->GBApriClick();
+            QListWidgetItem* item = s->LBFiles->item(0);
+            QTest::mouseClick(s->LBFiles->viewport(), Qt::LeftButton, {}, s->LBFiles->visualItemRect(item).center());
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
         };
-        f->ApriTesto->trigger();
+        press(f->ApriTesto);
         QCOMPARE(T(f).CurrentTextFile, file);
         QCOMPARE(T(f).EditorText(0, 0, 0), std::string("HELLO"));
         QCOMPARE(T(f).EditorText(1, 0, 1), std::string("   01:30"));
@@ -646,7 +660,7 @@ private slots:
         QVERIFY(L.Cells[1][0][0].blink);
         QVERIFY(T(f).CHAbilitaScroll->isChecked());
         QVERIFY(T(f).RadioTable[2]->isChecked());
-        f->SalvaTesto->trigger();
+        press(f->SalvaTesto);
         QCOMPARE(ReadAll(file), first);
 
         // A page cut short and a page with a bad counter time: a message, and the open page stays.
@@ -661,10 +675,11 @@ private slots:
             prompter.messages.clear();
             modal.drive = [name](QDialog* d) {
                 auto* s = qobject_cast<TFrmSelect*>(d);
-                s->EdtNomeFile->setText(name);
-                s->GBApriClick();
+                QTest::mouseClick(s->EdtNomeFile, Qt::LeftButton);
+                QTest::keyClicks(s->EdtNomeFile, name);
+                QTest::mouseClick(s->GBApri, Qt::LeftButton);
             };
-            f->ApriTesto->trigger();
+            press(f->ApriTesto);
             QCOMPARE(prompter.messages.size(), size_t(1));
             QVERIFY2(prompter.messages[0].find("cannot be read") != std::string::npos, prompter.messages[0].c_str());
             QVERIFY2(prompter.messages[0].find("line") != std::string::npos, prompter.messages[0].c_str());
@@ -727,28 +742,35 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         TModalScript modal;
-        T(f).SetEditorText(0, 0, 0, "ONE");
-        const std::string path = app.Path("one.txt").toStdString();
-        QVERIFY(T(f).SaveTextPage(path));
-        modal.drive = [&](QDialog* d) {
-            auto* s = qobject_cast<TFrmSelect*>(d);
-            s->Folder = app.dir.path().toStdString();
-            s->FormShow();
-            s->EdtNomeFile->setText("one");
-            s->GBApriClick();
-        };
-        T(f).CHAuto->setChecked(true);
+        auto press = [&](QAction* a) { QTest::mouseClick(T(f).TBTesto->widgetForAction(a), Qt::LeftButton); };
+        // Typed, and saved as "one" in the page folder, offline.
         f->Online = false;
-        f->ApriTesto->trigger();
+        QLineEdit* ed = T(f).EditorTable[0][0][0];
+        QTest::mouseClick(ed, Qt::LeftButton);
+        QTest::keyClicks(ed, "ONE");
+        auto choose = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s);
+            QTest::mouseClick(s->EdtNomeFile, Qt::LeftButton);
+            QTest::keyClicks(s->EdtNomeFile, "one");
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        modal.drive = choose;
+        press(f->SalvaTestoConNome);
+        QVERIFY(!T(f).CurrentTextFile.empty());
+        T(f).CHAuto->setChecked(true);
+        press(f->ApriTesto);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("ONE"));
         prompter.answers = {TAnswer::Yes};
-        f->CancellaTesto->trigger();
+        press(f->CancellaTesto);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string(""));
         link.sim.WaitIdle(300);
         QCOMPARE(link.sim.FrameCount(), size_t(0));
         f->Online = true;
-        f->ApriTesto->trigger();
+        press(f->ApriTesto);
         QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "ONE     " "\x0A")});
         prompter.answers = {TAnswer::Yes};
-        f->CancellaTesto->trigger();
+        press(f->CancellaTesto);
         QCOMPARE(Frames(link, 5).size(), size_t(5));  // "All": four blank lines after the one before
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Clear all lines?", "Clear all lines?"}));
     }

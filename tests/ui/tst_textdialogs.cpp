@@ -195,9 +195,9 @@ private slots:
         f->PC->setCurrentWidget(f->TSTesto);  // the editors are laid out on their page
         f->Timer1Timer();
         f->PgText->EditorTable[0][0][1]->setFocus();
-        f->InserisciRadar->trigger();
+        QVERIFY(ClickAction(*f, f->InserisciRadar));
         f->PgText->EditorTable[0][0][2]->setFocus();
-        f->InserisciRadar->trigger();
+        QVERIFY(ClickAction(*f, f->InserisciRadar));
         QCOMPARE(seen, (std::vector<QString>{"1 2 1 XY", "0 0 0 "}));
         QCOMPARE(f->LineFields.Cells[0][0][2].type, int(FieldType::Radar));
         QCOMPARE(f->LineFields.Cells[0][0][2].radarUnit, 1);
