@@ -221,4 +221,88 @@ TEST_F(StoreProgramNames, NewPageNamesAreFreeInEveryCase) {
     ASSERT_TRUE(fs.NuovoProgramma("Show", dir, false));
     EXPECT_EQ(Get("Show.pr1"), "P1=Show_3.alf/C1/M0/V1/L0");
     EXPECT_EQ(Get("SHOW_1.alf"), "another program's page");
+
+    // No page name at all when the temporary copy of the first would not fit.
+    EXPECT_EQ(fs.NomeFileNuovo(dir + std::string(242, 'p') + ".alf"), dir + std::string(242, 'p') + "_1.alf");
+    EXPECT_EQ(fs.NomeFileNuovo(dir + std::string(246, 'p') + ".alf"), "");
+    EXPECT_EQ(fs.NomeFileNuovo(dir + std::string(123, '\xE9') + ".alf"), "");
+}
+
+// Page names given to a step follow the same rules: told apart, and with room for
+// their temporary copy.
+TEST_F(StoreProgramNames, PageNamesThatLookAlikeOrDoNotFitAreRefused) {
+    const struct {
+        std::string page;
+        bool accepted;
+    } cases[] = {
+        {"Page\x81.alf", false}, {"Pa\x9Dge.bmp", false}, {"Page.alf\xA0", false}, {"\xA0Page.alf", false},
+        {std::string(247, 'p') + ".alf", true},  // Tmp_ + 251 bytes
+        {std::string(248, 'p') + ".alf", false},
+        {std::string(123, '\xE4') + ".alf", true},   // two bytes each on disk: Tmp_ + 250
+        {std::string(124, '\xE4') + ".alf", false},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        SavedShow();
+        const std::string what = std::to_string(c.page.size()) + " " + c.page;
+        if (!c.accepted) {
+            const auto before = Snapshot();
+            EXPECT_FALSE(fs.ModificaPassoDiProg("Show", 1, c.page, -1, -1, -1, -1, -1, -1, dir)) << what;
+            EXPECT_FALSE(fs.IncollaPasso("Show", 1, 0, "P1=" + c.page + "/C1", false, dir)) << what;
+            EXPECT_FALSE(fs.EsisteFile(c.page, dir)) << what;
+            EXPECT_EQ(Snapshot(), before) << what;
+            continue;
+        }
+        ASSERT_TRUE(fs.ModificaPassoDiProg("Show", 1, c.page, -1, -1, -1, -1, -1, -1, dir)) << what;
+        EXPECT_EQ(fs.FileDaPasso("Show", 1, dir), dir + c.page) << what;
+    }
+}
+
+// Files of one program in several spellings, as a folder copied from elsewhere may hold
+// them: the working copy still goes over the saved file, and where it cannot be told
+// which file is meant nothing is touched.
+TEST_F(StoreProgramNames, OneProgramsFilesInSeveralSpellings) {
+    const std::string saved = Crlf({"P1=Show_1.alf/C1/M0/V1/L0"});
+    const std::string working = Crlf({"P1=Show_1.alf/C1/M0/V1/L0", "P1=Show_2.alf/C1/M0/V1/L0"});
+    Put("Show.prg", saved);
+    Put("show.pr1", working);
+    Put("Show_1.alf");
+    Put("Show_2.alf");
+    EXPECT_EQ(fs.NumPassiDiProgramma("SHOW", false, dir), 2);  // the working copy first, whatever its case
+    EXPECT_EQ(Listed(), TStringList{"Show"});
+    ASSERT_TRUE(fs.NuovaPagina("Show", dir));
+    EXPECT_EQ(Get("show.pr1"), working + "\r\nP1=Show_3.alf/C1/M0/V1/L0");
+    ASSERT_TRUE(fs.SalvaProgetto(dir));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show.prg", "Show_1.alf", "Show_2.alf", "Show_3.alf"}));
+    EXPECT_EQ(Get("Show.prg"), working + "\r\nP1=Show_3.alf/C1/M0/V1/L0");
+
+    // Two saved files, neither spelled as asked: which one is meant is not known.
+    Clear();
+    Put("SHOW.prg", saved);
+    Put("show.prg", saved);
+    Put("Show_1.alf");
+    const auto before = Snapshot();
+    EXPECT_TRUE(fs.EsisteProgramma("Show", dir));
+    EXPECT_FALSE(fs.NuovoProgramma("Show", dir, true));
+    EXPECT_EQ(fs.NumPassiDiProgramma("Show", false, dir), 0);
+    EXPECT_FALSE(fs.NuovaPagina("Show", dir));
+    EXPECT_FALSE(fs.ModificaPassoDiProg("Show", 0, "", 2, -1, -1, -1, -1, -1, dir));
+    EXPECT_FALSE(fs.RinominaProgramma("Show", "Other", dir));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(fs.NumPassiDiProgramma("show", false, dir), 1);  // the exact spelling is that file
+    // Deleted, it goes in every spelling.
+    ASSERT_TRUE(fs.EliminaProgramma("Show", dir));
+    ASSERT_TRUE(fs.SalvaProgetto(dir));
+    EXPECT_TRUE(Names().empty());
+
+    // Two working copies: the commit holds both back and says so.
+    Clear();
+    Put("Show.prg", saved);
+    Put("Show.pr1", working);
+    Put("SHOW.pr1", saved);
+    Put("Show_1.alf");
+    const auto both = Snapshot();
+    EXPECT_FALSE(fs.SalvaProgetto(dir));
+    EXPECT_EQ(Snapshot(), both);
+    EXPECT_TRUE(fs.IsProjectDifferent(dir));
 }
