@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <dirent.h>
+
+#include "Codec1252.h"
 #include "Files.h"
 #include "Utils.h"
 
@@ -29,6 +32,18 @@ bool IsBareName(const std::string& name) {
     return true;
 }
 
+bool IsClearName(const std::string& name) {
+    if (!IsBareName(name)) return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
+    if (blank(name.front()) || blank(name.back())) return false;
+    // The undefined bytes are the ones the table carries as C1 control characters.
+    for (const char c : name) {
+        const char32_t code = Cp1252ToUnicode(static_cast<uint8_t>(c));
+        if (code >= 0x80 && code <= 0x9F) return false;
+    }
+    return true;
+}
+
 bool BeginsWithNoCase(const std::string& name, const std::string& prefix) {
     return name.size() >= prefix.size() && CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
 }
@@ -39,6 +54,24 @@ std::string FolderText(const std::string& folder) {
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }
+
+TFolderNames::TFolderNames(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : FsPath(folder).c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string fsName = e->d_name;
+        std::string name;
+        // A name 1252 cannot hold is no name the store could make.
+        if (fsName == "." || fsName == ".." || !PathFromFs(fsName, name)) continue;
+        ++Folded[FoldCase(name)];
+    }
+    ::closedir(dir);
+}
+
+int TFolderNames::Count(const std::string& name) const {
+    const auto it = Folded.find(FoldCase(name));
+    return it == Folded.end() ? 0 : it->second;
+}
 
 size_t TSortedNames::LowerBound(const std::string& name) const {
     return static_cast<size_t>(std::lower_bound(Items.begin(), Items.end(), name,

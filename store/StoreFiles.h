@@ -4,6 +4,7 @@
 // operations that change the folder, replaceable so tests can make one fail.
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "Lists.h"
 
@@ -11,13 +12,30 @@
 // separator, no "..", no control character. Anything else could reach outside.
 bool IsBareName(const std::string& name);
 
-// Whether name begins with prefix, in any ASCII letter case.
+// A name the operator can tell from the others: bare, no blank (nor no-break space)
+// at either end, and no byte 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+bool IsClearName(const std::string& name);
+
+// Whether name begins with prefix, in any letter case (FoldCase).
 bool BeginsWithNoCase(const std::string& name, const std::string& prefix);
 
 // The folder as the store joins names to it: with a trailing "/" ("" stays "").
 std::string FolderText(const std::string& folder);
 
-// Sorted, duplicate-free, compared without regard to ASCII letter case; the
+// The names in one folder, files and folders alike, as a system that ignores letter
+// case sees them: what a new name must differ from. Read once, when made.
+class TFolderNames {
+public:
+    explicit TFolderNames(const std::string& folder);
+    // How many entries have the name in some letter case.
+    int Count(const std::string& name) const;
+    bool Has(const std::string& name) const { return Count(name) > 0; }
+
+private:
+    std::unordered_map<std::string, int> Folded;
+};
+
+// Sorted, duplicate-free, compared without regard to letter case (FoldCase); the
 // first spelling added stays.
 class TSortedNames {
 public:

@@ -1,5 +1,8 @@
 #include "Unitfilesys.h"
 
+#include <climits>
+#include <unordered_map>
+
 #include <sys/stat.h>
 
 #include "Bitmap.h"
@@ -24,6 +27,13 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// What the system stores a name as: UTF-8, so beyond ASCII a letter takes two or three bytes.
+bool FitsOnDisk(const std::string& fileName) { return FsPath(fileName).size() <= NAME_MAX; }
+
+std::string StemOf(const std::string& fileName, const std::string& ext) {
+    return fileName.substr(0, fileName.size() - ext.size());
 }
 
 // Anything at the path, a folder too: a new name must not be taken by either.
@@ -74,23 +84,49 @@ std::string TFileSys::SavedPath(const std::string& name, const std::string& fold
     return FolderText(folder) + name + SavedExt;
 }
 
-bool TFileSys::ReadProgram(const std::string& name, const std::string& folder, TStringList& lines) const {
+bool TFileSys::FindProgram(const std::string& name, const std::string& folder, TProgramFiles& files) const {
+    files = TProgramFiles();
     if (!IsProgramName(name)) return false;
-    const std::string working = WorkingPath(name, folder);
-    if (FileExists(working)) return LoadLines(working, lines);
-    const std::string saved = SavedPath(name, folder);
-    if (FileExists(saved)) return LoadLines(saved, lines);
-    return false;
+    const std::string dir = FolderText(folder);
+    std::string workingStem, savedStem;
+    const struct {
+        std::string ext;
+        std::string* path;
+        std::string* stem;
+    } kinds[] = {{WorkExt, &files.Working, &workingStem}, {SavedExt, &files.Saved, &savedStem}};
+    for (const auto& kind : kinds) {
+        TStringList spellings;
+        for (const std::string& n : ProgramFilesIn(dir, kind.ext))
+            if (SameNameNoCase(StemOf(n, kind.ext), name)) spellings.push_back(StemOf(n, kind.ext));
+        if (spellings.empty()) continue;
+        files.Any = true;
+        // As a file name resolves: the exact spelling, else the only one there is.
+        if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) *kind.stem = name;
+        else if (spellings.size() == 1) *kind.stem = spellings[0];
+        else files.Ambiguous = true;
+        if (!kind.stem->empty()) *kind.path = dir + *kind.stem + kind.ext;
+    }
+    files.Name = savedStem.empty() ? workingStem : savedStem;
+    return files.Any && !files.Ambiguous;
 }
 
-bool TFileSys::OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines) {
-    if (!IsProgramName(name)) return false;
-    const std::string working = WorkingPath(name, folder);
-    if (FileExists(working)) return LoadLines(working, lines);
-    const std::string saved = SavedPath(name, folder);
+bool TFileSys::ReadProgram(const std::string& name, const std::string& folder, TStringList& lines) const {
+    TProgramFiles files;
+    if (!FindProgram(name, folder, files)) return false;
+    return LoadLines(files.Working.empty() ? files.Saved : files.Working, lines);
+}
+
+bool TFileSys::OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines,
+                               TProgramFiles& files) {
+    if (!FindProgram(name, folder, files)) return false;
+    if (!files.Working.empty()) return LoadLines(files.Working, lines);
+    // The copy is spelled as the saved file, and nothing may hold its name in another case.
+    const std::string working = WorkingPath(files.Name, folder);
     std::string bytes;
-    if (!FileExists(saved) || !Ops.Read(saved, bytes)) return false;
-    if (Taken(working) || !Ops.Write(working, bytes)) return false;
+    if (!Ops.Read(files.Saved, bytes)) return false;
+    if (Taken(working) || TFolderNames(FolderText(folder)).Has(files.Name + WorkExt) || !Ops.Write(working, bytes))
+        return false;
+    files.Working = working;
     lines = SplitLines(bytes);
     return true;
 }
@@ -102,8 +138,8 @@ bool TFileSys::LoadLines(const std::string& path, TStringList& lines) const {
     return true;
 }
 
-bool TFileSys::SaveWorkingCopy(const std::string& name, const std::string& folder, const TStringList& lines) {
-    return Ops.Write(WorkingPath(name, folder), LinesText(lines));
+bool TFileSys::SaveWorkingCopy(const TProgramFiles& files, const TStringList& lines) {
+    return Ops.Write(files.Working, LinesText(lines));
 }
 
 bool TFileSys::AppendWithRetries(const std::string& path, const std::string& text) {
@@ -125,11 +161,15 @@ void TFileSys::RestoreProgramValues(TStringList& lines, int S, int O) const {
 bool TFileSys::IsTempCopy(const std::string& fileName) const { return StartsWith(fileName, Prefix); }
 
 bool TFileSys::IsProgramName(const std::string& name) const {
-    return IsBareName(name) && !BeginsWithNoCase(name + "_", Prefix);
+    if (!IsClearName(name) || BeginsWithNoCase(name + "_", Prefix)) return false;
+    // Its longest file: the temporary copy of its last possible page.
+    for (const char* ext : {TextPageExt, ImagePageExt})
+        if (!FitsOnDisk(Prefix + name + "_" + std::to_string(PageNameTries) + ext)) return false;
+    return true;
 }
 
 bool TFileSys::IsPageName(const std::string& file) const {
-    return IsBareName(file) && !BeginsWithNoCase(file, Prefix);
+    return IsClearName(file) && !BeginsWithNoCase(file, Prefix) && FitsOnDisk(Prefix + file);
 }
 
 // ---- Step lines and reading ----
@@ -198,7 +238,9 @@ std::string TFileSys::FileDaPasso(const std::string& name, int n, const std::str
 }
 
 bool TFileSys::EsisteProgramma(const std::string& name, const std::string& folder) const {
-    return IsProgramName(name) && (FileExists(WorkingPath(name, folder)) || FileExists(SavedPath(name, folder)));
+    TProgramFiles files;
+    FindProgram(name, folder, files);
+    return files.Any;
 }
 
 bool TFileSys::EsisteFile(const std::string& file, const std::string& folder) const {
@@ -245,13 +287,18 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string file = path.substr(dir.size());
-    if (!IsBareName(file)) return "";
+    if (!IsClearName(file)) return "";
     const std::string ext = ExtractFileExt(file);
     const std::string stem = file.substr(0, file.size() - ext.size());
     if (BeginsWithNoCase(stem + "_", Prefix)) return "";
+    // Free in every letter case: on the projects' own system those are one file.
+    const TFolderNames names(dir);
     for (int k = 1; k <= PageNameTries; ++k) {
         const std::string candidate = stem + "_" + std::to_string(k) + ext;
-        if (!Taken(dir + candidate) && !Taken(dir + Prefix + candidate)) return dir + candidate;
+        if (!IsPageName(candidate)) return "";  // the later ones are longer still
+        if (!names.Has(candidate) && !names.Has(Prefix + candidate) && !Taken(dir + candidate) &&
+            !Taken(dir + Prefix + candidate))
+            return dir + candidate;
     }
     return "";
 }
@@ -261,7 +308,8 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
 bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder, bool empty) {
     if (!IsProgramName(name) || EsisteProgramma(name, folder)) return false;
     const std::string working = WorkingPath(name, folder);
-    if (Taken(working)) return false;
+    const TFolderNames names(FolderText(folder));
+    if (Taken(working) || names.Has(name + WorkExt) || names.Has(name + SavedExt)) return false;
     if (empty) {
         if (!AppendWithRetries(working, "")) return false;
     } else {
@@ -281,14 +329,15 @@ bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder
 }
 
 bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
-    if (!IsProgramName(name)) return false;
-    const std::string page = NewPageName(name, TextPageExt, folder);
+    TProgramFiles files;
+    if (!FindProgram(name, folder, files)) return false;
+    const std::string page = NewPageName(files.Name, TextPageExt, folder);
     if (page.empty()) return false;
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return false;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return false;
     const std::string pagePath = FolderText(folder) + page;
     if (!AppendWithRetries(pagePath, "")) return false;
-    if (!AppendWithRetries(WorkingPath(name, folder), "\r\n" + MakeStepLine(page, NewTextStepFields))) {
+    if (!AppendWithRetries(files.Working, "\r\n" + MakeStepLine(page, NewTextStepFields))) {
         Ops.Delete(pagePath);
         return false;
     }
@@ -297,12 +346,13 @@ bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
 
 bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap* bitmap, const std::string& text,
                            const std::string& folder) {
-    if (!IsProgramName(name)) return false;
-    const std::string page = NewPageName(name, bitmap ? ImagePageExt : TextPageExt, folder);
+    TProgramFiles files;
+    if (!FindProgram(name, folder, files)) return false;
+    const std::string page = NewPageName(files.Name, bitmap ? ImagePageExt : TextPageExt, folder);
     if (page.empty()) return false;
     std::string line = MakeStepLine(page, InsertedStepFields);
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return false;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return false;
     RemoveBlankLines(lines);
     if (position == 0) line += "/" + ProgramValuesText(lines);
     // The position counts steps; one past the last (or -1) appends.
@@ -318,7 +368,7 @@ bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap*
     } else if (!AppendWithRetries(pagePath, text)) {
         return false;
     }
-    if (!SaveWorkingCopy(name, folder, lines)) {
+    if (!SaveWorkingCopy(files, lines)) {
         Ops.Delete(pagePath);
         return false;
     }
@@ -329,13 +379,14 @@ bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::st
                                    int L, int S, int O, const std::string& folder) {
     const std::string newFile = Trim(file);
     if (!IsProgramName(name) || (!newFile.empty() && !IsPageName(newFile))) return false;
+    TProgramFiles files;
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return false;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return false;
     if (lines.empty()) lines.push_back(std::string(StepKey) + "=");
     const int at = StepLineIndex(lines, n);
     if (at >= 0) lines[static_cast<size_t>(at)] = RewriteStepFields(lines[static_cast<size_t>(at)], newFile, C, M, V, L);
     RestoreProgramValues(lines, S, O);
-    return SaveWorkingCopy(name, folder, lines);
+    return SaveWorkingCopy(files, lines);
 }
 
 int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, const std::string& folder) {
@@ -343,7 +394,8 @@ int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, cons
     if (!ReadProgram(name, folder, lines)) return -1;
     // A step that is not there, or no step to delete, changes nothing.
     if (count <= 0 || StepLineIndex(lines, n) < 0) return NumPassiDiStringList(lines, folder);
-    if (!OpenWorkingCopy(name, folder, lines)) return -1;
+    TProgramFiles files;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return -1;
     const int start = StepLineIndex(lines, n);
     if (start < 0) return NumPassiDiStringList(lines, folder);
     const TParPasso first = ParseStepLine(lines[static_cast<size_t>(StepLineIndex(lines, 0))]);
@@ -358,13 +410,14 @@ int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, cons
         }
     }
     if (n == 0) RestoreProgramValues(lines, first.S, first.O);
-    if (!SaveWorkingCopy(name, folder, lines)) return -1;
+    if (!SaveWorkingCopy(files, lines)) return -1;
     return NumPassiDiStringList(lines, folder);
 }
 
 bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode, const std::string& folder) {
+    TProgramFiles files;
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return false;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return false;
     const int ia = StepLineIndex(lines, a);
     const int ib = StepLineIndex(lines, b);
     TParPasso first;
@@ -396,13 +449,14 @@ bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode
     }
     RemoveBlankLines(lines);
     if (applied && touchesFirst) RestoreProgramValues(lines, first.S, first.O);
-    if (!SaveWorkingCopy(name, folder, lines)) return false;
+    if (!SaveWorkingCopy(files, lines)) return false;
     return lines != before;
 }
 
 std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::string& folder) {
+    TProgramFiles files;
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return "";
+    if (!OpenWorkingCopy(name, folder, lines, files)) return "";
     const int at = StepLineIndex(lines, n);
     return at < 0 ? "" : lines[static_cast<size_t>(at)];
 }
@@ -412,8 +466,9 @@ bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std:
     // The pasted text must be one step line naming a page of the folder.
     if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !IsPageName(StepFile(line)))
         return false;
+    TProgramFiles files;
     TStringList lines;
-    if (!OpenWorkingCopy(name, folder, lines)) return false;
+    if (!OpenWorkingCopy(name, folder, lines, files)) return false;
     const int at = StepLineIndex(lines, n);
     TParPasso first;
     if (n == 0 && at >= 0) first = ParseStepLine(lines[static_cast<size_t>(at)]);
@@ -430,20 +485,25 @@ bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std:
     }
     RemoveBlankLines(lines);
     if (applied && n == 0) RestoreProgramValues(lines, first.S, first.O);
-    if (!SaveWorkingCopy(name, folder, lines)) return false;
+    if (!SaveWorkingCopy(files, lines)) return false;
     return lines != before;
 }
 
 bool TFileSys::RinominaProgramma(const std::string& oldName, const std::string& newName, const std::string& folder) {
-    if (!IsProgramName(oldName) || !IsProgramName(newName)) return false;
-    const std::string oldWorking = WorkingPath(oldName, folder), oldSaved = SavedPath(oldName, folder);
+    TProgramFiles from;
+    if (!IsProgramName(newName) || !FindProgram(oldName, folder, from)) return false;
+    // The same name in another case renames the program to that spelling.
+    const bool sameProgram = SameNameNoCase(from.Name, newName);
+    if (sameProgram ? from.Name == newName : EsisteProgramma(newName, folder)) return false;
     const std::string newWorking = WorkingPath(newName, folder), newSaved = SavedPath(newName, folder);
-    if (Taken(newWorking) || Taken(newSaved)) return false;
-    const bool hasWorking = FileExists(oldWorking), hasSaved = FileExists(oldSaved);
-    if (!hasWorking && !hasSaved) return false;
-    if (hasWorking && !Ops.Rename(oldWorking, newWorking)) return false;
-    if (hasSaved && !Ops.Rename(oldSaved, newSaved)) {
-        if (hasWorking) Ops.Rename(newWorking, oldWorking);
+    // Nothing may hold a new name in any case but the program's own file of that kind.
+    const TFolderNames names(FolderText(folder));
+    for (const auto& [target, own] : {std::pair{newWorking, from.Working}, std::pair{newSaved, from.Saved}})
+        if (names.Count(ExtractFileName(target)) > (sameProgram && !own.empty() ? 1 : 0)) return false;
+    const bool hasWorking = !from.Working.empty(), hasSaved = !from.Saved.empty();
+    if (hasWorking && !Ops.Rename(from.Working, newWorking)) return false;
+    if (hasSaved && !Ops.Rename(from.Saved, newSaved)) {
+        if (hasWorking) Ops.Rename(newWorking, from.Working);
         return false;
     }
     Deleted.Remove(newName);
@@ -478,12 +538,13 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
     const std::string dir = FolderText(folder);
     bool ok = true;
 
-    // Programs marked deleted; one whose files could not all go stays marked.
+    // Programs marked deleted, in every spelling; one whose files could not all go stays marked.
     TSortedNames stillMarked;
     for (const std::string& name : Deleted.Names()) {
         bool gone = true;
-        for (const std::string& path : {SavedPath(name, folder), WorkingPath(name, folder)})
-            if (FileExists(path) && !Ops.Delete(path)) gone = false;
+        for (const std::string& ext : {std::string(SavedExt), WorkExt})
+            for (const std::string& n : ProgramFilesIn(dir, ext))
+                if (SameNameNoCase(StemOf(n, ext), name) && !Ops.Delete(dir + n)) gone = false;
         if (!gone) {
             stillMarked.Add(name);
             ok = false;
@@ -501,9 +562,19 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
             ok = false;
         }
     }
-    for (const std::string& working : ProgramFilesIn(dir, WorkExt)) {
-        const std::string name = working.substr(0, working.size() - WorkExt.size());
+    // Each working copy goes over its program's saved file, whatever that one's case;
+    // a program with working copies in several spellings waits (which one is it?).
+    const TStringList workingCopies = ProgramFilesIn(dir, WorkExt);
+    std::unordered_map<std::string, int> spellings;
+    for (const std::string& working : workingCopies) ++spellings[FoldCase(StemOf(working, WorkExt))];
+    for (const std::string& working : workingCopies) {
+        const std::string name = StemOf(working, WorkExt);
         if (Deleted.Contains(name)) continue;
+        TProgramFiles files;
+        if (spellings[FoldCase(name)] > 1 || !FindProgram(name, folder, files)) {
+            ok = false;
+            continue;
+        }
         if (!failedPages.Empty()) {
             TStringList lines;
             bool blocked = !LoadLines(dir + working, lines);
@@ -513,7 +584,7 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
                 continue;
             }
         }
-        if (!Ops.Rename(dir + working, SavedPath(name, folder))) ok = false;
+        if (!Ops.Rename(dir + working, files.Saved.empty() ? SavedPath(name, folder) : files.Saved)) ok = false;
     }
 
     // Nothing is left to discard after a complete commit; what failed waits for the next one.
@@ -522,12 +593,14 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
 }
 
 bool TFileSys::SalvaProgramma(const std::string& name, const std::string& folder) {
+    TProgramFiles files;
     TStringList lines;
-    if (!ReadProgram(name, folder, lines)) return false;
+    if (!FindProgram(name, folder, files) || !LoadLines(files.Working.empty() ? files.Saved : files.Working, lines))
+        return false;
     // Its pages' temporary copies go with it, so a later discard cannot take pages it names.
     if (!CommitPagesOf(lines, folder)) return false;
-    const std::string working = WorkingPath(name, folder);
-    return !FileExists(working) || Ops.Rename(working, SavedPath(name, folder));
+    if (files.Working.empty()) return true;
+    return Ops.Rename(files.Working, files.Saved.empty() ? SavedPath(files.Name, folder) : files.Saved);
 }
 
 void TFileSys::EliminaFileTmp(const std::string& folder) {

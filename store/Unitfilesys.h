@@ -7,7 +7,14 @@
 // and page names are bare names (IsBareName): anything else is refused, so no
 // operation reaches outside the folder. A page name that begins with the temporary
 // prefix, and a program name whose pages (name + "_" + k) would, in any letter case,
-// are refused too: those files would read as other files' temporary copies.
+// are refused too: those files would read as other files' temporary copies. So are
+// names the operator could not tell from others (IsClearName) and names whose files
+// the folder cannot hold: a page and its temporary copy, and for a program every page
+// it may get, in at most 255 bytes as the system stores the name.
+//
+// Letter case is the projects' own system's: one program a name whatever its case.
+// A new name equal to a program's in another case is taken; every operation given a
+// program's name in another case works on that program's files, as they are spelled.
 // Failures show in the results only.
 #include <string>
 
@@ -95,15 +102,29 @@ public:
 private:
     enum class TScan { NotFound, Found, Unreadable };
 
+    // A program's files as the folder spells them.
+    struct TProgramFiles {
+        std::string Name;     // its spelling: the saved file's, else the working copy's
+        std::string Working;  // full paths, "" for none
+        std::string Saved;
+        bool Any = false;        // some file of it is there, in some spelling
+        bool Ambiguous = false;  // one of its files in several spellings, none the name given
+    };
+
     std::string WorkingPath(const std::string& name, const std::string& folder) const;
     std::string SavedPath(const std::string& name, const std::string& folder) const;
+    // The program whatever the letter case of the name given; false when the name is
+    // refused, the program has no file, or its files cannot be told apart.
+    bool FindProgram(const std::string& name, const std::string& folder, TProgramFiles& files) const;
     // The program's lines, working copy first; false when it has neither file or cannot be read.
     bool ReadProgram(const std::string& name, const std::string& folder, TStringList& lines) const;
-    // Makes the working copy from the saved file when it has none, then reads it.
-    bool OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines);
+    // Makes the working copy from the saved file when it has none, then reads it;
+    // files.Working is the copy afterwards.
+    bool OpenWorkingCopy(const std::string& name, const std::string& folder, TStringList& lines,
+                         TProgramFiles& files);
     // A program file's lines (split at CR LF, LF or CR); false when it cannot be read.
     bool LoadLines(const std::string& path, TStringList& lines) const;
-    bool SaveWorkingCopy(const std::string& name, const std::string& folder, const TStringList& lines);
+    bool SaveWorkingCopy(const TProgramFiles& files, const TStringList& lines);
     bool AppendWithRetries(const std::string& path, const std::string& text);
     // A free page file name for the program (page and temporary copy), "" when all are taken.
     std::string NewPageName(const std::string& name, const std::string& ext, const std::string& folder) const;

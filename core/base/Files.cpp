@@ -81,6 +81,18 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The hidden temporary file beside a target named base (the system's name): the name
+// cut, at a character boundary, so the whole fits in what one name may hold.
+std::string TempNameBeside(const std::string& base, const std::string& tail) {
+    const size_t room = NAME_MAX - 1 - tail.size();
+    size_t keep = base.size();
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return "." + base.substr(0, keep) + tail;
+}
+
 // Position of the extension's dot in the last path element, npos when none.
 size_t ExtDot(const std::string& path) {
     for (size_t i = path.size(); i-- > 0;) {
@@ -329,7 +341,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000);
+        temp = dir + TempNameBeside(base, ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }

@@ -34,7 +34,8 @@ std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withP
 
 // The path of the file name in folder (which ends with a separator), found the way
 // the system that wrote the name would: the exact name when that file exists, else
-// the one file whose name differs only in letter case. "" when there is none, and
+// the one file whose name differs only in letter case (FoldCase: the accented 1252
+// letters as well as ASCII). "" when there is none, and
 // when several differ only in case (error, when given, then names them).
 std::string ResolveFileName(const std::string& folder, const std::string& name, std::string* error = nullptr);
 
@@ -55,7 +56,8 @@ std::string ExtractFileExt(const std::string& path);   // with the dot, "" when 
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // Whole-file text I/O as bytes; read returns false when the file cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& out);
-// Writes through a temporary file beside the target and a rename.
+// Writes through a temporary file beside the target and a rename (any name the
+// system takes will do: the temporary one is cut to fit).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 // Splits a file's text into lines at CR LF, LF or CR.
 std::vector<std::string> SplitLines(const std::string& text);

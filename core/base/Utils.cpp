@@ -15,7 +15,7 @@ unsigned char U(char c) { return static_cast<unsigned char>(c); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Case-insensitive (ASCII) search; npos when absent.
+// Search without regard to letter case (FoldCase); npos when absent.
 size_t FindNoCase(const std::string& text, const std::string& key) {
     if (key.size() > text.size()) return std::string::npos;
     for (size_t i = 0; i + key.size() <= text.size(); ++i) {
@@ -327,7 +327,13 @@ std::string UpperCase(const std::string& text) {
     return out;
 }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    const unsigned char u = U(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) return static_cast<char>(u + 0x20);
+    if (u == 0x8A || u == 0x8C || u == 0x8E) return static_cast<char>(u + 0x10);  // S, OE, Z with their marks
+    if (u == 0x9F) return static_cast<char>(0xFF);                                // Y with diaeresis
+    return c;
+}
 
 std::string FoldCase(const std::string& text) {
     std::string out = text;

@@ -64,7 +64,8 @@ std::string Trim(const std::string& text);
 // Blanks and control characters off the end only.
 std::string TrimRight(const std::string& text);
 std::string UpperCase(const std::string& text);
-// ASCII letters to lower case: the one rule by which names, masks and keys compare
-// without regard to letter case.
+// Windows-1252 letters to lower case (ASCII, the accented Latin letters and the
+// four beyond them; the sharp s and micro sign have no other case): the one rule by
+// which names, masks and keys compare without regard to letter case.
 char FoldCase(char c);
 std::string FoldCase(const std::string& text);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +117,58 @@ TEST_F(FilesTest, MasksMatchAsOnWindows) {
         {"ab", "abc", false}, {"abc", "ab", false},
     };
     for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
+}
+
+// Letters compare as the system that wrote the names does: the 1252 letters beyond
+// ASCII in either case too (with the ASCII ones, every pair below), nothing else.
+TEST_F(FilesTest, MasksFoldThe1252LettersAndNothingElse) {
+    std::vector<std::pair<int, int>> pairs = {{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
+    for (int c = 'A'; c <= 'Z'; ++c) pairs.push_back({c, c + 0x20});
+    for (int c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7) pairs.push_back({c, c + 0x20});  // 0xD7 and 0xF7 are the signs x and /
+    const auto paired = [&pairs](int a, int b) {
+        for (const auto& [upper, lower] : pairs)
+            if ((a == upper && b == lower) || (a == lower && b == upper)) return true;
+        return false;
+    };
+    for (int n = 1; n < 256; ++n)
+        for (int m = 1; m < 256; ++m) {
+            if (m == '*' || m == '?') continue;
+            const bool want = n == m || paired(n, m);
+            const std::string name(1, static_cast<char>(n)), mask(1, static_cast<char>(m));
+            ASSERT_EQ(MatchesMask("x" + name + ".txt", "X" + mask + ".TXT"), want) << std::hex << n << " / " << m;
+        }
+}
+
+// A name finds its file the way the system that wrote it would: exact first, else the
+// one name that differs only in letter case, accented letters included.
+TEST_F(FilesTest, ResolvingANameFindsItWhateverTheLetterCase) {
+    const struct {
+        const char* onDisk;
+        const char* asked;
+        bool found;
+    } cases[] = {
+        {"caf\xE9.txt", "CAF\xC9.txt", true},
+        {"CAF\xC9.TXT", "caf\xE9.txt", true},
+        {"\x9Akoda \x9C\x9E\xFF.xls", "\x8AKODA \x8C\x8E\x9F.XLS", true},
+        {"\xE0\xF0\xFE.s19", "\xC0\xD0\xDE.S19", true},
+        {"a\x81.txt", "A\x81.txt", true},
+        {"\xF7.txt", "\xD7.txt", false},  // signs, not letters
+        {"stra\xDF" "e.txt", "STRASSE.TXT", false},
+        {"caf\xE9.txt", "cafe.txt", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFileAtomic(dir + c.onDisk, "x"));
+        EXPECT_EQ(ResolveFileName(dir, c.asked), c.found ? dir + c.onDisk : "") << c.onDisk << " / " << c.asked;
+        ASSERT_TRUE(DeleteFileAt(dir + c.onDisk));
+    }
+    // Two names that differ only in case: neither is taken, and the error names both.
+    Touch("caf\xE9.txt");
+    Touch("CAF\xC9.txt");
+    std::string why;
+    EXPECT_EQ(ResolveFileName(dir, "Caf\xE9.txt", &why), "");
+    EXPECT_EQ(why, "Several files match Caf\xE9.txt (CAF\xC9.txt, caf\xE9.txt) in " + dir);
+    EXPECT_EQ(ResolveFileName(dir, "caf\xE9.txt"), dir + "caf\xE9.txt");  // the exact one first
 }
 
 TEST_F(FilesTest, ListingTakesRegularFilesInNameOrder) {
@@ -236,6 +290,32 @@ TEST_F(FilesTest, AtomicWriteKeepsBytesModeAndLinks) {
     EXPECT_FALSE(ReadFileBytes(dir + "none", back));
     EXPECT_FALSE(ReadFileBytes(dir, back));
     EXPECT_EQ(back, "kept");
+}
+
+// The temporary file beside the target must not make a name the system takes too long.
+TEST_F(FilesTest, AtomicWriteTakesNamesAsLongAsTheSystemDoes) {
+    const struct {
+        std::string name;  // 1252
+        bool fits;         // 255 bytes at most on disk
+    } cases[] = {
+        {std::string(255, 'a'), true},
+        {std::string(127, '\xE9') + "a", true},   // 254 + 1 bytes as UTF-8
+        {std::string(85, '\x80'), true},          // the euro sign is 3 bytes
+        {std::string(200, 'b') + std::string(27, '\xE4') + "x", true},
+        {std::string(256, 'a'), false},
+        {std::string(128, '\xE9'), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WriteFileAtomic(dir + c.name, "bytes"), c.fits) << c.name.size();
+        std::string back;
+        EXPECT_EQ(ReadFileBytes(dir + c.name, back), c.fits);
+        EXPECT_EQ(ListFilesByMask(dir + "*", false), c.fits ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+        if (!c.fits) continue;
+        EXPECT_EQ(back, "bytes");
+        EXPECT_TRUE(WriteFileAtomic(dir + c.name, "again"));  // over an existing file too
+        EXPECT_EQ(ListFilesByMask(dir + "*", false), std::vector<std::string>{c.name});  // no temporary left
+        ASSERT_TRUE(DeleteFileAt(dir + c.name));
+    }
 }
 
 TEST_F(FilesTest, FolderAndFileChecks) {
