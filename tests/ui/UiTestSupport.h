@@ -436,7 +436,7 @@ inline bool ClickActionButton(TForm1& f, QAction* a) {
 }
 
 // Clicks a grid's cell (a list's row), scrolled into view first as the operator would.
-inline bool ClickCell(QTableWidget* grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+inline bool ClickGridCell(QTableWidget* grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
     QTableWidgetItem* item = grid->item(row, col);
     if (!item) return false;
     grid->scrollToItem(item);

@@ -181,13 +181,13 @@ private slots:
         EditorClick(page.Image, 5, 5);
 
         prompter.answers = {TAnswer::Cancel};
-        QVERIFY(ClickCell(page.SGImmagini, 1, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), (QStringList{"0,0", "5,5"}));
         QVERIFY(page.Image->Changed());
 
         prompter.answers = {TAnswer::No};
-        QVERIFY(ClickCell(page.SGImmagini, 1, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(page.ImageRow, 1);
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"1,1"});
         QCOMPARE(BlackDotsByImageMagick(folder + "A.bmp"), QStringList{"0,0"});
@@ -195,7 +195,7 @@ private slots:
         // Yes saves the row that is left, then loads the new one.
         EditorClick(page.Image, 7, 7);
         prompter.answers = {TAnswer::Yes};
-        QVERIFY(ClickCell(page.SGImmagini, 0, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 0, 0));
         QCOMPARE(BlackDotsByImageMagick(folder + "B.bmp"), (QStringList{"1,1", "7,7"}));
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"0,0"});
         QVERIFY(!page.Image->Changed());
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(QFile::remove(folder + "A.bmp"));
         QVERIFY(QDir().mkdir(folder + "A.bmp"));
         prompter.answers = {TAnswer::Yes};
-        QVERIFY(ClickCell(page.SGImmagini, 1, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(prompter.messages.back().rfind("Cannot write", 0), size_t(0));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
@@ -223,7 +223,7 @@ private slots:
         TPgImage& page = *f->PgImage;
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        QVERIFY(ClickCell(page.SGImmagini, 2, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 2, 0));
 
         // Elsewhere Delete does nothing here: a click into the picture with the selection tool.
         QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolSelection]));
@@ -232,7 +232,7 @@ private slots:
         QTest::keyClick(page.Image, Qt::Key_Delete);
         QVERIFY(prompter.messages.empty());
 
-        QVERIFY(ClickCell(page.SGImmagini, 2, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 2, 0));
         QCOMPARE(page.SGImmagini->currentRow(), 2);
         prompter.answers = {TAnswer::No};
         QTest::keyClick(page.SGImmagini, Qt::Key_Delete);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(page.SGImmagini->rowCount(), 2);
         QCOMPARE(page.SGImmagini->currentRow(), 1);  // the row before
         prompter.answers = {TAnswer::Yes};
-        QVERIFY(ClickCell(page.SGImmagini, 0, 0));
+        QVERIFY(ClickGridCell(page.SGImmagini, 0, 0));
         QVERIFY(ClickActionButton(*f, f->EliminaImmagine));
         QVERIFY(!QFile::exists(folder + "A.bmp"));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
@@ -417,10 +417,12 @@ private slots:
         QCOMPARE(f->InviaFileBmp->toolTip(), QString("Load a graphic monochrome file"));
         QCOMPARE(f->ImportaImmagine->toolTip(), QString("Select and import an image"));
         QVERIFY(f->PgImage->PMLoad->actions().contains(f->LoadReverse));
-        // OFFLINE the two sending actions are off.
+        // OFFLINE the two sending actions are off, and so their buttons.
         f->Timer1Timer();
         QVERIFY(!f->InviaImmagine->isEnabled());
         QVERIFY(!f->InviaFileBmp->isEnabled());
+        QVERIFY(!ClickControl(f->PgImage->GBInviaImmagine));
+        QVERIFY(!ClickControl(f->PgImage->GBInviaBmp));
         QVERIFY(f->SalvaImmagine->isEnabled());
     }
 
