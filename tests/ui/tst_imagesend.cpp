@@ -56,7 +56,10 @@ public:
         files = std::make_unique<TFileSlotSim>(link->sim);
         clock = std::make_unique<TUiFakeClock>(&link->sim);
         onImagePage = ClickTab(*f, f->TSImmagine);
-        f->Online = true;  // as after a configuration read
+        // ONLINE as after a configuration read, set here: over LAN the read would leave the
+        // window's socket connected, and these tests show that a file is chosen before the
+        // link is opened at all.
+        f->Online = true;
         f->Timer1Timer();
     }
     // The page's "Send" and "Load" buttons, clicked; false when the operator could not click them.
