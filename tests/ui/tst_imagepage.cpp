@@ -157,8 +157,7 @@ private slots:
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).isEmpty());
         QVERIFY(!page.Image->Changed());
 
-        // Cancelling the name reloads the current row.
-        // (this time from the editor's popup menu)
+        // Cancelling the name reloads the current row (this time "New image" of the picture's popup menu).
         EditorClick(page.Image, 1, 1);
         prompter.answers = {TAnswer::No};
         QVERIFY(RightClick(page.Image->viewport(), page.Image->DotCentre(1, 1)));
