@@ -381,3 +381,122 @@ inline int PictureOf(QTableWidget* grid, int row, int col) {
     const QTableWidgetItem* item = grid->item(row, col);
     return item ? item->data(ImageRole).toInt() : -1;
 }
+
+// ---- The operator's hand: only what the window shows, and enabled ----
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QSlider>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+// The point of a control the operator aims at: a check box's box and caption (a click beside
+// them does nothing), else the middle.
+inline QPoint AimAt(QWidget* w) {
+    if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(check);
+        opt.text = check->text();
+        return check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &opt, check).center();
+    }
+    return w->rect().center();
+}
+
+// Whether the operator can point at w there: it shows (its page in front), is enabled, and the
+// point is not cut away by a scroll area's edge.
+inline bool Reachable(QWidget* w, QPoint at) {
+    return w && w->isVisible() && w->isEnabled() && w->visibleRegion().contains(at);
+}
+
+// A click where the operator can click; false (and no click) when the control does not show or is off.
+inline bool ClickControl(QWidget* w, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton) {
+    if (!w) return false;
+    const QPoint p = at.isNull() ? AimAt(w) : at;
+    if (!Reachable(w, p)) return false;
+    QTest::mouseClick(w, button, {}, p);
+    return true;
+}
+
+// Brings a page forward with a click on its tab; false when its tab does not show.
+inline bool ClickTab(TForm1& f, QWidget* page) {
+    const int i = f.PC->indexOf(page);
+    if (i < 0 || !f.PC->isTabVisible(i) || !f.PC->isTabEnabled(i)) return false;
+    QTabBar* bar = f.PC->tabBar();
+    return ClickControl(bar, bar->tabRect(i).center()) && f.PC->currentWidget() == page;
+}
+
+// Chooses an action through the button of its page (a tool button standing for it), else as
+// ClickAction does.
+inline bool ClickActionButton(TForm1& f, QAction* a) {
+    for (QObject* o : a->associatedObjects())
+        if (auto* b = qobject_cast<QToolButton*>(o); b && b->defaultAction() == a && b->isVisible())
+            return ClickControl(b);
+    return ClickAction(f, a);
+}
+
+// Clicks a grid's cell (a list's row), scrolled into view first as the operator would.
+inline bool ClickGridCell(QTableWidget* grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+    QTableWidgetItem* item = grid->item(row, col);
+    if (!item) return false;
+    grid->scrollToItem(item);
+    return ClickControl(grid->viewport(), grid->visualItemRect(item).center(), button);
+}
+
+// A right click: the press, the context-menu event the platform sends with it, the release.
+inline bool RightClick(QWidget* w, QPoint at) {
+    if (!Reachable(w, at)) return false;
+    QTest::mousePress(w, Qt::RightButton, {}, at);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QCoreApplication::sendEvent(w, &context);
+    QTest::mouseRelease(w, Qt::RightButton, {}, at);
+    return true;
+}
+
+// Clicks an item of a popup menu that shows; false when it does not show or the item is not in it.
+inline bool ClickMenuItem(QMenu* menu, QAction* item) {
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000) || !menu->actions().contains(item))
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return true;
+}
+
+// Steps a spin box with clicks on its arrows (up for steps above 0), one click a step.
+inline bool ClickSpinArrows(QSpinBox* s, int steps) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(s);
+    opt.frame = s->hasFrame();
+    opt.buttonSymbols = s->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                      QStyle::SC_SpinBoxDown;
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect arrow = s->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                   steps > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, s);
+    for (int i = 0; i < std::abs(steps); ++i)
+        if (!ClickControl(s, arrow.center())) return false;
+    return true;
+}
+
+// Sets a slider by hand: a click on its handle (which does not move it), then the arrow keys.
+inline bool SlideTo(QSlider* s, int value) {
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = s->orientation();
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = s->sliderPosition();
+    opt.sliderValue = s->value();
+    opt.singleStep = s->singleStep();
+    opt.pageStep = s->pageStep();
+    opt.tickPosition = s->tickPosition();
+    opt.tickInterval = s->tickInterval();
+    opt.upsideDown = s->orientation() == Qt::Horizontal
+                         ? s->invertedAppearance() != (s->layoutDirection() == Qt::RightToLeft)
+                         : !s->invertedAppearance();
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    if (!ClickControl(s, handle.center())) return false;
+    for (int guard = 0; s->value() != value && guard <= s->maximum() - s->minimum(); ++guard)
+        QTest::keyClick(s, s->value() < value ? Qt::Key_Right : Qt::Key_Left);
+    return s->value() == value;
+}

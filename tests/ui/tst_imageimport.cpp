@@ -56,6 +56,11 @@ public:
         d.CHShow->setChecked(false);
         d.show();
     }
+    // "Open" clicked, the file chosen in the open dialog.
+    bool Open(const QString& path) {
+        prompter.openAnswers = {S(path)};
+        return ClickControl(d.SBApri);
+    }
     TFrmImport d;
     TScriptedPrompter prompter;
 };
@@ -91,8 +96,7 @@ private slots:
 
     void gradientAtTwoThresholdsWithReverseAndOffset() {
         TImportRig rig;
-        rig.prompter.openAnswers = {S(gradient)};
-        rig.d.SBApri->click();
+        QVERIFY(rig.Open(gradient));
         QVERIFY(rig.d.Loaded);
         QCOMPARE(rig.d.CurrentWidth, 192);  // exactly the wall: neither halved nor doubled
         QCOMPARE(rig.d.OffsetX, 0);
@@ -106,26 +110,26 @@ private slots:
             return diff <= 1;  // the gradient's rounding at the edge
         };
         QVERIFY2(near(LitColumns(rig.d.Result), half), qPrintable(LitColumns(rig.d.Result)));
-        rig.d.TBRosso->setValue(63);
+        QVERIFY(SlideTo(rig.d.TBRosso, 63));
         QVERIFY2(near(LitColumns(rig.d.Result), quarter), qPrintable(LitColumns(rig.d.Result)));
         // Each column is lit or unlit over its whole height.
         QCOMPARE(LitCount(rig.d.Result) % 32, 0);
 
-        rig.d.CHReverse->setChecked(true);
+        QVERIFY(ClickControl(rig.d.CHReverse));
+        QVERIFY(rig.d.CHReverse->isChecked());
         QString reversed = quarter;
         for (QChar& c : reversed) c = c == '#' ? '.' : '#';
         QVERIFY(near(LitColumns(rig.d.Result), reversed));
         // Moved right by 10: the margin stays unlit, reversed or not.
-        rig.d.TBSpostamento->setValue(10);
-        rig.d.SBRight->click();
+        QVERIFY(SlideTo(rig.d.TBSpostamento, 10));
+        QVERIFY(ClickControl(rig.d.SBRight));
         QCOMPARE(rig.d.OffsetX, 10);
         const QString moved = LitColumns(rig.d.Result);
         QCOMPARE(moved.left(10), QString(10, '.'));
         QVERIFY(near(moved.mid(10), reversed.left(182)));
 
         // Opening again: threshold 127 and no offset; the step and Reverse stay.
-        rig.prompter.openAnswers = {S(gradient)};
-        rig.d.SBApri->click();
+        QVERIFY(rig.Open(gradient));
         QCOMPARE(rig.d.TBRosso->value(), 127);
         QCOMPARE(rig.d.OffsetX, 0);
         QCOMPARE(rig.d.TBSpostamento->value(), 10);
@@ -140,8 +144,9 @@ private slots:
     void jpegShapeAtTwoThresholds() {
         QFETCH(int, threshold);
         TImportRig rig;
-        QVERIFY(rig.d.OpenPicture(S(shape)));
-        rig.d.TBRosso->setValue(threshold);
+        QVERIFY(rig.Open(shape));
+        QVERIFY(rig.d.Loaded);
+        QVERIFY(SlideTo(rig.d.TBRosso, threshold));
         const TBitmap& r = rig.d.Result;
         QCOMPARE(r.Width(), 192);
         QCOMPARE(r.Height(), 32);
@@ -158,7 +163,8 @@ private slots:
 
     void largePicturesArePlacedByTheirFirstSize() {
         TImportRig rig;
-        QVERIFY(rig.d.OpenPicture(S(big)));
+        QVERIFY(rig.Open(big));
+        QVERIFY(rig.d.Loaded);
         QCOMPARE(rig.d.CurrentWidth, 40);
         QCOMPARE(rig.d.CurrentHeight, 30);
         QCOMPARE(rig.d.OffsetX, 76);
@@ -168,26 +174,27 @@ private slots:
             for (int x = 0; x < 192; ++x)
                 if (x < 76 || x >= 116 || y < 1 || y >= 31) QVERIFY(!IsLitColour(rig.d.Result.Pixel(x, y)));
         // The size buttons change the width by a dot; the height follows.
-        rig.d.SBAumenta->click();
+        QVERIFY(ClickControl(rig.d.SBAumenta));
         QCOMPARE(rig.d.CurrentWidth, 41);
         QCOMPARE(rig.d.CurrentHeight, 31);
-        rig.d.SBDiminuisci->click();
-        rig.d.SBDiminuisci->click();
+        QVERIFY(ClickControl(rig.d.SBDiminuisci));
+        QVERIFY(ClickControl(rig.d.SBDiminuisci));
         QCOMPARE(rig.d.CurrentWidth, 39);
         QCOMPARE(rig.d.CurrentHeight, 29);
 
         // Off the wall and back: the same picture again.
         const TBitmap placed = rig.d.Result;
-        rig.d.TBSpostamento->setValue(99);
-        for (int i = 0; i < 3; ++i) rig.d.SBDown->click();
+        QVERIFY(SlideTo(rig.d.TBSpostamento, 99));
+        for (int i = 0; i < 3; ++i) QVERIFY(ClickControl(rig.d.SBDown));
         QCOMPARE(LitCount(rig.d.Result), 0);
-        for (int i = 0; i < 3; ++i) rig.d.SBUp->click();
+        for (int i = 0; i < 3; ++i) QVERIFY(ClickControl(rig.d.SBUp));
         QVERIFY(rig.d.Result == placed);
     }
 
     void cameraPictureImports() {
         TImportRig rig(2, 2);
-        QVERIFY(rig.d.OpenPicture(S(camera)));
+        QVERIFY(rig.Open(camera));
+        QVERIFY(rig.d.Loaded);
         QVERIFY(rig.prompter.messages.empty());
         QCOMPARE(rig.d.LoadedWidth, 7000);
         QCOMPARE(rig.d.LoadedHeight, 5000);
@@ -201,7 +208,8 @@ private slots:
     // A picture that cannot be read keeps the one before; ".avi" drops it.
     void refusedAndUnreadableFiles() {
         TImportRig rig;
-        QVERIFY(rig.d.OpenPicture(S(shape)));
+        QVERIFY(rig.Open(shape));
+        QVERIFY(rig.d.Loaded);
         const TBitmap before = rig.d.Result;
         const QString title = static_cast<QLabel*>(rig.d.STTitolo)->text();
         const QString bad = pictures.path() + "/broken.png";
@@ -210,8 +218,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("\x89PNG\r\n\x1a\n this is not a picture");
         }
-        rig.prompter.openAnswers = {S(bad)};
-        rig.d.SBApri->click();
+        QVERIFY(rig.Open(bad));
         QCOMPARE(rig.prompter.messages, std::vector<std::string>{"Errore durante l\xEC" "apertura dell'immagine"});
         QVERIFY(rig.d.Loaded);
         QVERIFY(rig.d.Result == before);
@@ -222,7 +229,7 @@ private slots:
 
         const QString avi = pictures.path() + "/clip.avi";
         QFile::copy(gradient, avi);  // whatever it holds
-        QVERIFY(!rig.d.OpenPicture(S(avi)));
+        QVERIFY(rig.Open(avi));
         QCOMPARE(rig.prompter.messages.back(), std::string("Formato non supportato"));
         QVERIFY(!rig.d.Loaded);
         QVERIFY(!rig.d.RenderImportedPicture(nullptr));
@@ -238,8 +245,9 @@ private slots:
         rig.d.Timer1Timer();
         QVERIFY(rig.d.SBRight->isHidden());
         QVERIFY(!rig.d.SBSalva->isEnabled());
-        QVERIFY(rig.d.OpenPicture(S(gradient)));
-        rig.d.TBSpostamento->setValue(4);
+        QVERIFY(rig.Open(gradient));
+        QVERIFY(rig.d.Loaded);
+        QVERIFY(SlideTo(rig.d.TBSpostamento, 4));
         rig.d.Timer1Timer();
         for (QWidget* w : std::initializer_list<QWidget*>{rig.d.TBRosso, rig.d.STNero, rig.d.STRosso, rig.d.SBRight,
                                                           rig.d.SBCentro, rig.d.CHReverse, rig.d.SBDiminuisci,
@@ -247,12 +255,15 @@ private slots:
             QVERIFY2(!w->isHidden(), qPrintable(w->objectName()));
         QCOMPARE(rig.d.GLMovimento->text(), QString("4"));
         QVERIFY(rig.d.SBSalva->isEnabled());
-        // At one dot of width the picture cannot shrink further.
-        rig.d.WidthAdjustment = 1 - rig.d.LoadedWidth;
+        // At one dot of width the picture cannot shrink further: a click that comes before the
+        // tick hides the button changes nothing.
+        for (int i = 0; i < 400 && rig.d.CurrentWidth > 1; ++i) QVERIFY(ClickControl(rig.d.SBDiminuisci));
+        QCOMPARE(rig.d.CurrentWidth, 1);
+        QVERIFY(ClickControl(rig.d.SBDiminuisci));
+        QCOMPARE(rig.d.CurrentWidth, 1);
         rig.d.Timer1Timer();
         QVERIFY(rig.d.SBDiminuisci->isHidden());
-        rig.d.SBDiminuisciClick();
-        QCOMPARE(rig.d.CurrentWidth, 1);
+        QVERIFY(!ClickControl(rig.d.SBDiminuisci));
     }
 
     void enterImportsOnlyWithAPictureAndEscCancels() {
@@ -263,7 +274,8 @@ private slots:
         QCOMPARE(accepted.count(), 0);
         QVERIFY(!rig.d.Confirmed);
         rig.d.show();
-        QVERIFY(rig.d.OpenPicture(S(gradient)));
+        QVERIFY(rig.Open(gradient));
+        QVERIFY(rig.d.Loaded);
         QTest::keyClick(rig.d.CHShow, Qt::Key_Return);
         QCOMPARE(accepted.count(), 1);
         QVERIFY(rig.d.Confirmed);
@@ -283,28 +295,34 @@ private slots:
     void importIntoThePage() {
         QFETCH(bool, onlyLit);
         TAppFixture app;
+        app.WriteSettings("[Options]\r\nShowOpenDialog=1\r\n");  // ticked in an earlier session
         TForm1* f = app.Start();
         QVERIFY(f);
-        f->PC->setCurrentWidget(f->TSImmagine);
+        QVERIFY(ClickTab(*f, f->TSImmagine));
         f->Timer1Timer();
         TScriptedPrompter prompter;
         TPgImage& page = *f->PgImage;
+        QVERIFY(FrmImport->CHShow->isChecked());
         EditorClick(page.Image, 150, 30);
-        page.Image->SetChanged(false);
+        prompter.inputs = {"Before"};
+        QVERIFY(ClickActionButton(*f, f->SalvaImmagine));
+        QVERIFY(!page.Image->Changed());
         f->ConfigModified = true;  // the dialog starts blank
-        FrmImport->CHImportaSoloAccesi->setChecked(onlyLit);
-        FrmImport->CHShow->setChecked(true);
         prompter.openAnswers = {S(shape)};
         TModalScript modal;
         QString titleAtShow;
+        bool clicked = false;
         modal.drive = [&](QDialog* d) {
             auto* dialog = static_cast<TFrmImport*>(d);
             titleAtShow = dialog->STTitolo->text();
             QTRY_VERIFY(dialog->Loaded);  // the open dialog comes at activation
-            dialog->SBSalva->click();
+            if (onlyLit) QVERIFY(ClickControl(dialog->CHImportaSoloAccesi));
+            QCOMPARE(dialog->CHImportaSoloAccesi->isChecked(), onlyLit);
+            clicked = ClickControl(dialog->SBSalva);
         };
-        f->ImportaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->ImportaImmagine));
         QCOMPARE(modal.shown, 1);
+        QVERIFY(clicked);
         QCOMPARE(titleAtShow, QString("Select the file to insert"));
         QCOMPARE(prompter.openDialogs, 1);
         const QStringList lit = DotsOfColour(page.Image->GetImage(), Lit);
@@ -314,38 +332,55 @@ private slots:
         QVERIFY(page.Image->Changed());
         QCOMPARE(page.Image->Tool(), int(TImageEditor::ToolPencil));
         f->Timer1Timer();
-        page.GBUndo->click();
+        QVERIFY(ClickControl(page.GBUndo));
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"150,30"});
 
-        // Cancelled: nothing changes.
-        modal.drive = [](QDialog* d) { static_cast<TFrmImport*>(d)->GBEsc->click(); };
-        FrmImport->CHShow->setChecked(false);
+        // Cancelled (this time from the picture's popup menu): nothing changes.
+        clicked = false;
+        modal.drive = [&](QDialog* d) { clicked = ClickControl(static_cast<TFrmImport*>(d)->GBEsc); };
         const QImage before = page.Image->GetImage();
-        f->ImportaImmagine->trigger();
+        QVERIFY(RightClick(page.Image->viewport(), page.Image->DotCentre(100, 10)));
+        QVERIFY(ClickMenuItem(page.PMImage, f->ImportaImmagine));
+        QTRY_COMPARE(modal.shown, 2);
+        QVERIFY(clicked);
         QCOMPARE(page.Image->GetImage(), before);
     }
 
+    // The dialog's choices go with the settings file at the end of a session and come back
+    // at the start of the next.
     void settingsKeepTheDialogsChoices() {
         TAppFixture app;
         TForm1* f = app.Start();
         QVERIFY(f);
-        FrmImport->CHShow->setChecked(true);
-        FrmImport->TBSpostamento->setValue(7);
-        FrmImport->CHReverse->setChecked(true);
-        FrmImport->CHImportaSoloAccesi->setChecked(true);
-        FrmImport->LastPicturePath = S(gradient);
-        f->SaveSettings("");
+        QVERIFY(ClickTab(*f, f->TSImmagine));
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        bool clicked = false;
+        modal.drive = [&](QDialog* d) {
+            auto* dialog = static_cast<TFrmImport*>(d);
+            QVERIFY(!dialog->CHShow->isChecked());
+            prompter.openAnswers = {S(gradient)};
+            QVERIFY(ClickControl(dialog->SBApri));
+            QVERIFY(dialog->Loaded);
+            QVERIFY(SlideTo(dialog->TBSpostamento, 7));
+            for (QCheckBox* c : {dialog->CHShow, dialog->CHReverse, dialog->CHImportaSoloAccesi}) {
+                QVERIFY(ClickControl(c));
+                QVERIFY(c->isChecked());
+            }
+            clicked = ClickControl(dialog->GBEsc);
+        };
+        QVERIFY(ClickActionButton(*f, f->ImportaImmagine));
+        QVERIFY(clicked);
+        QVERIFY(f->close());
         const TIniFile ini(S(app.SettingsPath()));
         QCOMPARE(ini.ReadString("File", "Immagine", ""), S(gradient));
         QCOMPARE(ini.ReadInteger("Options", "ImpPosition", 0), 7);
         QVERIFY(ini.ReadBool("Options", "ShowOpenDialog", false));
         QVERIFY(ini.ReadBool("Options", "ImpReverse", false));
         QVERIFY(ini.ReadBool("Options", "ImpOnlyTurnedOn", false));
-        FrmImport->TBSpostamento->setValue(1);
-        FrmImport->CHReverse->setChecked(false);
-        FrmImport->CHShow->setChecked(false);
-        FrmImport->LastPicturePath.clear();
-        f->LoadSettings("");
+
+        app.Destroy();
+        QVERIFY(app.Start());
         QCOMPARE(FrmImport->TBSpostamento->value(), 7);
         QVERIFY(FrmImport->CHReverse->isChecked());
         QVERIFY(FrmImport->CHShow->isChecked());
@@ -354,8 +389,9 @@ private slots:
 
     void dialogScreenshotWithAPicture() {
         TImportRig rig(2, 2);
-        QVERIFY(rig.d.OpenPicture(S(scene)));
-        rig.d.TBRosso->setValue(150);
+        QVERIFY(rig.Open(scene));
+        QVERIFY(rig.d.Loaded);
+        QVERIFY(SlideTo(rig.d.TBRosso, 150));
         rig.d.Timer1Timer();
         rig.d.resize(rig.d.sizeHint().expandedTo(QSize(760, 420)));
         FlushLayouts();

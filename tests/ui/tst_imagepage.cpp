@@ -3,6 +3,7 @@
 // and its questions, the wall size changing under a drawing, the refresh rules
 // and a screenshot.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -23,8 +24,7 @@ constexpr QRgb Lit = 0xFFFF0000, Unlit = 0xFF303030;
 
 TForm1* StartOnImagePage(TAppFixture& app) {
     TForm1* f = app.Start();
-    if (!f) return nullptr;
-    f->PC->setCurrentWidget(f->TSImmagine);
+    if (!f || !ClickTab(*f, f->TSImmagine)) return nullptr;
     FlushLayouts();  // the page is laid out before its first refresh
     f->Timer1Timer();
     return f;
@@ -69,16 +69,16 @@ private slots:
         QCOMPARE(e->GetImageHeight(), 32);
         QVERIFY(page.ImageNames.empty());
 
-        page.GBVal[TImageEditor::ToolPencil]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolPencil]));
         EditorDrag(e, 2, 2, 20, 2);
-        page.GBVal[TImageEditor::ToolPolyline]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolPolyline]));
         EditorClick(e, 30, 5);
         EditorDoubleClick(e, 40, 20);
-        page.GBVal[TImageEditor::ToolRectangle]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolRectangle]));
         EditorDrag(e, 50, 3, 70, 25);
-        page.GBVal[TImageEditor::ToolEllipse]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolEllipse]));
         EditorDrag(e, 100, 2, 140, 29);
-        page.GBVal[TImageEditor::ToolFill]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolFill]));
         EditorClick(e, 60, 14);
         const QStringList drawn = DotsOfColour(e->GetImage(), Lit);
         QVERIFY(drawn.contains("10,2") && drawn.contains("35,12") && drawn.contains("60,14") &&
@@ -89,7 +89,7 @@ private slots:
         // Save: the list is empty, so the name is asked for.
         prompter.inputs = {"Drawing"};
         QVERIFY(f->SalvaImmagine->isEnabled());
-        f->SalvaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->SalvaImmagine));
         const QString file = Folder(app, 192, 32) + "Drawing.bmp";
         QVERIFY(QFile::exists(file));
         QCOMPARE(QFileInfo(file).size(), qint64(62 + 24 * 32));
@@ -105,46 +105,44 @@ private slots:
         // Undo and Redo follow the changes since the save.
         f->Timer1Timer();
         QVERIFY(!page.GBUndo->isEnabled());
-        page.GBVal[TImageEditor::ToolPencil]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolPencil]));
         EditorClick(e, 180, 30);
         f->Timer1Timer();
         QVERIFY(page.GBUndo->isEnabled());
         QVERIFY(!page.GBRedo->isEnabled());
-        page.GBUndo->click();
+        QVERIFY(ClickControl(page.GBUndo));
         QCOMPARE(DotsOfColour(e->GetImage(), Lit), drawn);
         f->Timer1Timer();
         QVERIFY(page.GBRedo->isEnabled());
-        page.GBRedo->click();
+        QVERIFY(ClickControl(page.GBRedo));
         QVERIFY(DotsOfColour(e->GetImage(), Lit).contains("180,30"));
 
         // Save again writes the selected row's file.
-        f->SalvaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->SalvaImmagine));
         QVERIFY(BlackDotsByImageMagick(file).contains("180,30"));
         QVERIFY(prompter.inputs.empty());
     }
 
     void newImageIsAMonochromeBlankFile() {
         TAppFixture app;
+        WriteImageFile(Folder(app, 192, 32) + "Image_1.bmp", 192, 32, {{3, 3}});
         TForm1* f = StartOnImagePage(app);
         QVERIFY(f);
         TScriptedPrompter prompter;
         TPgImage& page = *f->PgImage;
-        WriteImageFile(Folder(app, 192, 32) + "Image_1.bmp", 192, 32, {{3, 3}});
-        page.RefreshImageList();
-        page.SelectRow(0);
-        page.LoadSelectedImage(0);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"3,3"});
 
         // A drawing not saved: "Save changes?"; Cancel stops there.
         EditorClick(page.Image, 9, 9);
         prompter.answers = {TAnswer::Cancel};
-        f->NuovaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->NuovaImmagine));
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QVERIFY(prompter.prompts.empty());
 
         // No: the drawing goes, a free name is proposed and the new file is selected.
         prompter.answers = {TAnswer::No};
         prompter.inputs = {"Fresh"};
-        f->NuovaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->NuovaImmagine));
         QCOMPARE(prompter.proposals, std::vector<std::string>{"Image_2"});
         const QString file = Folder(app, 192, 32) + "Fresh.bmp";
         QFile in(file);
@@ -159,10 +157,12 @@ private slots:
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).isEmpty());
         QVERIFY(!page.Image->Changed());
 
-        // Cancelling the name reloads the current row.
+        // Cancelling the name reloads the current row (this time "New image" of the picture's popup menu).
         EditorClick(page.Image, 1, 1);
         prompter.answers = {TAnswer::No};
-        f->NuovaImmagine->trigger();
+        QVERIFY(RightClick(page.Image->viewport(), page.Image->DotCentre(1, 1)));
+        QVERIFY(ClickMenuItem(page.PMImage, f->NuovaImmagine));
+        QTRY_VERIFY(!page.PMImage->isVisible());
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).isEmpty());
         QCOMPARE(page.SGImmagini->rowCount(), 2);
     }
@@ -180,13 +180,13 @@ private slots:
         EditorClick(page.Image, 5, 5);
 
         prompter.answers = {TAnswer::Cancel};
-        page.SGImmagini->setCurrentCell(1, 0);
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), (QStringList{"0,0", "5,5"}));
         QVERIFY(page.Image->Changed());
 
         prompter.answers = {TAnswer::No};
-        page.SGImmagini->setCurrentCell(1, 0);
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(page.ImageRow, 1);
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"1,1"});
         QCOMPARE(BlackDotsByImageMagick(folder + "A.bmp"), QStringList{"0,0"});
@@ -194,7 +194,7 @@ private slots:
         // Yes saves the row that is left, then loads the new one.
         EditorClick(page.Image, 7, 7);
         prompter.answers = {TAnswer::Yes};
-        page.SGImmagini->setCurrentCell(0, 0);
+        QVERIFY(ClickGridCell(page.SGImmagini, 0, 0));
         QCOMPARE(BlackDotsByImageMagick(folder + "B.bmp"), (QStringList{"1,1", "7,7"}));
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"0,0"});
         QVERIFY(!page.Image->Changed());
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(QFile::remove(folder + "A.bmp"));
         QVERIFY(QDir().mkdir(folder + "A.bmp"));
         prompter.answers = {TAnswer::Yes};
-        page.SGImmagini->setCurrentCell(1, 0);
+        QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(prompter.messages.back().rfind("Cannot write", 0), size_t(0));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
@@ -220,16 +220,19 @@ private slots:
         QVERIFY(f);
         TScriptedPrompter prompter;
         TPgImage& page = *f->PgImage;
-        page.SGImmagini->setCurrentCell(2, 0);
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
+        QVERIFY(ClickGridCell(page.SGImmagini, 2, 0));
 
-        // Elsewhere Delete does nothing here.
-        page.Image->setFocus();
+        // Elsewhere Delete does nothing here: a click into the picture with the selection tool.
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolSelection]));
+        QVERIFY(ClickControl(page.Image->viewport(), page.Image->DotCentre(4, 4)));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page.Image));
         QTest::keyClick(page.Image, Qt::Key_Delete);
         QVERIFY(prompter.messages.empty());
 
-        page.SGImmagini->setFocus();
+        QVERIFY(ClickGridCell(page.SGImmagini, 2, 0));
+        QCOMPARE(page.SGImmagini->currentRow(), 2);
         prompter.answers = {TAnswer::No};
         QTest::keyClick(page.SGImmagini, Qt::Key_Delete);
         QCOMPARE(prompter.messages, std::vector<std::string>{"Delete image?"});
@@ -241,8 +244,8 @@ private slots:
         QCOMPARE(page.SGImmagini->rowCount(), 2);
         QCOMPARE(page.SGImmagini->currentRow(), 1);  // the row before
         prompter.answers = {TAnswer::Yes};
-        page.SGImmagini->setCurrentCell(0, 0);
-        f->EliminaImmagine->trigger();
+        QVERIFY(ClickGridCell(page.SGImmagini, 0, 0));
+        QVERIFY(ClickActionButton(*f, f->EliminaImmagine));
         QVERIFY(!QFile::exists(folder + "A.bmp"));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
         QCOMPARE(page.SGImmagini->item(0, 0)->text(), QString("B"));
@@ -266,9 +269,13 @@ private slots:
         TScriptedPrompter prompter;
         TPgImage& page = *f->PgImage;
         EditorClick(page.Image, 190, 30);
-        f->PgConf->CSHor->setValue(3);
+        // One display more across on "Line conf."; back on "Image" the tick asks.
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, +1));
+        QCOMPARE(f->PgConf->CSHor->value(), 3);
         prompter.answers = {TAnswer(answer)};
         prompter.inputs = {"Before"};
+        QVERIFY(ClickTab(*f, f->TSImmagine));
         f->Timer1Timer();
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(QFile::exists(Folder(app, 192, 32) + "Before.bmp"), saved);
@@ -280,7 +287,10 @@ private slots:
         QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), QStringList{"287,31"});
         QVERIFY(!page.Image->Changed());
         // Nothing to save: the next change of size asks nothing.
-        f->PgConf->CSVert->setValue(1);
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickSpinArrows(f->PgConf->CSVert, -1));
+        QCOMPARE(f->PgConf->CSVert->value(), 1);
+        QVERIFY(ClickTab(*f, f->TSImmagine));
         f->Timer1Timer();
         QCOMPARE(page.Image->GetImageHeight(), 16);
         QCOMPARE(prompter.messages.size(), size_t(1));
@@ -311,14 +321,14 @@ private slots:
         TImageEditor* e = page.Image;
         EditorDrag(e, 0, 0, 9, 0);
         const QImage drawn = e->GetImage();
-        page.GBReverse->click();
+        QVERIFY(ClickControl(page.GBReverse));
         QCOMPARE(DotsOfColour(e->GetImage(), Lit).size(), 192 * 32 - 10);
-        page.GBReverse->click();
+        QVERIFY(ClickControl(page.GBReverse));
         QCOMPARE(e->GetImage(), drawn);
-        f->CancellaImmagine->trigger();
+        QVERIFY(ClickActionButton(*f, f->CancellaImmagine));
         QVERIFY(DotsOfColour(e->GetImage(), Lit).isEmpty());
         f->Timer1Timer();
-        page.GBUndo->click();
+        QVERIFY(ClickControl(page.GBUndo));
         QCOMPARE(e->GetImage(), drawn);
 
         // Shades left in the picture become lit with the next text.
@@ -330,8 +340,9 @@ private slots:
             font.setPixelSize(14);
             return true;
         };
-        page.GBVal[TImageEditor::ToolText]->click();
-        page.GBFont->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolText]));
+        QTRY_VERIFY(page.GBFont->isVisible());  // the font bar comes with the graphic timer
+        QVERIFY(ClickControl(page.GBFont));
         QCOMPARE(e->TextFont().pixelSize(), 14);
         QCOMPARE(e->Scale(), 3.0);
         prompter.inputs = {"Hi"};
@@ -367,9 +378,9 @@ private slots:
         TForm1* f = StartOnImagePage(app);
         QVERIFY(f);
         TPgImage& page = *f->PgImage;
-        page.GBPen[2]->click();
+        QVERIFY(ClickControl(page.GBPen[2]));
         QCOMPARE(page.Image->Value(), 5);
-        page.GBVal[size_t(tool)]->click();
+        QVERIFY(ClickControl(page.GBVal[size_t(tool)]));
         QCOMPARE(page.Image->Tool(), tool);
         QVERIFY(page.GBPen[0]->isChecked());
         f->Timer1Timer();
@@ -388,20 +399,29 @@ private slots:
         QVERIFY(f);
         TScriptedPrompter prompter;
         EditorClick(f->PgImage->Image, 1, 1);
-        QVERIFY(!f->FormClose());
+        QVERIFY(!f->close());
+        QVERIFY(f->isVisible());
         QCOMPARE(prompter.messages.back(), CloseQuestion("Image"));
+        // A right click on the picture opens the menu.
+        QMenu* menu = f->PgImage->PMImage;
+        QVERIFY(RightClick(f->PgImage->Image->viewport(), f->PgImage->Image->DotCentre(20, 10)));
+        QTRY_VERIFY(menu->isVisible());
         QStringList items;
-        for (QAction* a : f->PgImage->PMImage->actions()) items << (a->isSeparator() ? "-" : a->text());
+        for (QAction* a : menu->actions()) items << (a->isSeparator() ? "-" : a->text());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
         QCOMPARE(items, (QStringList{"Send", "-", "Import image", "-", "New image", "Save image", "Delete image"}));
         QCOMPARE(f->InviaImmagine->toolTip(), QString("Send image in the box"));
         QCOMPARE(f->InviaFileBmp->text(), QString("Load"));
         QCOMPARE(f->InviaFileBmp->toolTip(), QString("Load a graphic monochrome file"));
         QCOMPARE(f->ImportaImmagine->toolTip(), QString("Select and import an image"));
         QVERIFY(f->PgImage->PMLoad->actions().contains(f->LoadReverse));
-        // OFFLINE the two sending actions are off.
+        // OFFLINE the two sending actions are off, and so their buttons.
         f->Timer1Timer();
         QVERIFY(!f->InviaImmagine->isEnabled());
         QVERIFY(!f->InviaFileBmp->isEnabled());
+        QVERIFY(!ClickControl(f->PgImage->GBInviaImmagine));
+        QVERIFY(!ClickControl(f->PgImage->GBInviaBmp));
         QVERIFY(f->SalvaImmagine->isEnabled());
     }
 
@@ -428,11 +448,11 @@ private slots:
         TScriptedPrompter prompter;
         TPgImage& page = *f->PgImage;
         TImageEditor* e = page.Image;
-        page.GBVal[TImageEditor::ToolRectangle]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolRectangle]));
         EditorDrag(e, 2, 2, 40, 29);
-        page.GBVal[TImageEditor::ToolEllipse]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolEllipse]));
         EditorDrag(e, 6, 6, 36, 25);
-        page.GBVal[TImageEditor::ToolFill]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolFill]));
         EditorClick(e, 21, 15);
         page.FontDialog = [](QFont& font) {
             font = QFont("DejaVu Sans");
@@ -440,15 +460,16 @@ private slots:
             font.setBold(true);
             return true;
         };
-        page.GBVal[TImageEditor::ToolText]->click();
-        page.GBFont->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolText]));
+        QTRY_VERIFY(page.GBFont->isVisible());  // the font bar comes with the graphic timer
+        QVERIFY(ClickControl(page.GBFont));
         prompter.inputs = {"PANEL"};
         EditorClick(e, 60, 1);
-        page.GBVal[TImageEditor::ToolPolyline]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolPolyline]));
         EditorClick(e, 60, 20);
         EditorClick(e, 100, 28);
         EditorDoubleClick(e, 140, 18);
-        page.GBVal[TImageEditor::ToolPencil]->click();
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolPencil]));
         f->Timer1Timer();
         f->TmGraphicTimer();
         FlushLayouts();
@@ -465,11 +486,11 @@ private slots:
 
         // Saved and zoomed in: the list names it, the dot grid shows.
         prompter.inputs = {"Logo"};
-        f->SalvaImmagine->trigger();
-        page.GBVal[TImageEditor::ToolZoom]->click();
+        QVERIFY(ClickActionButton(*f, f->SalvaImmagine));
+        QVERIFY(ClickControl(page.GBVal[TImageEditor::ToolZoom]));
         f->TmGraphicTimer();
-        page.GBPiu->click();
-        page.GBPiu->click();
+        QVERIFY(ClickControl(page.GBPiu));
+        QVERIFY(ClickControl(page.GBPiu));
         QCOMPARE(e->Scale(), 5.0);
         FlushLayouts();
         const QImage zoomed = f->grab().toImage();

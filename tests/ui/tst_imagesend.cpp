@@ -55,10 +55,16 @@ public:
         link = std::make_unique<TUiSim>(t);
         files = std::make_unique<TFileSlotSim>(link->sim);
         clock = std::make_unique<TUiFakeClock>(&link->sim);
-        f->PC->setCurrentWidget(f->TSImmagine);
+        onImagePage = ClickTab(*f, f->TSImmagine);
+        // ONLINE as after a configuration read, set here: over LAN the read would leave the
+        // window's socket connected, and these tests show that a file is chosen before the
+        // link is opened at all.
         f->Online = true;
         f->Timer1Timer();
     }
+    // The page's "Send" and "Load" buttons, clicked; false when the operator could not click them.
+    bool ClickSend() { return ClickControl(f->PgImage->GBInviaImmagine); }
+    bool ClickLoad() { return ClickControl(f->PgImage->GBInviaBmp); }
     std::vector<uint8_t> Slot0() {
         std::vector<uint8_t> out;
         files->Completed(0, out);
@@ -67,6 +73,7 @@ public:
 
     TAppFixture app;
     TForm1* f = nullptr;
+    bool onImagePage = false;
     std::unique_ptr<TUiSim> link;
     std::unique_ptr<TFileSlotSim> files;
     std::unique_ptr<TUiFakeClock> clock;
@@ -82,6 +89,7 @@ private slots:
         QFETCH(int, transport);
         TSendRig rig{TUiTransport(transport)};
         QVERIFY(rig.f);
+        QVERIFY(rig.onImagePage);
         TScriptedPrompter prompter;
         TImageEditor* e = rig.f->PgImage->Image;
         e->SetTool(TImageEditor::ToolPencil);
@@ -91,7 +99,7 @@ private slots:
         QCOMPARE(lit.size(), 4 + 11);
         QVERIFY(rig.f->InviaImmagine->isEnabled());
         rig.f->PgMemory->BankPlaying[2] = true;  // a stored program was playing
-        rig.f->InviaImmagine->trigger();
+        QVERIFY(rig.ClickSend());
 
         QCOMPARE(prompter.messages, std::vector<std::string>{});
         QVERIFY(!rig.f->PgMemory->BankPlaying[2]);  // the picture replaced it
@@ -115,10 +123,11 @@ private slots:
         QFETCH(int, transport);
         TSendRig rig{TUiTransport(transport)};
         QVERIFY(rig.f);
+        QVERIFY(rig.onImagePage);
         TScriptedPrompter prompter;
         EditorClick(rig.f->PgImage->Image, 3, 3);
         rig.link->sim.SetSilent(true);
-        rig.f->InviaImmagine->trigger();
+        QVERIFY(rig.ClickSend());
         QCOMPARE(prompter.messages, std::vector<std::string>{"Communication error"});
         QVERIFY(rig.Slot0().empty());
         QVERIFY(!rig.f->Busy);
@@ -151,6 +160,7 @@ private slots:
         QFETCH(QStringList, lit);
         TSendRig rig{TUiTransport::Tcp};
         QVERIFY(rig.f);
+        QVERIFY(rig.onImagePage);
         const QString path = rig.app.Path("mono.bmp");
         int code = -1;
         RunTool("convert", {"-size", size, "xc:white", "-fill", "black", "-draw", draw, "-type", "bilevel",
@@ -159,8 +169,10 @@ private slots:
         QCOMPARE(code, 0);
         TOpenWatch prompter;
         prompter.openAnswers = {S(path)};
-        rig.f->LoadReverse->setChecked(reverse);
-        rig.f->InviaFileBmp->trigger();
+        // "Load file" > "Reverse", ticked by default.
+        if (rig.f->LoadReverse->isChecked() != reverse) QVERIFY(ClickAction(*rig.f, rig.f->LoadReverse));
+        QCOMPARE(rig.f->LoadReverse->isChecked(), reverse);
+        QVERIFY(rig.ClickLoad());
         QCOMPARE(prompter.messages, std::vector<std::string>{});
         QCOMPARE(prompter.captions, std::vector<std::string>{"Importa file"});
         QVERIFY(!prompter.busyWhileOpen);
@@ -172,13 +184,14 @@ private slots:
         // a tick inside the transfer's waits disabled it).
         prompter.openAnswers.clear();
         rig.f->Timer1Timer();
-        rig.f->InviaFileBmp->trigger();
+        QVERIFY(rig.ClickLoad());
         QCOMPARE(prompter.proposed, S(path));
     }
 
     void colourCancelledAndUnreadableFilesSendNothing() {
         TSendRig rig{TUiTransport::Tcp};
         QVERIFY(rig.f);
+        QVERIFY(rig.onImagePage);
         TScriptedPrompter prompter;
         const QString colour = rig.app.Path("colour.bmp");
         int code = -1;
@@ -196,7 +209,7 @@ private slots:
         prompter.openAnswers = {S(colour), "", S(broken)};
         for (int i = 0; i < 3; ++i) {
             rig.f->Timer1Timer();
-            rig.f->InviaFileBmp->trigger();
+            QVERIFY(rig.ClickLoad());
         }
         QCOMPARE(prompter.openDialogs, 3);
         QCOMPARE(prompter.messages,

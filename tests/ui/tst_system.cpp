@@ -25,6 +25,11 @@ int VersionQueries(TControllerSim& sim, uint8_t address) {
     return n;
 }
 
+// A button of "System check", clicked with the tab brought forward first.
+bool ClickOnSystemCheck(TForm1& f, QWidget* button) {
+    return ClickTab(f, f.TSIdentifica) && ClickControl(button);
+}
+
 }  // namespace
 
 class TestSystem : public QObject {
@@ -53,7 +58,7 @@ private slots:
         TPgSystem& p = *f->PgSystem;
         p.Found.Board[9][3] = true;  // an earlier identification's
 
-        f->Identifica->trigger();
+        QVERIFY(ClickOnSystemCheck(*f, p.GBIdentifica));
 
         QVERIFY(prompter.messages.empty());
         QVERIFY(!f->Busy);
@@ -107,7 +112,7 @@ private slots:
         inst.units.SetPower(1, "V1.09");  // unit 1 silent
         inst.units.AddDisplay(1, "V1.14", "V2.05");
         TUiFakeClock clock(&inst.link.sim);
-        f->IdentificaExecute();
+        QVERIFY(ClickOnSystemCheck(*f, f->PgSystem->GBIdentifica));
         QCOMPARE(f->PgSystem->GLPower[0]->text(), QString());
         QCOMPARE(VersionQueries(inst.link.sim, 0x92), 0);
         QCOMPARE(VersionQueries(inst.link.sim, 0x81), 0);
@@ -115,7 +120,10 @@ private slots:
     }
 
     // The simple identification: the scan's labels, bars and memo, Busy held all the
-    // way, and the kinds that differ from the firmware the program carries.
+    // way, and the kinds that differ from the firmware the program carries. The window
+    // offers no control for it (its button is never shown, no menu holds it) and the
+    // "Update System" tab shows only while an upgrade runs: the handler is called, and the
+    // check box set, as nothing the operator clicks can.
     void simpleIdentificationReportsKindsNotCurrent() {
         TAppFixture app;
         TForm1* f = app.StartService();
@@ -130,6 +138,10 @@ private slots:
         bool busyThroughout = true;
         clock.onPump = [&] { busyThroughout = busyThroughout && f->DeviceActionRunning(); };
         TPgSystem& p = *f->PgSystem;
+        f->Timer1Timer();
+        QVERIFY(!ClickControl(p.GBIdentificaFacile));
+        QVERIFY(!ClickAction(*f, f->IdentificaSimple));
+        QVERIFY(!ClickTab(*f, f->TSCheck));
         p.CHShowFirmware->setChecked(true);
         f->Timer1Timer();
         QVERIFY(!p.MSistema->isHidden());
@@ -175,7 +187,7 @@ private slots:
         };
         prompter.openAnswers = {file};
 
-        f->AggiornaPowerExecute();
+        QVERIFY(ClickOnSystemCheck(*f, f->PgSystem->AdvGlowButton2));
 
         QCOMPARE(prompter.openProposals, std::vector<std::string>{file});
         QCOMPARE(prompter.openFolders, std::vector<std::string>{app.Path("Driver/").toStdString()});
@@ -208,11 +220,12 @@ private slots:
         TUiFakeClock clock(&inst.link.sim);
         TScriptedPrompter prompter;
         const std::string file = WriteFirmwareFile(app.Path("other"), "QWT V2.10.s19", "QWT482 V2.10", 0xC200);
-        f->PgSystem->CHOpenDefault->setChecked(false);
-        Global->Qwt.ChosenPath = file;
+        QVERIFY(ClickOnSystemCheck(*f, f->PgSystem->CHOpenDefault));  // ticked at the start
+        QVERIFY(!f->PgSystem->CHOpenDefault->isChecked());
+        Global->Qwt.ChosenPath = file;  // chosen in an earlier update
         prompter.openAnswers = {file};
 
-        f->UpdateSchedaExecute();
+        QVERIFY(ClickControl(f->PgSystem->AdvGlowButton9));
 
         QCOMPARE(prompter.openProposals, std::vector<std::string>{file});
         QVERIFY(prompter.messages.empty());
@@ -254,27 +267,28 @@ private slots:
             t[at] = t[at] == '0' ? '1' : '0';
         });
         const std::string cut = variant(qwt, "cut.s19", [](QByteArray& t) { t.truncate(t.indexOf('\n', t.size() / 2) - 6); });
+        TPgSystem& p = *f->PgSystem;
         const struct {
             const char* name;
-            void (TForm1::*action)();
+            QPushButton* button;
             std::string file;
         } cases[] = {
-            {"a display-board file for the power board", &TForm1::AggiornaPowerExecute, qwt},
-            {"a CPU file with a bad record sum", &TForm1::AggiornaCpuExecute, badSum},
-            {"a display-board file cut short", &TForm1::UpdateSchedaExecute, cut},
+            {"a display-board file for the power board", p.AdvGlowButton2, qwt},
+            {"a CPU file with a bad record sum", p.AdvGlowButton3, badSum},
+            {"a display-board file cut short", p.AdvGlowButton9, cut},
         };
         for (const auto& c : cases) {
             inst.link.sim.ClearRecords();
             prompter.messages.clear();
             prompter.openAnswers = {c.file};
-            (f->*c.action)();
+            QVERIFY2(ClickOnSystemCheck(*f, c.button), c.name);
             QVERIFY2(prompter.messages == std::vector<std::string>{"Select the correct file"}, c.name);
             QVERIFY2(inst.link.sim.FrameCount() == 0, c.name);
             QVERIFY(!f->Busy);
         }
         // Cancelled: nothing at all.
         prompter.messages.clear();
-        f->AggiornaCpuExecute();
+        QVERIFY(ClickControl(p.AdvGlowButton3));
         QVERIFY(prompter.messages.empty());
         QCOMPARE(inst.link.sim.FrameCount(), size_t(0));
     }
@@ -290,14 +304,21 @@ private slots:
         TScriptedPrompter prompter;
         const std::string file = WriteFirmwareFile(app.Path("Driver"), "QWT V2.10.s19", "QWT482 V2.10", 0xC200);
         prompter.openAnswers = {file};
-        // Stopped in the middle of the transfer.
+        // Stopped in the middle of the transfer with the stop button.
+        prompter.answers = {TAnswer::Yes};
+        bool stopped = false;
         clock.onPump = [&] {
+            if (stopped) return;
             for (const LoaderEvent& e : inst.loader.Events())
-                if (e.what == "write") SA->Abort = true;
+                if (e.what == "write") {
+                    stopped = ClickControl(f->PgSystem->GBStopUpgrade);
+                    return;
+                }
         };
-        f->UpdateSchedaExecute();
-        SA->Abort = false;
-        QCOMPARE(prompter.messages, std::vector<std::string>{"Error updating led boards"});
+        QVERIFY(ClickOnSystemCheck(*f, f->PgSystem->AdvGlowButton9));
+        QVERIFY(stopped);
+        QVERIFY(!SA->Abort);
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Stop updating?", "Error updating led boards"}));
         QCOMPARE(VersionQueries(inst.link.sim, 0x91), 0);
         QCOMPARE(inst.units.Version(SimUnitKind::Led, 1, 1), std::string("V2.05"));
         QVERIFY(!f->Busy);
@@ -315,7 +336,7 @@ private slots:
         TScriptedPrompter prompter;
         TPgSystem& p = *f->PgSystem;
         const std::string file = WriteFirmwareFile(app.Path("Driver"), "Morix V1.20.s1x", "Morix V1.20", 0x3000);
-        QTest::mouseClick(p.GBIdentifica, Qt::LeftButton);
+        QVERIFY(ClickOnSystemCheck(*f, p.GBIdentifica));
         QCOMPARE(Cell(p.SGId, 1, 1), QString("V1.14"));
         clock.onPump = [&] {
             for (const LoaderEvent& e : inst.loader.Events())
@@ -323,7 +344,7 @@ private slots:
         };
         prompter.openAnswers = {file};
 
-        QTest::mouseClick(p.AdvGlowButton3, Qt::LeftButton);
+        QVERIFY(ClickControl(p.AdvGlowButton3));
 
         QCOMPARE(prompter.messages, std::vector<std::string>{"The display does not answer after the update"});
         QCOMPARE(Cell(p.SGId, 1, 0), QString());
@@ -369,11 +390,11 @@ private slots:
                     clicked = true;
                     QVERIFY(p.GBStopUpgrade->isVisible());  // on the tab the operator looks at
                     QVERIFY(p.GBStopUpgrade->isEnabled());
-                    QTest::mouseClick(p.GBStopUpgrade, Qt::LeftButton);
+                    QVERIFY(ClickControl(p.GBStopUpgrade));
                     return;
                 }
             };
-            QTest::mouseClick(c.button, Qt::LeftButton);
+            QVERIFY2(ClickOnSystemCheck(*f, c.button), c.failure);
             QVERIFY2(clicked, c.failure);
             QCOMPARE(prompter.messages, (std::vector<std::string>{"Stop updating?", c.failure}));
             for (const LoaderEvent& e : inst.loader.Events()) QVERIFY2(e.what != "finish", c.failure);
@@ -417,6 +438,8 @@ private slots:
         WriteFirmwareFile(app.Path("Driver"), "Morix V1.20.s1x", "Morix V1.20", 0x3000);
         Global->Cpu.ChosenPath = WriteFirmwareFile(app.Path("mine"), "Morix V1.30.s1x", "Morix V1.30", 0x3000);
         f->FindFirmwareFiles();
+        // A step of the upgrade (it runs inside the upgrade's device action); the operator
+        // reaches it only through a whole upgrade.
         TDeviceAction action(*f, NoAddress, 2, 350);
         QVERIFY(action);
         QCOMPARE(f->PgSystem->UpdateCpuBoardQuiet(), 0);
