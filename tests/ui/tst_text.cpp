@@ -13,6 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -76,6 +81,25 @@ private:
     }
 
     TPgText& T(TForm1* f) { return *f->PgText; }
+
+    // A click on a page's tab.
+    static void ClickTab(TForm1* f, QWidget* page) {
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(page)).center());
+    }
+
+    // A click on a spin box's up arrow.
+    static void ClickUpArrow(QSpinBox* box) {
+        QStyleOptionSpinBox o;
+        o.initFrom(box);
+        o.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame |
+                        QStyle::SC_SpinBoxEditField;
+        o.frame = box->hasFrame();
+        o.buttonSymbols = box->buttonSymbols();
+        o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxUp, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+    }
 
     // Opens the popup menu of a widget with the right mouse button, as the platform does, and
     // clicks the item with the text; false when no such item showed.
@@ -858,6 +882,82 @@ private slots:
                                           "Correct them in the sheet."});
         QVERIFY(!T(f).LinkOpen());
         QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // A change of the wall size empties the lines with their fields: an hour field does not
+    // stay in its cell. The page file the lines came from is no longer named as current.
+    void wallSizeChangeEmptiesLinesAndFields() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        QLineEdit* hour = T(f).EditorTable[0][0][0];
+        QLineEdit* text = T(f).EditorTable[0][0][1];
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QTest::mouseClick(text, Qt::LeftButton);
+        QTest::keyClicks(text, "AB");
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        f->Timer1Timer();
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Hour));
+        QVERIFY(f->LineFields.Cells[0][0][1].blink);
+        QCOMPARE(hour->text().size(), 8);  // the time it shows
+        QVERIFY(f->TextModified);
+
+        // One display more down; the texts are given up.
+        ClickTab(f, f->TSConf);
+        QCOMPARE(f->PC->currentWidget(), f->TSConf);
+        prompter.answers = {TAnswer::Yes};
+        ClickUpArrow(f->PgConf->CSVert);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"All changes will be lost.\r\nContinue?"});
+        QCOMPARE(f->Down(), 2);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        for (int y = 0; y < 2; ++y)
+            for (int n = 0; n < 4; ++n) {
+                QCOMPARE(f->LineFields.Cells[0][y][n].type, int(FieldType::Plain));
+                QVERIFY(!f->LineFields.Cells[0][y][n].blink);
+                QCOMPARE(T(f).EditorText(0, y, n), std::string());
+            }
+        FlushLayouts();
+        SaveArtifact(f, "text_page_after_wall_size_change");
+
+        // A page saved, then the wall made larger again: no question, the lines go, and so
+        // does the page's name; a Save now asks for a name instead of emptying that file.
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QTest::keyClicks(hour, "HI");
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && s->SaveMode);
+            QTest::mouseClick(s->EdtNomeFile, Qt::LeftButton);
+            QTest::keyClicks(s->EdtNomeFile, "page");
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        QTest::mouseClick(button(f->SalvaTesto), Qt::LeftButton);
+        const std::string file = T(f).CurrentTextFile;
+        QCOMPARE(QString::fromStdString(ExtractFileName(file)), QString("page.txt"));
+        QCOMPARE(T(f).GBEditing->title(), QString("page.txt"));
+        QVERIFY(!f->TextModified);
+        const std::string saved = ReadAll(file);
+        QVERIFY(saved.find("=HI\r\n") != std::string::npos);
+        prompter.messages.clear();
+        ClickTab(f, f->TSConf);
+        ClickUpArrow(f->PgConf->CSVert);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(f->Down(), 3);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string());
+        QCOMPARE(T(f).GBEditing->title(), QString());
+        QVERIFY(T(f).CurrentTextFile.empty());
+        modal.drive = nullptr;  // the name is not given
+        const int dialogs = modal.shown;
+        QTest::mouseClick(button(f->SalvaTesto), Qt::LeftButton);
+        QCOMPARE(modal.shown, dialogs + 1);
+        QCOMPARE(ReadAll(file), saved);
     }
 
     // The page with fields in its editors, and the counter panel of a selected counter.
