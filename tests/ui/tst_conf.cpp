@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -76,6 +77,17 @@ std::vector<std::string> Wire(TControllerSim& sim) {
     for (const SimFrame& f : sim.Frames()) frames.push_back(f.raw);
     return frames;
 }
+
+// The scripted prompter that also keeps the folder each save dialog was opened in.
+class TFolderPrompter : public TScriptedPrompter {
+public:
+    bool SaveFileName(const std::string& caption, const std::string& filter, const std::string& ext,
+                      const std::string& folder, std::string& path) override {
+        saveFolders.push_back(folder);
+        return TScriptedPrompter::SaveFileName(caption, filter, ext, folder, path);
+    }
+    std::vector<std::string> saveFolders;
+};
 
 }  // namespace
 
@@ -406,6 +418,34 @@ private slots:
         ChooseFromMenu(*f, "Configuration", "Save as ...");
         QVERIFY(prompter.messages.empty());
         QVERIFY(FileExists(S(app.Path("fresh.vis"))));
+    }
+
+    // Open and Save as start in the folder of the file the settings name, and with none
+    // named, in the program's folder, not in the folder the program was started from.
+    void fileDialogsStartBesideTheProgram_data() {
+        QTest::addColumn<QString>("named");  // the settings' configuration file, in the program folder
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("none named") << QString() << QString();
+        QTest::newRow("one named") << "walls/old.vis" << "walls/";
+    }
+    void fileDialogsStartBesideTheProgram() {
+        QFETCH(QString, named);
+        QFETCH(QString, folder);
+        TAppFixture app;
+        if (!named.isEmpty()) {
+            QVERIFY(QDir().mkpath(app.Path("walls")));
+            app.WriteSettings("[File]\r\nFile=" + app.Path(named).toUtf8() + "\r\n");
+        }
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        const std::string expected = S(app.Path(folder));
+        QVERIFY(QDir::currentPath() + "/" != app.Path(folder));
+        TFolderPrompter prompter;
+        ChooseFromMenu(*f, "Configuration", "Save as ...");
+        ChooseFromMenu(*f, "Configuration", "Open");
+        QCOMPARE(prompter.saveFolders, std::vector<std::string>{expected});
+        QCOMPARE(prompter.openFolders, std::vector<std::string>{expected});
+        QVERIFY(prompter.messages.empty());
     }
 
     // Every reply spoiled (its check byte wrong): the display did answer, and the
