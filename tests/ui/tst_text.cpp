@@ -33,6 +33,7 @@
 #include "LedMatrix.h"
 #include "TextPage.h"
 #include "UiTestSupport.h"
+#include "WidgetState.h"
 #include "Unitfile.h"
 #include "Unitcount.h"
 #include "Unitgraphic.h"
@@ -88,8 +89,8 @@ private:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(page)).center());
     }
 
-    // A click on a spin box's up arrow.
-    static void ClickUpArrow(QSpinBox* box) {
+    // A click on a spin box's up or down arrow.
+    static void ClickArrow(QSpinBox* box, bool up) {
         QStyleOptionSpinBox o;
         o.initFrom(box);
         o.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame |
@@ -97,8 +98,9 @@ private:
         o.frame = box->hasFrame();
         o.buttonSymbols = box->buttonSymbols();
         o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-        const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxUp, box);
-        QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_SpinBox, &o,
+                                                         up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
     }
 
     // Opens the popup menu of a widget with the right mouse button, as the platform does, and
@@ -884,6 +886,73 @@ private slots:
         QCOMPARE(link.sim.FrameCount(), size_t(0));
     }
 
+    // A cell reached by the keyboard (Down, Tab, Enter at the end of a full cell) is the
+    // selected cell: the field buttons act on it, not on the cell clicked before.
+    void cellsReachedByKeyboardAreSelected() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        TScriptedPrompter prompter;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        auto& L = f->LineFields;
+        QLineEdit* first = T(f).EditorTable[0][0][0];
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClicks(first, "A");
+        QTest::keyClick(first, Qt::Key_Down);  // to the lower text row
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][2]);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][2].type, int(FieldType::Hour));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Plain));
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClick(first, Qt::Key_Tab);  // to the right-hand cell
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][1]);
+        QTest::mouseClick(button(f->InserisciData), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][1].type, int(FieldType::Date));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Plain));
+
+        // The hour cell is full (its time): Enter at its end goes on to the next cell.
+        QLineEdit* hour = T(f).EditorTable[0][0][2];
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QCOMPARE(hour->text().size(), 8);
+        QTest::keyClick(hour, Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), hour);
+        QTest::keyClick(hour, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][3]);
+        QTest::mouseClick(button(f->InserisciTemperatura), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][3].type, int(FieldType::Temperature));
+        QCOMPARE(L.Cells[0][0][2].type, int(FieldType::Hour));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("A"));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A cell of a display the wall no longer shows is no selection: after the wall lost
+    // that display, a field button acts on the first cell, not on the hidden one.
+    void aCellOutsideTheWallIsNoSelection() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        auto& L = f->LineFields;
+        QLineEdit* right = T(f).EditorTable[1][0][0];
+        QTest::mouseClick(right, Qt::LeftButton);
+        ClickTab(f, f->TSConf);
+        ClickArrow(f->PgConf->CSHor, false);
+        QCOMPARE(f->Across(), 1);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        QVERIFY(!Shown(right));
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(L.Cells[1][0][0].type, int(FieldType::Plain));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Hour));
+        // The counter panel has no counter to show either.
+        f->Timer1Timer();
+        QVERIFY(T(f).GBStartCount->isHidden());
+        QVERIFY(prompter.messages.empty());
+    }
+
     // A change of the wall size empties the lines with their fields: an hour field does not
     // stay in its cell. The page file the lines came from is no longer named as current.
     void wallSizeChangeEmptiesLinesAndFields() {
@@ -910,7 +979,7 @@ private slots:
         ClickTab(f, f->TSConf);
         QCOMPARE(f->PC->currentWidget(), f->TSConf);
         prompter.answers = {TAnswer::Yes};
-        ClickUpArrow(f->PgConf->CSVert);
+        ClickArrow(f->PgConf->CSVert, true);
         QCOMPARE(prompter.messages, std::vector<std::string>{"All changes will be lost.\r\nContinue?"});
         QCOMPARE(f->Down(), 2);
         ClickTab(f, f->TSTesto);
@@ -945,7 +1014,7 @@ private slots:
         QVERIFY(saved.find("=HI\r\n") != std::string::npos);
         prompter.messages.clear();
         ClickTab(f, f->TSConf);
-        ClickUpArrow(f->PgConf->CSVert);
+        ClickArrow(f->PgConf->CSVert, true);
         QVERIFY(prompter.messages.empty());
         QCOMPARE(f->Down(), 3);
         ClickTab(f, f->TSTesto);
