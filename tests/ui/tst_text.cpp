@@ -457,6 +457,96 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
+    // The whole-second counters share one time base, and so do the tenths counters: a
+    // counter started while another of its timer runs leaves the running one's steps where
+    // they were, a count-down's too when a count-up starts; a counter started again after
+    // a pause makes its next step a whole second after its Start, however the ticks fall.
+    void countersStartedKeepTheirTimersBase() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Pty};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        auto& L = f->LineFields;
+        auto counter = [&](int n, int type, TDateTime start) {
+            LineFieldEntry& c = L.Cells[0][0][n];
+            c.type = type;
+            c.format = "hh:mm:ss";
+            c.start = c.current = start;
+            T(f).ShowCounterLine(0, 0, false, n);
+        };
+        counter(0, FieldType::CountDown, Hms(0, 0, 30));
+        counter(1, FieldType::CountUp, Hms(0, 0, 10));
+        counter(2, FieldType::CountUpTenths, 0);
+        counter(3, FieldType::CountUpTenths, 0);
+        // The operator clicks into the cell; the next tick shows the panel; Start, at the
+        // virtual time the test set: the click itself takes none.
+        auto start = [&](int n) {
+            QTest::mouseClick(T(f).EditorTable[0][0][n], Qt::LeftButton);
+            f->Timer1Timer();
+            QVERIFY(T(f).GBStartCount->isVisible());
+            const int64_t at = clock.now;
+            QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+            QCOMPARE(clock.now, at);
+            QVERIFY(L.Cells[0][0][n].running);
+        };
+        auto tickAt = [&](int64_t ms) {
+            clock.now = ms;
+            f->Timer1Timer();
+        };
+
+        // A count-up started 900 ms after the running count-down's last step.
+        const int64_t t0 = clock.now = 10000;
+        start(0);
+        tickAt(t0 + 1000);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:29"));
+        clock.now = t0 + 1900;
+        start(1);
+        tickAt(t0 + 2000);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:28"));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:11"));
+
+        // Both stopped; three seconds of pause, the tick running; the count-up started
+        // again 60 ms after a tick goes on from its stop value a second after its Start.
+        QTest::mouseClick(T(f).CHTuttiCont, Qt::LeftButton, {}, QPoint(8, T(f).CHTuttiCont->height() / 2));
+        QVERIFY(T(f).CHTuttiCont->isChecked());
+        f->Timer1Timer();
+        QTest::mouseClick(T(f).GBStopCount, Qt::LeftButton);
+        QVERIFY(!L.Cells[0][0][0].running && !L.Cells[0][0][1].running);
+        QTest::mouseClick(T(f).CHTuttiCont, Qt::LeftButton, {}, QPoint(8, T(f).CHTuttiCont->height() / 2));
+        QVERIFY(!T(f).CHTuttiCont->isChecked());
+        for (int64_t t = t0 + 2100; t <= t0 + 5000; t += 100) tickAt(t);
+        clock.now = t0 + 5000;
+        QTest::mouseClick(T(f).EditorTable[0][0][1], Qt::LeftButton);
+        tickAt(t0 + 5000);
+        clock.now = t0 + 5060;
+        QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+        QVERIFY(L.Cells[0][0][1].running);
+        for (int64_t t = t0 + 5100; t <= t0 + 6000; t += 100) {
+            tickAt(t);
+            QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:11"));
+        }
+        tickAt(t0 + 6100);
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:12"));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:28"));  // still stopped
+
+        // A second tenths counter started 80 ms after the first one's last step.
+        const int64_t s = clock.now = 20000;
+        start(2);
+        clock.now = s + 100;
+        f->TmUpDsTimer();
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("00:00.1 "));
+        clock.now = s + 180;
+        f->TmUpDsTimer();
+        start(3);
+        clock.now = s + 200;
+        f->TmUpDsTimer();
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("00:00.2 "));
+        QCOMPARE(T(f).EditorText(0, 0, 3), std::string("00:00.1 "));
+        QVERIFY(prompter.messages.empty());
+    }
+
     // While another device action holds the link, nothing the operator or the tick
     // does sends a frame; counting waits and catches up afterwards.
     void nothingIsSentWhileAnotherActionRuns() {
