@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "Files.h"
 #include "LedMatrix.h"
@@ -449,7 +451,7 @@ private slots:
     }
 
     // Every reply spoiled (its check byte wrong): the display did answer, and the
-    // operator is told the replies are damaged, not that it is silent.
+    // operator is told the replies are damaged, not that it is silent, by a read and a send.
     void damagedRepliesAreToldAsSuch_data() { AddTransports(); }
     void damagedRepliesAreToldAsSuch() {
         QFETCH(int, transport);
@@ -473,6 +475,29 @@ private slots:
         QCOMPARE(f->Across(), 2);
         QVERIFY(!f->Online);
         QVERIFY(!f->Busy);
+
+        // The same for a send whose acknowledgement comes back spoiled (06 with a bit flipped);
+        // one that does not come at all is the silent display's message.
+        link.sim.SetBadCheck(false);
+        AutoNumberLineAddresses(f->LineAddresses, 2, 2, 1);
+        auto silent = std::make_shared<std::atomic<bool>>(false);
+        link.sim.AddHandler([silent](const SimFrame& fr) -> std::optional<std::string> {
+            if (fr.kind != SimFrameKind::Command || fr.body.empty() || fr.body[0] != 'S') return std::nullopt;
+            return *silent ? std::string() : std::string("\x86");
+        });
+        for (const char* told : {"The display's replies are damaged, please check the cable or the line's speed.",
+                                 "The display is not answering, please check the connection."}) {
+            prompter.messages.clear();
+            link.sim.ClearRecords();
+            f->Timer1Timer();
+            QVERIFY(f->PgConf->GBSend->isEnabled());
+            QTest::mouseClick(f->PgConf->GBSend, Qt::LeftButton);
+            QCOMPARE(prompter.messages, std::vector<std::string>{told});
+            QVERIFY(CountCommands(link.sim, "S") >= 1);
+            QVERIFY(!f->Online);
+            QVERIFY(!f->Busy);
+            *silent = true;
+        }
     }
 
     // Repeated or undefined line addresses: refused before anything goes on the wire.
