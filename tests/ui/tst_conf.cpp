@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "Files.h"
 #include "LedMatrix.h"
@@ -76,6 +79,17 @@ std::vector<std::string> Wire(TControllerSim& sim) {
     for (const SimFrame& f : sim.Frames()) frames.push_back(f.raw);
     return frames;
 }
+
+// The scripted prompter that also keeps the folder each save dialog was opened in.
+class TFolderPrompter : public TScriptedPrompter {
+public:
+    bool SaveFileName(const std::string& caption, const std::string& filter, const std::string& ext,
+                      const std::string& folder, std::string& path) override {
+        saveFolders.push_back(folder);
+        return TScriptedPrompter::SaveFileName(caption, filter, ext, folder, path);
+    }
+    std::vector<std::string> saveFolders;
+};
 
 }  // namespace
 
@@ -408,8 +422,36 @@ private slots:
         QVERIFY(FileExists(S(app.Path("fresh.vis"))));
     }
 
+    // Open and Save as start in the folder of the file the settings name, and with none
+    // named, in the program's folder, not in the folder the program was started from.
+    void fileDialogsStartBesideTheProgram_data() {
+        QTest::addColumn<QString>("named");  // the settings' configuration file, in the program folder
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("none named") << QString() << QString();
+        QTest::newRow("one named") << "walls/old.vis" << "walls/";
+    }
+    void fileDialogsStartBesideTheProgram() {
+        QFETCH(QString, named);
+        QFETCH(QString, folder);
+        TAppFixture app;
+        if (!named.isEmpty()) {
+            QVERIFY(QDir().mkpath(app.Path("walls")));
+            app.WriteSettings("[File]\r\nFile=" + app.Path(named).toUtf8() + "\r\n");
+        }
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        const std::string expected = S(app.Path(folder));
+        QVERIFY(QDir::currentPath() + "/" != app.Path(folder));
+        TFolderPrompter prompter;
+        ChooseFromMenu(*f, "Configuration", "Save as ...");
+        ChooseFromMenu(*f, "Configuration", "Open");
+        QCOMPARE(prompter.saveFolders, std::vector<std::string>{expected});
+        QCOMPARE(prompter.openFolders, std::vector<std::string>{expected});
+        QVERIFY(prompter.messages.empty());
+    }
+
     // Every reply spoiled (its check byte wrong): the display did answer, and the
-    // operator is told the replies are damaged, not that it is silent.
+    // operator is told the replies are damaged, not that it is silent, by a read and a send.
     void damagedRepliesAreToldAsSuch_data() { AddTransports(); }
     void damagedRepliesAreToldAsSuch() {
         QFETCH(int, transport);
@@ -433,6 +475,29 @@ private slots:
         QCOMPARE(f->Across(), 2);
         QVERIFY(!f->Online);
         QVERIFY(!f->Busy);
+
+        // The same for a send whose acknowledgement comes back spoiled (06 with a bit flipped);
+        // one that does not come at all is the silent display's message.
+        link.sim.SetBadCheck(false);
+        AutoNumberLineAddresses(f->LineAddresses, 2, 2, 1);
+        auto silent = std::make_shared<std::atomic<bool>>(false);
+        link.sim.AddHandler([silent](const SimFrame& fr) -> std::optional<std::string> {
+            if (fr.kind != SimFrameKind::Command || fr.body.empty() || fr.body[0] != 'S') return std::nullopt;
+            return *silent ? std::string() : std::string("\x86");
+        });
+        for (const char* told : {"The display's replies are damaged, please check the cable or the line's speed.",
+                                 "The display is not answering, please check the connection."}) {
+            prompter.messages.clear();
+            link.sim.ClearRecords();
+            f->Timer1Timer();
+            QVERIFY(f->PgConf->GBSend->isEnabled());
+            QTest::mouseClick(f->PgConf->GBSend, Qt::LeftButton);
+            QCOMPARE(prompter.messages, std::vector<std::string>{told});
+            QVERIFY(CountCommands(link.sim, "S") >= 1);
+            QVERIFY(!f->Online);
+            QVERIFY(!f->Busy);
+            *silent = true;
+        }
     }
 
     // Repeated or undefined line addresses: refused before anything goes on the wire.

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -244,6 +247,57 @@ private slots:
         QCOMPARE(back.At(1, 1).text, std::string("Jos\xE9 M\xFCller"));
         QCOMPARE(BuildNamesTable(BuildNamesPreview(back, TNamesOptions{}).rows), want);
         QCOMPARE(prompter.messages, std::vector<std::string>{});
+    }
+
+    // While the names dialog is open nothing runs: the window shows no progress bar and no
+    // percentage in its caption; the load that follows does.
+    void namesDialogShowsNoProgress() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        f->Timer1->stop();
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(f->TSCP540)).center());
+        QCOMPARE(f->PC->currentWidget(), f->TSCP540);
+        f->Timer1Timer();
+        const QString caption = f->windowTitle();
+        QVERIFY(!caption.endsWith('%'));
+        const std::string sheet = OperatorSheet(app.dir.path(), {Row(7, "ABCD", "EFGHIJK")});
+        QVERIFY(!sheet.empty());
+        bool progressWhileOpen = false, shot = false;
+        QString captionWhileOpen;
+        modal.drive = [&](QDialog* d) {
+            auto* dialog = qobject_cast<TFrmFile*>(d);
+            QVERIFY(dialog);
+            f->Timer1Timer();
+            progressWhileOpen = f->ProgressBar1->isVisibleTo(f->BarraStato);
+            captionWhileOpen = f->windowTitle();
+            shot = !SaveArtifact(f, "cp540_names_dialog_open").isNull();
+            QTest::mouseClick(dialog->GBAnnulla, Qt::LeftButton);
+        };
+        QTest::mouseClick(f->PgCp540->GBInviaFile, Qt::LeftButton);
+        QCOMPARE(modal.shown, 1);
+        QVERIFY(shot);
+        QVERIFY(!progressWhileOpen);
+        QCOMPARE(captionWhileOpen, caption);
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+
+        // "Load": the bar shows while the names go to the controller.
+        bool progressWhileSending = false;
+        clock.onPump = [&] { progressWhileSending = progressWhileSending || f->ProgressBar1->isVisibleTo(f->BarraStato); };
+        LoadWithDialog(modal, sheet);
+        QTest::mouseClick(f->PgCp540->GBInviaFile, Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(banks.Opens(), 1);
+        QVERIFY(progressWhileSending);
+        QVERIFY(!f->ProgressBar1->isVisibleTo(f->BarraStato));
+        f->Timer1Timer();
+        QCOMPARE(f->windowTitle(), caption);
     }
 
     // An empty bank: no message, both labels empty; a silent controller: "Communication error".

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QTemporaryDir>
@@ -230,6 +231,39 @@ private slots:
         QCOMPARE(d.CBCon->count(), 0);
         QTest::keyClick(d.EdtIp, Qt::Key_Return);
         QVERIFY(d.Confirmed);
+        SetPortMapOverride(nullptr);
+        delete FrmImposta;
+        FrmImposta = nullptr;
+    }
+
+    // A device path of any length shows whole beside the chosen number, inside the dialog.
+    void setupDialogShowsLongDevicePaths() {
+        QTemporaryDir devices;
+        const QString longName = devices.filePath("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        QVERIFY(QDir().mkpath(QFileInfo(longName).path()));
+        QFile(longName).open(QIODevice::WriteOnly);
+        QFile(devices.filePath("ttyS0")).open(QIODevice::WriteOnly);
+        const std::vector<TPortEntry> ports = {{S(devices.filePath("ttyS0")), "COM1"}, {S(longName), "COM4"}};
+        SetPortMapOverride(&ports);
+        FrmImposta = new TFrmImposta;
+        TFrmImposta& d = *FrmImposta;
+        Show(d);
+        QTest::mouseClick(d.CBCon->lineEdit(), Qt::LeftButton);
+        d.CBCon->lineEdit()->selectAll();
+        QTest::keyClicks(d.CBCon->lineEdit(), "4");
+        QCOMPARE(d.LDevice->text(), longName);
+        FlushLayouts();
+        const QImage shot = SaveArtifact(&d, "dialog-setup-long-device");
+        const QRect label(d.LDevice->mapTo(&d, QPoint(0, 0)), d.LDevice->size());
+        QVERIFY2(d.LDevice->width() >= d.LDevice->fontMetrics().horizontalAdvance(longName),
+                 qPrintable(QString("label %1 wide").arg(d.LDevice->width())));
+        QVERIFY2(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(label),
+                 qPrintable(QString("label at %1..%2 in a dialog %3 wide").arg(label.left()).arg(label.right()).arg(d.width())));
+        // Back to a short one: the dialog keeps its controls in view.
+        d.CBCon->lineEdit()->selectAll();
+        QTest::keyClicks(d.CBCon->lineEdit(), "1");
+        QCOMPARE(d.LDevice->text(), devices.filePath("ttyS0"));
+        d.close();
         SetPortMapOverride(nullptr);
         delete FrmImposta;
         FrmImposta = nullptr;

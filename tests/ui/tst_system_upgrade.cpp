@@ -317,6 +317,87 @@ private slots:
         QVERIFY(probes >= 1);  // one a try
     }
 
+    // "Open default drivers": each update dialog opens on the newest file of its kind that
+    // the driver folder holds now (a name beyond ASCII too), not on the names the program
+    // was built with; a kind with no file opens on the folder. The file proposed loads.
+    void updateDialogsProposeTheFilesThere() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        const QString driver = app.Path("Driver");
+        QVERIFY(!WriteFirmwareFile(driver, QString::fromUtf8("Velkran V1.10 \u00e4.s1x"), "Velkran V1.10", 0x3000).empty());
+        QVERIFY(!WriteFirmwareFile(driver, "Velkran V1.05.s1x", "Velkran V1.05", 0x3000).empty());
+        QVERIFY(!WriteFirmwareFile(driver, "QWT V2.10.s19", "QWT482 V2.10", 0xC200).empty());
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(f->TSIdentifica)).center());
+        QCOMPARE(f->PC->currentWidget(), f->TSIdentifica);
+        QVERIFY(p.CHOpenDefault->isChecked());
+        const std::string folder = S(driver) + "/";
+
+        // Cancelled: only what each dialog was opened on.
+        for (QPushButton* b : {p.AdvGlowButton9, p.AdvGlowButton3}) QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(prompter.openProposals, (std::vector<std::string>{folder + "QWT V2.10.s19", folder}));
+        QCOMPARE(prompter.openFolders, (std::vector<std::string>{folder, folder}));
+        QCOMPARE(inst.link.sim.FrameCount(), size_t(0));
+
+        // The power board from the file proposed.
+        prompter.openProposals.clear();
+        prompter.openAnswers = {folder + "Velkran V1.10 \xE4.s1x"};
+        QTest::mouseClick(p.AdvGlowButton2, Qt::LeftButton);
+        QCOMPARE(prompter.openProposals, std::vector<std::string>{folder + "Velkran V1.10 \xE4.s1x"});
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.10"));
+        QCOMPARE(Writes(inst, SimBoard::Power), 3);
+        QVERIFY(!f->Busy);
+    }
+
+    // After an update of one kind of board, the identification that follows judges the
+    // units of that kind: a CPU update is not failed by an LED board that has gone silent,
+    // an LED update is.
+    void updateJudgesTheUnitsItUpdated_data() {
+        QTest::addColumn<bool>("leds");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("cpu") << false << QString();
+        QTest::newRow("led") << true << "The led boards do not answer after the update";
+    }
+    void updateJudgesTheUnitsItUpdated() {
+        QFETCH(bool, leds);
+        QFETCH(QString, told);
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(f->TSIdentifica)).center());
+        QTest::mouseClick(p.GBIdentifica, Qt::LeftButton);
+        QCOMPARE(p.SGId->item(1 + 7 + 3, 2)->text(), QString("V2.05"));  // display 2, board 3
+        // Board 3 of display 2 stops answering; every display still does.
+        inst.units.SetLed(2, 3, "V2.05", SimUnitState::Absent);
+
+        const std::string folder = S(app.Path("Driver")) + "/";
+        prompter.openAnswers = {folder + (leds ? "QWT V2.10.s19" : "Morix V1.20.s1x")};
+        QTest::mouseClick(leds ? p.AdvGlowButton9 : p.AdvGlowButton3, Qt::LeftButton);
+
+        QCOMPARE(Writes(inst, leds ? SimBoard::Display : SimBoard::Cpu), 3);
+        QCOMPARE(inst.units.Version(leds ? SimUnitKind::Led : SimUnitKind::Cpu, 1, leds ? 1 : 0),
+                 std::string(leds ? "V2.10" : "V1.20"));
+        // Identified again: every display, and the silent board's empty cell.
+        QCOMPARE(p.SGId->item(1 + 7, 1)->text(), QString(leds ? "V1.14" : "V1.20"));
+        QCOMPARE(p.SGId->item(1 + 7 + 3, 2)->text(), QString());
+        QCOMPARE(prompter.messages, told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{S(told)});
+        QVERIFY(!f->Busy);
+    }
+
     void missingFilesRefuseTheUpgrade() {
         TAppFixture app;
         TForm1* f = app.StartService();

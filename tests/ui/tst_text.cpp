@@ -13,6 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +33,7 @@
 #include "LedMatrix.h"
 #include "TextPage.h"
 #include "UiTestSupport.h"
+#include "WidgetState.h"
 #include "Unitfile.h"
 #include "Unitcount.h"
 #include "Unitgraphic.h"
@@ -76,6 +82,26 @@ private:
     }
 
     TPgText& T(TForm1* f) { return *f->PgText; }
+
+    // A click on a page's tab.
+    static void ClickTab(TForm1* f, QWidget* page) {
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(page)).center());
+    }
+
+    // A click on a spin box's up or down arrow.
+    static void ClickArrow(QSpinBox* box, bool up) {
+        QStyleOptionSpinBox o;
+        o.initFrom(box);
+        o.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame |
+                        QStyle::SC_SpinBoxEditField;
+        o.frame = box->hasFrame();
+        o.buttonSymbols = box->buttonSymbols();
+        o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_SpinBox, &o,
+                                                         up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+    }
 
     // Opens the popup menu of a widget with the right mouse button, as the platform does, and
     // clicks the item with the text; false when no such item showed.
@@ -429,6 +455,96 @@ private slots:
         QTest::mouseClick(T(f).GBResetCount, Qt::LeftButton);
         QCOMPARE(Frames(link, 1), std::vector<std::string>{std::string("\x02" "23" "00:00:56" "\x0A")});
         QVERIFY(!f->Busy);
+    }
+
+    // The whole-second counters share one time base, and so do the tenths counters: a
+    // counter started while another of its timer runs leaves the running one's steps where
+    // they were, a count-down's too when a count-up starts; a counter started again after
+    // a pause makes its next step a whole second after its Start, however the ticks fall.
+    void countersStartedKeepTheirTimersBase() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Pty};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        auto& L = f->LineFields;
+        auto counter = [&](int n, int type, TDateTime start) {
+            LineFieldEntry& c = L.Cells[0][0][n];
+            c.type = type;
+            c.format = "hh:mm:ss";
+            c.start = c.current = start;
+            T(f).ShowCounterLine(0, 0, false, n);
+        };
+        counter(0, FieldType::CountDown, Hms(0, 0, 30));
+        counter(1, FieldType::CountUp, Hms(0, 0, 10));
+        counter(2, FieldType::CountUpTenths, 0);
+        counter(3, FieldType::CountUpTenths, 0);
+        // The operator clicks into the cell; the next tick shows the panel; Start, at the
+        // virtual time the test set: the click itself takes none.
+        auto start = [&](int n) {
+            QTest::mouseClick(T(f).EditorTable[0][0][n], Qt::LeftButton);
+            f->Timer1Timer();
+            QVERIFY(T(f).GBStartCount->isVisible());
+            const int64_t at = clock.now;
+            QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+            QCOMPARE(clock.now, at);
+            QVERIFY(L.Cells[0][0][n].running);
+        };
+        auto tickAt = [&](int64_t ms) {
+            clock.now = ms;
+            f->Timer1Timer();
+        };
+
+        // A count-up started 900 ms after the running count-down's last step.
+        const int64_t t0 = clock.now = 10000;
+        start(0);
+        tickAt(t0 + 1000);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:29"));
+        clock.now = t0 + 1900;
+        start(1);
+        tickAt(t0 + 2000);
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:28"));
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:11"));
+
+        // Both stopped; three seconds of pause, the tick running; the count-up started
+        // again 60 ms after a tick goes on from its stop value a second after its Start.
+        QTest::mouseClick(T(f).CHTuttiCont, Qt::LeftButton, {}, QPoint(8, T(f).CHTuttiCont->height() / 2));
+        QVERIFY(T(f).CHTuttiCont->isChecked());
+        f->Timer1Timer();
+        QTest::mouseClick(T(f).GBStopCount, Qt::LeftButton);
+        QVERIFY(!L.Cells[0][0][0].running && !L.Cells[0][0][1].running);
+        QTest::mouseClick(T(f).CHTuttiCont, Qt::LeftButton, {}, QPoint(8, T(f).CHTuttiCont->height() / 2));
+        QVERIFY(!T(f).CHTuttiCont->isChecked());
+        for (int64_t t = t0 + 2100; t <= t0 + 5000; t += 100) tickAt(t);
+        clock.now = t0 + 5000;
+        QTest::mouseClick(T(f).EditorTable[0][0][1], Qt::LeftButton);
+        tickAt(t0 + 5000);
+        clock.now = t0 + 5060;
+        QTest::mouseClick(T(f).GBStartCount, Qt::LeftButton);
+        QVERIFY(L.Cells[0][0][1].running);
+        for (int64_t t = t0 + 5100; t <= t0 + 6000; t += 100) {
+            tickAt(t);
+            QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:11"));
+        }
+        tickAt(t0 + 6100);
+        QCOMPARE(T(f).EditorText(0, 0, 1), std::string("00:00:12"));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("00:00:28"));  // still stopped
+
+        // A second tenths counter started 80 ms after the first one's last step.
+        const int64_t s = clock.now = 20000;
+        start(2);
+        clock.now = s + 100;
+        f->TmUpDsTimer();
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("00:00.1 "));
+        clock.now = s + 180;
+        f->TmUpDsTimer();
+        start(3);
+        clock.now = s + 200;
+        f->TmUpDsTimer();
+        QCOMPARE(T(f).EditorText(0, 0, 2), std::string("00:00.2 "));
+        QCOMPARE(T(f).EditorText(0, 0, 3), std::string("00:00.1 "));
+        QVERIFY(prompter.messages.empty());
     }
 
     // While another device action holds the link, nothing the operator or the tick
@@ -858,6 +974,149 @@ private slots:
                                           "Correct them in the sheet."});
         QVERIFY(!T(f).LinkOpen());
         QCOMPARE(link.sim.FrameCount(), size_t(0));
+    }
+
+    // A cell reached by the keyboard (Down, Tab, Enter at the end of a full cell) is the
+    // selected cell: the field buttons act on it, not on the cell clicked before.
+    void cellsReachedByKeyboardAreSelected() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        TScriptedPrompter prompter;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        auto& L = f->LineFields;
+        QLineEdit* first = T(f).EditorTable[0][0][0];
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClicks(first, "A");
+        QTest::keyClick(first, Qt::Key_Down);  // to the lower text row
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][2]);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][2].type, int(FieldType::Hour));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Plain));
+
+        QTest::mouseClick(first, Qt::LeftButton);
+        QTest::keyClick(first, Qt::Key_Tab);  // to the right-hand cell
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][1]);
+        QTest::mouseClick(button(f->InserisciData), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][1].type, int(FieldType::Date));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Plain));
+
+        // The hour cell is full (its time): Enter at its end goes on to the next cell.
+        QLineEdit* hour = T(f).EditorTable[0][0][2];
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QCOMPARE(hour->text().size(), 8);
+        QTest::keyClick(hour, Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), hour);
+        QTest::keyClick(hour, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), T(f).EditorTable[0][0][3]);
+        QTest::mouseClick(button(f->InserisciTemperatura), Qt::LeftButton);
+        QCOMPARE(L.Cells[0][0][3].type, int(FieldType::Temperature));
+        QCOMPARE(L.Cells[0][0][2].type, int(FieldType::Hour));
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string("A"));
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A cell of a display the wall no longer shows is no selection: after the wall lost
+    // that display, a field button acts on the first cell, not on the hidden one.
+    void aCellOutsideTheWallIsNoSelection() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 2, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        auto& L = f->LineFields;
+        QLineEdit* right = T(f).EditorTable[1][0][0];
+        QTest::mouseClick(right, Qt::LeftButton);
+        ClickTab(f, f->TSConf);
+        ClickArrow(f->PgConf->CSHor, false);
+        QCOMPARE(f->Across(), 1);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        QVERIFY(!Shown(right));
+        QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciOra), Qt::LeftButton);
+        QCOMPARE(L.Cells[1][0][0].type, int(FieldType::Plain));
+        QCOMPARE(L.Cells[0][0][0].type, int(FieldType::Hour));
+        // The counter panel has no counter to show either.
+        f->Timer1Timer();
+        QVERIFY(T(f).GBStartCount->isHidden());
+        QVERIFY(prompter.messages.empty());
+    }
+
+    // A change of the wall size empties the lines with their fields: an hour field does not
+    // stay in its cell. The page file the lines came from is no longer named as current.
+    void wallSizeChangeEmptiesLinesAndFields() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        auto button = [&](QAction* a) { return T(f).TBTesto->widgetForAction(a); };
+        QLineEdit* hour = T(f).EditorTable[0][0][0];
+        QLineEdit* text = T(f).EditorTable[0][0][1];
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QTest::mouseClick(button(f->InserisciOra), Qt::LeftButton);
+        QTest::mouseClick(text, Qt::LeftButton);
+        QTest::keyClicks(text, "AB");
+        QTest::mouseClick(T(f).TBBlink, Qt::LeftButton);
+        f->Timer1Timer();
+        QCOMPARE(f->LineFields.Cells[0][0][0].type, int(FieldType::Hour));
+        QVERIFY(f->LineFields.Cells[0][0][1].blink);
+        QCOMPARE(hour->text().size(), 8);  // the time it shows
+        QVERIFY(f->TextModified);
+
+        // One display more down; the texts are given up.
+        ClickTab(f, f->TSConf);
+        QCOMPARE(f->PC->currentWidget(), f->TSConf);
+        prompter.answers = {TAnswer::Yes};
+        ClickArrow(f->PgConf->CSVert, true);
+        QCOMPARE(prompter.messages, std::vector<std::string>{"All changes will be lost.\r\nContinue?"});
+        QCOMPARE(f->Down(), 2);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        for (int y = 0; y < 2; ++y)
+            for (int n = 0; n < 4; ++n) {
+                QCOMPARE(f->LineFields.Cells[0][y][n].type, int(FieldType::Plain));
+                QVERIFY(!f->LineFields.Cells[0][y][n].blink);
+                QCOMPARE(T(f).EditorText(0, y, n), std::string());
+            }
+        FlushLayouts();
+        SaveArtifact(f, "text_page_after_wall_size_change");
+
+        // A page saved, then the wall made larger again: no question, the lines go, and so
+        // does the page's name; a Save now asks for a name instead of emptying that file.
+        QTest::mouseClick(hour, Qt::LeftButton);
+        QTest::keyClicks(hour, "HI");
+        modal.drive = [](QDialog* d) {
+            auto* s = qobject_cast<TFrmSelect*>(d);
+            QVERIFY(s && s->SaveMode);
+            QTest::mouseClick(s->EdtNomeFile, Qt::LeftButton);
+            QTest::keyClicks(s->EdtNomeFile, "page");
+            QTest::mouseClick(s->GBApri, Qt::LeftButton);
+        };
+        QTest::mouseClick(button(f->SalvaTesto), Qt::LeftButton);
+        const std::string file = T(f).CurrentTextFile;
+        QCOMPARE(QString::fromStdString(ExtractFileName(file)), QString("page.txt"));
+        QCOMPARE(T(f).GBEditing->title(), QString("page.txt"));
+        QVERIFY(!f->TextModified);
+        const std::string saved = ReadAll(file);
+        QVERIFY(saved.find("=HI\r\n") != std::string::npos);
+        prompter.messages.clear();
+        ClickTab(f, f->TSConf);
+        ClickArrow(f->PgConf->CSVert, true);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(f->Down(), 3);
+        ClickTab(f, f->TSTesto);
+        f->Timer1Timer();
+        QCOMPARE(T(f).EditorText(0, 0, 0), std::string());
+        QCOMPARE(T(f).GBEditing->title(), QString());
+        QVERIFY(T(f).CurrentTextFile.empty());
+        modal.drive = nullptr;  // the name is not given
+        const int dialogs = modal.shown;
+        QTest::mouseClick(button(f->SalvaTesto), Qt::LeftButton);
+        QCOMPARE(modal.shown, dialogs + 1);
+        QCOMPARE(ReadAll(file), saved);
     }
 
     // The page with fields in its editors, and the counter panel of a selected counter.

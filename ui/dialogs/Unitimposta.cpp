@@ -66,8 +66,10 @@ TFrmImposta::TFrmImposta(QWidget* parent) : QDialog(parent) {
     // The COM numbers are ours (the port map): the device the chosen one stands for.
     LDevice = new QLabel(group);
     LDevice->setObjectName("LDevice");
-    LDevice->setMinimumWidth(LDevice->fontMetrics().horizontalAdvance("/dev/ttyUSB00") + 8);
     grid->addWidget(LDevice, 0, 3);
+    // Room for a usual device name from the start; a longer path widens the dialog (a fixed
+    // minimum on the label itself would let the layout cut it).
+    grid->setColumnMinimumWidth(3, LDevice->fontMetrics().horizontalAdvance("/dev/ttyUSB00") + 8);
     grid->addWidget(RBLan, 1, 0);
     grid->addWidget(new QLabel("IpAddress", group), 1, 1);
     grid->addWidget(EdtIp, 1, 2);

@@ -80,7 +80,8 @@ void TPgConf::LeggiConfigurazioneExecute() {
 
 bool TPgConf::SendConfigurationWork() {
     if (!SA->SendConfiguration(FormToConfiguration())) {
-        ShowMessage(NoAnswerMessage(SA->ReplyDamaged));
+        // A reply that came but is no acknowledgement is one the line spoiled.
+        ShowMessage(NoAnswerMessage(SA->ReplyDamaged || SA->LastError == LinkWrongReply));
         F.repaint();
         return false;
     }

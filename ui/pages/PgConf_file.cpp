@@ -92,7 +92,9 @@ bool TPgConf::LoadConfigFile(const std::string& path) {
 
 std::string TPgConf::ConfigDialogFolder() const {
     const std::string name = ExtractFileName(F.LastConfigFile);
-    return F.LastConfigFile.substr(0, F.LastConfigFile.size() - name.size());
+    const std::string folder = F.LastConfigFile.substr(0, F.LastConfigFile.size() - name.size());
+    // With no file named yet the dialogs start beside the program, not wherever it was started from.
+    return folder.empty() ? ProgramFolder() : folder;
 }
 
 void TPgConf::ApriExecute() {

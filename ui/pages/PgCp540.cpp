@@ -281,10 +281,11 @@ void TPgCp540::SetUpBankLink() {
 
 void TPgCp540::GBInviaFileClick() {
     if (!FrmFile) return;
-    TProgressShown progress(F);
     ShowModal(FrmFile);
     F.repaint();
     if (!FrmFile->LoadToPanel) return;
+    // The bar (and the title's percentage) stands for the transfer, not for the dialog.
+    TProgressShown progress(F);
 
     // The names go through the bank link on the port or socket the device link opens.
     TDeviceAction action(F, ControllerAddress, 2, 2000);

@@ -55,6 +55,9 @@ TAtExit(F) -> TAtExit<F>;
 // ---- One kind of board ----
 
 void TPgSystem::InteractiveUpdate(UpgradeBoard board) {
+    // The default files are the newest of the driver folder as it is now, not the names
+    // the program was built with.
+    FindFirmwareFiles(*Global);
     BoardKind kind = KindOf(board);
     std::string path = CHOpenDefault->isChecked() ? kind.record.DefaultPath : kind.record.ChosenPath;
     if (!Prompter().OpenFileName("", "Driver (*.s19, *.s1x)|*.s19;*.s1x", FolderOf(path), path)) return;

@@ -448,10 +448,12 @@ void TPgText::BuildTables() {
         const wall::EditorCell c = wall::EditorCellOf(n);
         EditorTable[c.x][c.y][c.slot] = ED[size_t(n)];
     }
+    // The lines go with their fields, and the page they came from no longer holds them.
     for (int x = 0; x < F.MaxAcross; ++x)
         for (int y = 0; y < F.MaxDown; ++y)
-            for (int s = 0; s < 4; ++s)
-                if (EditorTable[x][y][s]) EditorTable[x][y][s]->clear();
+            for (int s = 0; s < 4; ++s) ClearLine(x, y, s);
+    CurrentTextFile.clear();
+    if (GBEditing) SetCaption(GBEditing, "");
 }
 
 

@@ -79,7 +79,8 @@ public:
     std::function<void(int type)> FieldDialogHook;
 
     // ---- Control tables ----
-    // EditorTable, MemoTable and RadioTable; every editor emptied.
+    // EditorTable, MemoTable and RadioTable; every line emptied with its field, and the
+    // page no longer named as the current text file.
     void BuildTables();
 
     // ---- Steps of the main tick ----
@@ -125,6 +126,8 @@ public:
     // Loads a page into the editors, all or nothing; false (and a message) when it does not read.
     bool LoadTextPage(const std::string& fileName);
     void ClearAllLines();
+    // One cell: its text, field, blink and counting gone.
+    void ClearLine(int x, int y, int n);
     // Asks before the editors' texts are lost while they are modified; true to go on.
     bool ConfirmTextLoss();
     int CheckedScrollLineCode() const;

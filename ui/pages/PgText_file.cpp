@@ -112,14 +112,16 @@ void TPgText::ClearAllLines() {
     EdtScroll->clear();
     for (int x = 0; x < F.MaxAcross; ++x)
         for (int y = 0; y < F.MaxDown; ++y)
-            for (int n = 0; n < 4; ++n) {
-                SetEditorText(x, y, n, "");
-                LineFieldEntry& e = F.LineFields.Cells[x][y][n];
-                e.type = FieldType::Plain;
-                e.running = false;
-                e.blink = false;
-                e.stepText.clear();
-            }
+            for (int n = 0; n < 4; ++n) ClearLine(x, y, n);
+}
+
+void TPgText::ClearLine(int x, int y, int n) {
+    SetEditorText(x, y, n, "");
+    LineFieldEntry& e = F.LineFields.Cells[x][y][n];
+    e.type = FieldType::Plain;
+    e.running = false;
+    e.blink = false;
+    e.stepText.clear();
 }
 
 // ---------------------------------------------------------------- file actions
