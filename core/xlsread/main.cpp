@@ -9,7 +9,8 @@
 //
 // Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
 // Only a regular file is read. Standard output: a status line, "ok" or the failure
-// ("missing", "not-xls", "too-large", "password", "no-sheet", "cells"); after "ok" one record per non-empty cell of the asked rows and
+// ("missing" for a file that cannot be opened, "not-xls", "too-large", "password",
+// "no-sheet", "cells"); after "ok" one record per non-empty cell of the asked rows and
 // columns, then "end":
 //   T <row> <column> <length>\n<length bytes of UTF-8>
 //   N <row> <column> <16 hex digits: the bits of the IEEE 754 double>\n
@@ -64,7 +65,7 @@ int OpenSheet(const char* path, const char*& status) {
     if (!S_ISREG(st.st_mode)) return -1;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        status = errno == ENOENT ? "missing" : "not-xls";
+        status = "missing";
         return -1;
     }
     // What was opened is what was looked at.
