@@ -282,7 +282,7 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
         if (!dimension) return;
         const uint32_t rowMac = s.U32(dimension + 4), rowMic = s.U32(dimension);
         const uint16_t colMac = s.U16(dimension + 10), colMic = s.U16(dimension + 8);
-        const uint32_t rows = std::min(rowMac, lastRow + 1);
+        const auto rows = static_cast<uint32_t>(std::min<uint64_t>(rowMac, uint64_t(lastRow) + 1));
         const auto columns = static_cast<uint16_t>(std::min<uint32_t>(colMac, usedColumn + 1));
         const uint32_t firstRow = std::min(rowMic, rows);
         const uint16_t firstColumn = std::min(colMic, columns);

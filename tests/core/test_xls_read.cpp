@@ -784,7 +784,7 @@ TEST(SheetClamp, DamagedSheetsAreCutOrLeftWithinTheirBytes) {
     for (std::string& s : seeds) s = "xls-seeds/" + s;
     for (const char* name : FormulaSheets) seeds.push_back(name);
     constexpr int PerSeed = 3000;
-    const uint32_t lastRows[] = {0, 40, 65535};
+    const uint32_t lastRows[] = {0, 40, 65535, 0xFFFFFFFF};
     const uint16_t lastColumns[] = {0, 1, 255};
     for (const std::string& name : seeds) {
         const std::string seed = DataBytes(name);
@@ -795,8 +795,8 @@ TEST(SheetClamp, DamagedSheetsAreCutOrLeftWithinTheirBytes) {
         auto slowest = std::chrono::steady_clock::duration::zero();
         for (int i = 0; i < PerSeed; ++i) {
             const std::string damaged = damage.Next(rng);
-            const uint32_t lastRow = lastRows[i % 3];
-            const uint16_t lastColumn = lastColumns[(i / 3) % 3];
+            const uint32_t lastRow = lastRows[i % 4];
+            const uint16_t lastColumn = lastColumns[(i / 4) % 3];
             std::string bytes = damaged;
             bool ok = false;
             const auto start = std::chrono::steady_clock::now();
