@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,7 +271,10 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
     asked.columns.erase(std::unique(asked.columns.begin(), asked.columns.end()), asked.columns.end());
     asked.columns.erase(std::remove_if(asked.columns.begin(), asked.columns.end(), [](int c) { return c < 0 || c > 255; }),
                         asked.columns.end());
-    if (!FileExists(path)) return Fail(sheet, error, "It's not possible to open the file " + path);
+    // Only a regular file is read: the reader's open of a FIFO or a device could wait.
+    struct stat st;
+    if (::stat(FsPath(path).c_str(), &st) != 0) return Fail(sheet, error, "It's not possible to open the file " + path);
+    if (!S_ISREG(st.st_mode)) return Fail(sheet, error, unreadable);
 
     std::map<std::pair<int, int>, XlsCell> cells;
     if (asked.firstRow <= asked.lastRow && !asked.columns.empty()) {
@@ -289,6 +293,8 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
         const size_t eol = answer.find('\n');
         const std::string status = answer.substr(0, eol);
         if (status == "missing") return Fail(sheet, error, "It's not possible to open the file " + path);
+        if (status == "too-large")
+            return Fail(sheet, error, "The file " + path + " is too large to be read as a sheet (over 128 MB)");
         if (status == "password") return Fail(sheet, error, "The file " + path + " is protected by a password");
         if (status == "no-sheet")
             return Fail(sheet, error, "The file " + path + " holds no worksheet that can be read");

@@ -15,13 +15,35 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 // A record type the parser does not know and skips: what a record of a cut row becomes.
 constexpr uint16_t SkippedRecord = 0x00EF;
 
-uint16_t U16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-uint32_t U32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
+constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204;
+
+// Little-endian reads that never leave the bytes: a read past the end gives 0 and marks
+// the reader, and whoever walks the file gives up when it is marked.
+class TBytes {
+public:
+    explicit TBytes(const std::string& b) : b_(b) {}
+    size_t Size() const { return b_.size(); }
+    // True when n bytes from at are inside.
+    bool Holds(size_t at, size_t n) const { return at <= b_.size() && n <= b_.size() - at; }
+    uint8_t U8(size_t at) const { return Holds(at, 1) ? uint8_t(b_[at]) : Outside(); }
+    uint16_t U16(size_t at) const {
+        return Holds(at, 2) ? static_cast<uint16_t>(uint8_t(b_[at]) | uint8_t(b_[at + 1]) << 8) : Outside();
+    }
+    uint32_t U32(size_t at) const {
+        if (!Holds(at, 4)) return Outside();
+        return uint32_t(uint8_t(b_[at])) | uint32_t(uint8_t(b_[at + 1])) << 8 | uint32_t(uint8_t(b_[at + 2])) << 16 |
+               uint32_t(uint8_t(b_[at + 3])) << 24;
+    }
+    bool Bad() const { return bad_; }
+
+private:
+    uint8_t Outside() const {
+        bad_ = true;
+        return 0;
+    }
+    const std::string& b_;
+    mutable bool bad_ = false;
+};
 
 // The compound file's sectors as the file holds them; every access checked.
 class TCompound {
@@ -30,40 +52,46 @@ public:
 
     bool Open() {
         static const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-        if (b_.size() < HeaderSize || b_.compare(0, 8, signature, 8) != 0) return false;
-        const uint16_t shift = U16(b_, 0x1E);
-        if ((shift != 9 && shift != 12) || U16(b_, 0x20) != 6 || U32(b_, 0x38) != MiniStreamCutoff) return false;
+        if (b_.Size() < HeaderSize) return false;
+        for (size_t i = 0; i < 8; ++i)
+            if (b_.U8(i) != uint8_t(signature[i])) return false;
+        const uint16_t shift = b_.U16(0x1E);
+        if ((shift != 9 && shift != 12) || b_.U16(0x20) != 6 || b_.U32(0x38) != MiniStreamCutoff) return false;
         sector_ = size_t(1) << shift;
-        sectors_ = b_.size() / sector_ - 1;  // the header takes the first sector's place
-        const uint32_t fatSectors = U32(b_, 0x2C);
+        // The header takes the first sector's place: a file shorter than one sector holds none.
+        if (b_.Size() < sector_) return false;
+        sectors_ = b_.Size() / sector_ - 1;
+        const uint32_t fatSectors = b_.U32(0x2C);
         if (fatSectors == 0 || fatSectors > sectors_) return false;
         // The FAT's own sectors: 109 in the header, the others in the DIFAT chain.
         std::vector<uint32_t> fat;
-        for (size_t i = 0; i < 109 && fat.size() < fatSectors; ++i) fat.push_back(U32(b_, 0x4C + 4 * i));
-        uint32_t difat = U32(b_, 0x44);
+        for (size_t i = 0; i < 109 && fat.size() < fatSectors; ++i) fat.push_back(b_.U32(0x4C + 4 * i));
+        uint32_t difat = b_.U32(0x44);
         for (size_t steps = 0; fat.size() < fatSectors; ++steps) {
             if (steps > sectors_ || !Valid(difat)) return false;
             const size_t at = Offset(difat);
-            for (size_t i = 0; i + 1 < sector_ / 4 && fat.size() < fatSectors; ++i) fat.push_back(U32(b_, at + 4 * i));
-            difat = U32(b_, at + sector_ - 4);
+            for (size_t i = 0; i + 1 < sector_ / 4 && fat.size() < fatSectors; ++i) fat.push_back(b_.U32(at + 4 * i));
+            difat = b_.U32(at + sector_ - 4);
         }
         for (uint32_t s : fat) {
             if (!Valid(s)) return false;
-            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(U32(b_, Offset(s) + 4 * i));
+            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(b_.U32(Offset(s) + 4 * i));
         }
-        return true;
+        return !b_.Bad();
     }
 
-    // The file offsets of a chain's sectors, at least count of them; false when the chain
-    // is shorter, loops or leaves the file.
-    bool Chain(uint32_t start, size_t count, const std::vector<uint32_t>& table, std::vector<uint32_t>& out) const {
+    // The chain's first count entries of table; false when the chain is shorter, loops or
+    // leaves the table.
+    static bool Chain(uint32_t start, size_t count, const std::vector<uint32_t>& table, std::vector<uint32_t>& out) {
         out.clear();
+        if (count > table.size()) return false;
         for (uint32_t s = start; out.size() < count; s = table[s]) {
-            if (s >= table.size() || out.size() > table.size()) return false;
+            if (s >= table.size()) return false;
             out.push_back(s);
         }
         return true;
     }
+    // The file offsets of a chain's first count sectors.
     bool FatChain(uint32_t start, size_t count, std::vector<size_t>& offsets) const {
         std::vector<uint32_t> chain;
         if (!Chain(start, count, fat_, chain)) return false;
@@ -78,7 +106,7 @@ public:
     bool WholeFatChain(uint32_t start, std::vector<size_t>& offsets) const {
         offsets.clear();
         for (uint32_t s = start; s != EndOfChain; s = fat_[s]) {
-            if (s >= fat_.size() || !Valid(s) || offsets.size() > sectors_) return false;
+            if (s >= fat_.size() || !Valid(s) || offsets.size() >= sectors_) return false;
             offsets.push_back(Offset(s));
         }
         return true;
@@ -86,43 +114,50 @@ public:
 
     // The file offsets of the Workbook stream's blocks and their size.
     bool Workbook(std::vector<size_t>& blocks, size_t& blockSize, uint32_t& size) const {
+        return FindWorkbook(blocks, blockSize, size) && !b_.Bad();
+    }
+
+private:
+    bool FindWorkbook(std::vector<size_t>& blocks, size_t& blockSize, uint32_t& size) const {
         std::vector<size_t> dir;
-        if (!WholeFatChain(U32(b_, 0x30), dir) || dir.empty()) return false;
-        const auto entry = [&](size_t i) { return dir[i / (sector_ / DirEntrySize)] + (i % (sector_ / DirEntrySize)) * DirEntrySize; };
+        if (!WholeFatChain(b_.U32(0x30), dir) || dir.empty()) return false;
+        const size_t perSector = sector_ / DirEntrySize;
+        const auto entry = [&](size_t i) { return dir[i / perSector] + (i % perSector) * DirEntrySize; };
         const size_t root = entry(0);
-        if (uint8_t(b_[root + 0x42]) != 5) return false;
+        if (b_.U8(root + 0x42) != 5) return false;
         static const char name[] = "Workbook";
-        for (size_t i = 1; i < dir.size() * (sector_ / DirEntrySize); ++i) {
+        for (size_t i = 1; i < dir.size() * perSector; ++i) {
             const size_t e = entry(i);
-            if (uint8_t(b_[e + 0x42]) != 2 || U16(b_, e + 0x40) != 18) continue;
+            if (b_.U8(e + 0x42) != 2 || b_.U16(e + 0x40) != 18) continue;
             bool same = true;
             for (size_t c = 0; c < 8 && same; ++c) {
-                const uint16_t u = U16(b_, e + 2 * c);
+                const uint16_t u = b_.U16(e + 2 * c);
                 same = u < 128 && (u | 0x20) == (uint16_t(name[c]) | 0x20);
             }
             if (!same) continue;
-            size = U32(b_, e + 0x78);
-            const uint32_t start = U32(b_, e + 0x74);
+            size = b_.U32(e + 0x78);
+            const uint32_t start = b_.U32(e + 0x74);
             if (size >= MiniStreamCutoff) {
                 blockSize = sector_;
-                return FatChain(start, (size + sector_ - 1) / sector_, blocks);
+                return FatChain(start, (size_t(size) + sector_ - 1) / sector_, blocks);
             }
             // A small stream lives in the mini stream, itself a chain of the root entry.
             std::vector<size_t> miniFatSectors, ministream;
-            const uint32_t miniSize = U32(b_, root + 0x78);
-            if (!WholeFatChain(U32(b_, 0x3C), miniFatSectors) ||
-                !FatChain(U32(b_, root + 0x74), (size_t(miniSize) + sector_ - 1) / sector_, ministream))
+            const uint32_t miniSize = b_.U32(root + 0x78);
+            if (!WholeFatChain(b_.U32(0x3C), miniFatSectors) ||
+                !FatChain(b_.U32(root + 0x74), (size_t(miniSize) + sector_ - 1) / sector_, ministream))
                 return false;
             std::vector<uint32_t> miniFat;
             for (size_t at : miniFatSectors)
-                for (size_t k = 0; k < sector_ / 4; ++k) miniFat.push_back(U32(b_, at + 4 * k));
+                for (size_t k = 0; k < sector_ / 4; ++k) miniFat.push_back(b_.U32(at + 4 * k));
             std::vector<uint32_t> chain;
-            if (!Chain(start, (size + MiniSectorSize - 1) / MiniSectorSize, miniFat, chain)) return false;
+            if (!Chain(start, (size_t(size) + MiniSectorSize - 1) / MiniSectorSize, miniFat, chain)) return false;
             blockSize = MiniSectorSize;
             blocks.clear();
             for (uint32_t m : chain) {
                 const size_t inMini = size_t(m) * MiniSectorSize;
-                if (inMini + MiniSectorSize > miniSize || inMini / sector_ >= ministream.size()) return false;
+                if (inMini >= miniSize || miniSize - inMini < MiniSectorSize || inMini / sector_ >= ministream.size())
+                    return false;
                 blocks.push_back(ministream[inMini / sector_] + inMini % sector_);
             }
             return true;
@@ -130,29 +165,90 @@ public:
         return false;
     }
 
-private:
     bool Valid(uint32_t s) const { return s < sectors_; }
+    // Valid sectors only: (s + 2) sectors fit in the file.
     size_t Offset(uint32_t s) const { return (size_t(s) + 1) * sector_; }
 
-    const std::string& b_;
+    TBytes b_;
     size_t sector_ = 512, sectors_ = 0;
     std::vector<uint32_t> fat_;
 };
 
 bool IsSingleCell(uint16_t type) {
     switch (type) {
-        case 0x0006:  // FORMULA
+        case Formula:
         case 0x00D6:  // RSTRING
         case 0x00FD:  // LABELSST
         case 0x0201:  // BLANK
-        case 0x0203:  // NUMBER
-        case 0x0204:  // LABEL
+        case Number:
+        case Label:
         case 0x0205:  // BOOLERR
         case 0x027E:  // RK
             return true;
         default:
             return false;
     }
+}
+
+// The records that may stand between a formula and the STRING that holds its text.
+bool BelongsToFormula(uint16_t type) {
+    return type == 0x04BC || type == 0x0221 || type == 0x0236;  // SHRFMLA, ARRAY, TABLE
+}
+
+// The byte changes of the cut, in stream offsets; applied once the whole walk held.
+class TChanges {
+public:
+    void Put8(size_t at, uint8_t v) { bytes_.emplace_back(at, v); }
+    void Put16(size_t at, uint16_t v) {
+        Put8(at, uint8_t(v));
+        Put8(at + 1, uint8_t(v >> 8));
+    }
+    // A record header at pos: type and data length.
+    void Header(size_t pos, uint16_t type, size_t length) {
+        Put16(pos, type);
+        Put16(pos + 2, static_cast<uint16_t>(length));
+    }
+    const std::vector<std::pair<size_t, uint8_t>>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::pair<size_t, uint8_t>> bytes_;
+};
+
+// The parser reads no formula: a kept FORMULA record (length at least 18) becomes the
+// value record of the result the sheet holds, and the rest of its bytes a skipped record.
+// A number stays where it is (a FORMULA begins as a NUMBER does); a boolean becomes the
+// text the sheet shows. A text result is in the STRING that follows: the formula is
+// skipped until then. An error or an empty text reads as an empty cell.
+enum class TResult { Number, Boolean, Text, None };
+TResult FormulaResult(const TBytes& s, size_t data) {
+    if (s.U16(data + 12) != 0xFFFF) return TResult::Number;
+    switch (s.U8(data + 6)) {
+        case 0:
+            return TResult::Text;
+        case 1:
+            return TResult::Boolean;
+        default:
+            return TResult::None;
+    }
+}
+
+void RewriteFormula(const TBytes& s, size_t pos, size_t length, TChanges& changes) {
+    const size_t data = pos + 4;
+    const TResult result = FormulaResult(s, data);
+    size_t kept = 0;  // bytes of data the value record keeps
+    if (result == TResult::Number) {
+        changes.Header(pos, Number, 14);  // row, column, format, the double
+        kept = 14;
+    } else if (result == TResult::Boolean) {
+        const std::string text = s.U8(data + 8) ? "TRUE" : "FALSE";
+        kept = 9 + text.size();  // row, column, format, a string of 8-bit characters
+        changes.Header(pos, Label, kept);
+        changes.Put16(data + 6, static_cast<uint16_t>(text.size()));
+        changes.Put8(data + 8, 0);
+        for (size_t i = 0; i < text.size(); ++i) changes.Put8(data + 9 + i, uint8_t(text[i]));
+    }
+    if (kept == 0) changes.Header(pos, SkippedRecord, length);
+    else changes.Header(data + kept, SkippedRecord, length - kept - 4);
 }
 
 }  // namespace
@@ -165,79 +261,110 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
     if (!file.Open() || !file.Workbook(blocks, blockSize, size)) return false;
     std::string stream;
     stream.reserve(size);
-    for (size_t i = 0; i < blocks.size(); ++i)
-        stream.append(bytes, blocks[i], std::min(blockSize, size_t(size) - i * blockSize));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t n = std::min(blockSize, size_t(size) - stream.size());
+        if (blocks[i] > bytes.size() || n > bytes.size() - blocks[i]) return false;
+        stream.append(bytes, blocks[i], n);
+    }
     if (stream.size() != size) return false;
+    const TBytes s(stream);
 
-    // The changes, as (stream offset, new 16-bit value); applied once the whole walk held.
-    std::vector<std::pair<size_t, uint16_t>> changes;
+    TChanges changes;
     std::vector<uint16_t> substreams;  // the kinds of the open BOF..EOF, innermost last
     size_t dimension = 0;              // the current worksheet's DIMENSION data, 0 for none yet
     uint32_t usedColumn = lastColumn;  // the last column the kept records of the worksheet use
-    bool cutFormula = false;           // the last formula was cut: its STRING goes with it
+    // A kept formula whose text the next STRING holds, as the cell at textCell (its row,
+    // column and format). Any other STRING goes: its formula was cut or is none.
+    bool textPending = false;
+    size_t textCell = 0;
+    size_t previous = 0, previousLength = 0;  // the record before this one
     const auto closeWorksheet = [&] {
         if (!dimension) return;
-        const uint32_t rowMac = U32(stream, dimension + 4), rowMic = U32(stream, dimension);
-        const uint16_t colMac = U16(stream, dimension + 10), colMic = U16(stream, dimension + 8);
-        const uint32_t rows = std::min(rowMac, lastRow + 1);
+        const uint32_t rowMac = s.U32(dimension + 4), rowMic = s.U32(dimension);
+        const uint16_t colMac = s.U16(dimension + 10), colMic = s.U16(dimension + 8);
+        const auto rows = static_cast<uint32_t>(std::min<uint64_t>(rowMac, uint64_t(lastRow) + 1));
         const auto columns = static_cast<uint16_t>(std::min<uint32_t>(colMac, usedColumn + 1));
         const uint32_t firstRow = std::min(rowMic, rows);
         const uint16_t firstColumn = std::min(colMic, columns);
-        changes.emplace_back(dimension, uint16_t(firstRow & 0xFFFF));
-        changes.emplace_back(dimension + 2, uint16_t(firstRow >> 16));
-        changes.emplace_back(dimension + 4, uint16_t(rows & 0xFFFF));
-        changes.emplace_back(dimension + 6, uint16_t(rows >> 16));
-        changes.emplace_back(dimension + 8, firstColumn);
-        changes.emplace_back(dimension + 10, columns);
+        changes.Put16(dimension, uint16_t(firstRow & 0xFFFF));
+        changes.Put16(dimension + 2, uint16_t(firstRow >> 16));
+        changes.Put16(dimension + 4, uint16_t(rows & 0xFFFF));
+        changes.Put16(dimension + 6, uint16_t(rows >> 16));
+        changes.Put16(dimension + 8, firstColumn);
+        changes.Put16(dimension + 10, columns);
         dimension = 0;
     };
-    for (size_t pos = 0; pos + 4 <= stream.size();) {
-        const uint16_t type = U16(stream, pos), length = U16(stream, pos + 2);
+    for (size_t pos = 0; s.Holds(pos, 4);) {
+        const uint16_t type = s.U16(pos), length = s.U16(pos + 2);
         const size_t data = pos + 4;
-        if (data + length > stream.size()) return false;
+        if (!s.Holds(data, length)) return false;
         const bool inWorksheet = !substreams.empty() && substreams.back() == 0x0010;
         if (type == 0x0809) {  // BOF
-            if (length < 4 || U16(stream, data) != 0x0600) return false;
+            if (length < 4 || s.U16(data) != 0x0600) return false;
             if (substreams.size() >= 8) return false;
-            substreams.push_back(U16(stream, data + 2));
+            substreams.push_back(s.U16(data + 2));
             if (substreams.back() == 0x0010) {
                 dimension = 0;
                 usedColumn = lastColumn;
-                cutFormula = false;
             }
+            textPending = false;
         } else if (type == 0x000A) {  // EOF
             if (substreams.empty()) return false;
             if (inWorksheet) closeWorksheet();
             substreams.pop_back();
+            textPending = false;
         } else if (inWorksheet) {
             bool cut = false;
+            const bool textBefore = textPending;
+            if (!BelongsToFormula(type)) textPending = false;
             if (type == 0x0200) {  // DIMENSION: the first counts
                 if (length < 14) return false;
                 if (!dimension) dimension = data;
             } else if (IsSingleCell(type) || type == 0x00BD || type == 0x00BE || type == 0x0208) {
                 if (length < (type == 0x00BD || type == 0x00BE || type == 0x0208 ? 6 : 4)) return false;
-                const uint16_t row = U16(stream, data);
-                cut = row > lastRow;
+                const uint16_t row = s.U16(data);
+                // A formula too short to hold a result is an empty cell.
+                cut = row > lastRow || (type == Formula && length < 18);
                 if (!cut) {
-                    uint32_t last = U16(stream, data + 2);  // a cell's column
-                    if (type == 0x00BD || type == 0x00BE) last = U16(stream, data + length - 2);  // a run's last
-                    if (type == 0x0208) last = U16(stream, data + 4) ? U16(stream, data + 4) - 1u : 0;  // past the last
+                    uint32_t last = s.U16(data + 2);  // a cell's column
+                    if (type == 0x00BD || type == 0x00BE) last = s.U16(data + length - 2);  // a run's last
+                    if (type == 0x0208) last = s.U16(data + 4) ? s.U16(data + 4) - 1u : 0;  // past the last
                     usedColumn = std::max(usedColumn, last);
                 }
-                if (IsSingleCell(type) || type == 0x00BD || type == 0x00BE) cutFormula = cut && type == 0x0006;
-            } else if (type == 0x0207) {  // STRING: the text result of the formula before it
-                cut = cutFormula;
-                cutFormula = false;
+                if (type == Formula && !cut) {
+                    RewriteFormula(s, pos, length, changes);
+                    textPending = FormulaResult(s, data) == TResult::Text;
+                    textCell = data;
+                }
+            } else if (type == String) {
+                // Its text becomes the kept formula's cell: a LABEL record whose header and
+                // cell take the last 6 bytes of the record before and this one's header.
+                const uint16_t chars = length >= 3 ? s.U16(data) : 0;
+                const uint8_t flags = length >= 3 ? s.U8(data + 2) : 0;
+                const size_t textBytes = size_t(chars) * (flags & 1 ? 2 : 1);
+                cut = true;
+                // An empty text is an empty cell (the parser refuses an empty LABEL).
+                if (textBefore && previousLength >= 6 && chars > 0 && (flags & 0xFE) == 0 &&
+                    textBytes + 3 == length && length <= 0xFFFF - 6) {
+                    cut = false;
+                    changes.Header(previous, SkippedRecord, previousLength - 6);
+                    changes.Header(pos - 6, Label, 6 + size_t(length));
+                    for (size_t k = 0; k < 6; ++k) changes.Put8(pos - 2 + k, s.U8(textCell + k));
+                }
             }
-            if (cut) changes.emplace_back(pos, SkippedRecord);
+            if (cut) changes.Header(pos, SkippedRecord, length);
         }
+        previous = pos;
+        previousLength = length;
         pos = data + length;
     }
+    if (s.Bad()) return false;
 
-    for (const auto& [at, value] : changes)
-        for (size_t k = 0; k < 2; ++k) {
-            const size_t s = at + k;
-            bytes[blocks[s / blockSize] + s % blockSize] = static_cast<char>(value >> (8 * k));
-        }
+    for (const auto& [at, value] : changes.Bytes()) {
+        if (at >= stream.size()) return false;
+        const size_t block = at / blockSize;
+        if (block >= blocks.size() || blocks[block] + at % blockSize >= bytes.size()) return false;
+    }
+    for (const auto& [at, value] : changes.Bytes()) bytes[blocks[at / blockSize] + at % blockSize] = char(value);
     return true;
 }

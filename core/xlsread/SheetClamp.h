@@ -5,11 +5,14 @@
 // file is handed over with each worksheet cut down to them: the DIMENSION ends after the
 // last asked row (and after the asked columns and those its kept records use), and the
 // records of later rows become records of a type the parser skips.
+// The parser reads no formula either: the cut turns each kept formula into the value the
+// sheet holds for it (its cached number, its text, TRUE or FALSE).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 // Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
-// 0..lastColumn (at least). Every read of the file is bounds-checked; false, and bytes
-// unchanged, when the file is not a BIFF8 workbook this understands.
+// 0..lastColumn (at least), formulas turned into their values. Every read of the file is
+// bounds-checked; false, and bytes unchanged, when the file is not a BIFF8 workbook this
+// understands (a file shorter than its sectors is none).
 bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn);

@@ -8,7 +8,8 @@
 //   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
 //
 // Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
-// Standard output: a status line, "ok" or the failure ("missing", "not-xls", "password",
+// Only a regular file is read. Standard output: a status line, "ok" or the failure
+// ("missing" for a file that cannot be opened, "not-xls", "too-large", "password",
 // "no-sheet", "cells"); after "ok" one record per non-empty cell of the asked rows and
 // columns, then "end":
 //   T <row> <column> <length>\n<length bytes of UTF-8>
@@ -18,8 +19,10 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +38,9 @@ namespace {
 // A sheet of the format's largest size (65,536 x 256 cells) fits with room to spare.
 constexpr rlim_t MemoryLimit = 768ull << 20;
 constexpr rlim_t CpuSeconds = 10;
-// A larger file is handed to the parser as it is.
-constexpr long MaxClampedBytes = 128l << 20;
+// The largest file read. A larger one is refused: what it would cost to cut it and parse
+// it does not fit the memory limit.
+constexpr off_t MaxSheetBytes = off_t(128) << 20;
 
 void Limit(int resource, rlim_t value) {
     const rlimit r{value, value};
@@ -51,37 +55,69 @@ bool ParseInt(const char* s, long max, long& out) {
     return true;
 }
 
-// The file cut down to the asked rows and columns (SheetClamp.h), in a memory file the
-// parser opens by its /proc name; path as it is when the file cannot be cut.
-std::string ClampedCopy(const char* path, uint32_t lastRow, uint16_t lastColumn) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return path;
-    std::string bytes;
-    bool read = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = read ? std::ftell(f) : -1;
-    read = size > 0 && size <= MaxClampedBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (read) {
-        bytes.resize(static_cast<size_t>(size));
-        read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+// Opens the sheet for reading: only a regular file, and at once (the open of a FIFO or a
+// device could wait for ever). -1, with the status to answer, when there is none to read.
+int OpenSheet(const char* path, const char*& status) {
+    struct stat st;
+    status = "missing";
+    if (::stat(path, &st) != 0) return -1;
+    status = "not-xls";
+    if (!S_ISREG(st.st_mode)) return -1;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status = "missing";
+        return -1;
     }
-    std::fclose(f);
-    if (!read || !ClampSheetsToRange(bytes, lastRow, lastColumn)) return path;
-    const int fd = ::memfd_create("sheet", 0);
-    if (fd < 0) return path;
+    // What was opened is what was looked at.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_size > MaxSheetBytes) {
+        ::close(fd);
+        status = "too-large";
+        return -1;
+    }
+    return fd;
+}
+
+// A name by which the parser opens what fd holds, where /proc is there; "" where not.
+std::string FdName(int fd) {
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    return ::access(name.c_str(), R_OK) == 0 ? name : "";
+}
+
+// The sheet open at fd cut down to the asked rows and columns (SheetClamp.h), in a memory
+// file the parser opens by its /proc name; the sheet itself when it cannot be cut.
+std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t lastColumn) {
+    const std::string itself = FdName(fd).empty() ? path : FdName(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > MaxSheetBytes) return itself;
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
     for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return itself;
+        done += static_cast<size_t>(n);
+    }
+    if (!ClampSheetsToRange(bytes, lastRow, lastColumn)) return itself;
+    const int copy = ::memfd_create("sheet", 0);
+    if (copy < 0) return itself;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(copy, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ::close(fd);
-            return path;
+            ::close(copy);
+            return itself;
         }
         done += static_cast<size_t>(n);
     }
-    const std::string copy = "/proc/self/fd/" + std::to_string(fd);
-    if (::access(copy.c_str(), R_OK) != 0) {  // no /proc here
-        ::close(fd);
-        return path;
+    const std::string name = FdName(copy);
+    if (name.empty()) {  // no /proc here
+        ::close(copy);
+        return itself;
     }
-    return copy;
+    return name;
 }
 
 int Status(const char* word) {
@@ -113,7 +149,10 @@ int main(int argc, char** argv) {
 
     unsigned short lastColumn = 0;
     for (unsigned short c : columns) lastColumn = c > lastColumn ? c : lastColumn;
-    const std::string sheet = ClampedCopy(argv[1], static_cast<uint32_t>(lastRow), lastColumn);
+    const char* status = nullptr;
+    const int fd = OpenSheet(argv[1], status);
+    if (fd < 0) return Status(status);
+    const std::string sheet = ClampedCopy(fd, argv[1], static_cast<uint32_t>(lastRow), lastColumn);
     // The memory file is written; from here on nothing is.
     Limit(RLIMIT_FSIZE, 0);
 

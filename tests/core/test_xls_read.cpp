@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FakeClock.h"
 #include "Files.h"
+#include "SheetClamp.h"
 #include "TempDir.h"
 #include "XlsReader.h"
 #include "XlsTools.h"
@@ -374,4 +381,448 @@ TEST(XlsReader, TheWaitPumpsAndRefusesASecondRead) {
     TScriptReader reader(dir, "printf 'ok\\nend\\n'");
     XlsSheet s;
     EXPECT_TRUE(ReadXlsSheet(sheet, range, s));
+}
+
+namespace {
+
+std::string DataFile(const std::string& name) { return std::string(PW_TEST_DATA_DIR) + name; }
+
+std::string DataBytes(const std::string& name) {
+    std::string bytes;
+    return ReadFileBytes(DataFile(name), bytes) ? bytes : "";
+}
+
+// The same sheet of formulas from two other spreadsheet writers (data/README.md).
+const char* const FormulaSheets[] = {"formulas-gnumeric.xls", "formulas-libreoffice.xls"};
+
+// What the formula sheet shows, cell by cell: the kind ('N' number, 'T' text) and the text.
+struct TShownCell {
+    int row, column;
+    char kind;
+    const char* text;
+};
+const TShownCell FormulaSheetShows[] = {
+    {0, 0, 'N', "6"},          {0, 1, 'T', "Name"},        // a number and a text, no formulas
+    {1, 0, 'N', "12"},         {1, 1, 'T', "Caf\xE9"},     // =A1*2, ="Caf"&"e acute"
+    {1, 2, 'N', "1.5"},        {2, 0, 'T', "TRUE"},        // =A1/4, =A1>3
+    {2, 1, 'T', "FALSE"},      {3, 2, 'N', "0.3"},         // =A1<3, =0.1+0.2
+    {4, 1, 'T', "Line 6"},     {4, 2, 'T', "\x80 5"},      // ="Line "&A1, ="euro "&(A1-1)
+    {9, 0, 'N', "1"},          {10, 0, 'N', "2"},          // a run filled down from A10
+    {10, 1, 'T', "N2"},        {11, 0, 'N', "3"},          //
+    {11, 1, 'T', "N3"},        {12, 0, 'N', "4"},          //
+    {12, 1, 'T', "N4"},        {80, 0, 'N', "106"},        // past the line rows: =A1+100
+    {80, 1, 'T', "Far 6"},     {81, 2, 'T', "TRUE"},       // ="Far "&A1, =A1>0
+};
+// A4 (=1/0) and B4 (="") show no value: they read as empty cells.
+
+void ExpectShows(const XlsSheet& s, const XlsCellRange& range, const std::string& what) {
+    int cells = 0;
+    for (int r = 0; r < 100; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const bool asked = r >= range.firstRow && r <= range.lastRow &&
+                               std::find(range.columns.begin(), range.columns.end(), c) != range.columns.end();
+            const TShownCell* want = nullptr;
+            for (const TShownCell& w : FormulaSheetShows)
+                if (w.row == r && w.column == c) want = &w;
+            const XlsCell& got = s.At(r, c);
+            if (!asked || !want) {
+                EXPECT_EQ(int(got.kind), int(XlsCell::Kind::Empty)) << what << " " << r << "," << c << ": " << got.text;
+                continue;
+            }
+            ++cells;
+            EXPECT_EQ(int(got.kind), int(want->kind == 'N' ? XlsCell::Kind::Number : XlsCell::Kind::Text))
+                << what << " " << r << "," << c;
+            EXPECT_EQ(got.text, want->text) << what << " " << r << "," << c;
+            EXPECT_FALSE(got.outside1252) << what << " " << r << "," << c;
+        }
+    EXPECT_GT(cells, 0) << what;
+}
+
+XlsCellRange Range(int firstRow, int lastRow, std::vector<int> columns) {
+    XlsCellRange r;
+    r.firstRow = firstRow;
+    r.lastRow = lastRow;
+    r.columns = std::move(columns);
+    return r;
+}
+
+}  // namespace
+
+// Formula cells read as the sheet shows them: the cached number, the text (in the record
+// after the formula, 8-bit or 16-bit characters, after a shared formula too), TRUE or
+// FALSE; an error and an empty text are empty cells. Whole sheets, the line rows, and
+// formulas of rows past those.
+TEST(XlsReader, FormulaCellsReadAsTheSheetShowsThem) {
+    const XlsCellRange ranges[] = {WholeXlsSheet(), Range(1, 40, {1}), Range(0, 4, {0, 1, 2}), Range(80, 81, {0, 1, 2}),
+                                   Range(2, 12, {0, 2})};
+    for (const char* name : FormulaSheets)
+        for (const XlsCellRange& range : ranges) {
+            XlsSheet s;
+            std::string err;
+            ASSERT_TRUE(ReadXlsSheet(DataFile(name), range, s, &err)) << name << ": " << err;
+            ExpectShows(s, range, std::string(name) + " rows " + std::to_string(range.firstRow) + ".." +
+                                      std::to_string(range.lastRow));
+        }
+}
+
+namespace {
+
+// Lists the records of the first worksheet of an .xls file (xlrd's reading of the compound
+// file), one a line: "<type in hex>" and, for a cell, " <row>"; for the DIMENSION, its
+// first row, the row past its last, its first column and the column past its last.
+const char* const WorksheetRecordsScript = R"(
+import struct, sys
+from xlrd import compdoc
+data = open(sys.argv[1], 'rb').read()
+s = compdoc.CompDoc(data).get_named_stream('Workbook')
+pos, kind = 0, None
+cells = (0x0006, 0x00D6, 0x00FD, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E, 0x00BD, 0x00BE)
+while pos + 4 <= len(s):
+    t, n = struct.unpack('<HH', s[pos:pos + 4])
+    d = s[pos + 4:pos + 4 + n]
+    if t == 0x0809:
+        kind = struct.unpack('<H', d[2:4])[0]
+    elif t == 0x000A and kind == 0x10:
+        break
+    elif kind == 0x10 and t == 0x0200:
+        print('200 %d %d %d %d' % struct.unpack('<IIHH', d[:12]))
+    elif kind == 0x10:
+        print('%x' % t + (' %d' % struct.unpack('<H', d[:2])[0] if t in cells else ''))
+    pos += 4 + n
+)";
+
+struct TRecord {
+    std::string type;
+    int row = -1;                                     // a cell's
+    uint32_t firstRow = 0, pastRow = 0, firstColumn = 0, pastColumn = 0;  // the DIMENSION's
+};
+std::vector<TRecord> WorksheetRecords(const TTempDir& dir, const std::string& path) {
+    std::string out;
+    if (!RunPython(dir / "records.py", WorksheetRecordsScript, {path}, out)) return {};
+    std::vector<TRecord> records;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        TRecord r;
+        f >> r.type;
+        if (r.type == "200") f >> r.firstRow >> r.pastRow >> r.firstColumn >> r.pastColumn;
+        else f >> r.row;
+        records.push_back(r);
+    }
+    return records;
+}
+
+}  // namespace
+
+// The cut hands the parser value records only: no formula and no formula text is left,
+// of the asked rows (they became their values) or of later ones (they went with their
+// rows, the text after a cut formula too). Another reader reads the cut file as the sheet
+// shows its asked rows.
+TEST(XlsReader, FormulasPastTheAskedRowsGoWithTheirTexts) {
+    TTempDir dir;
+    for (const char* name : FormulaSheets) {
+        std::string bytes = DataBytes(name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 2)) << name;
+        const std::string cut = dir.Write(std::string("cut-") + name, bytes);
+        const std::vector<TRecord> records = WorksheetRecords(dir, cut);
+        ASSERT_FALSE(records.empty()) << "python3-xlrd is needed";
+        int cells = 0;
+        for (const TRecord& r : records) {
+            EXPECT_NE(r.type, "6") << name << ": a formula is left in row " << r.row;
+            EXPECT_NE(r.type, "207") << name << ": a formula's text is left";
+            if (r.type == "200") {
+                EXPECT_EQ(r.pastRow, 41u) << name;
+            }
+            if (r.row >= 0) {
+                ++cells;
+                EXPECT_LE(r.row, 40) << name << ": a cell of a cut row is left, type " << r.type;
+            }
+        }
+        EXPECT_GT(cells, 10) << name;
+        std::string out;
+        ASSERT_TRUE(RunPython(dir / "read.py", XlrdReadScript, {cut}, out));
+        EXPECT_EQ(out,
+                  "0 0 N 6\n0 1 T " + HexOf("Name") + "\n1 0 N 12\n1 1 T " + HexOf("Caf\xE9") + "\n1 2 N 1.5\n2 0 T " +
+                      HexOf("TRUE") + "\n2 1 T " + HexOf("FALSE") + "\n3 2 N " +
+                      (std::string(name) == "formulas-gnumeric.xls" ? "0.29999999999999999" : "0.30000000000000004") +
+                      "\n4 1 T " + HexOf("Line 6") + "\n4 2 T " + HexOf("\x80 5") + "\n9 0 N 1\n10 0 N 2\n10 1 T " +
+                      HexOf("N2") + "\n11 0 N 3\n11 1 T " + HexOf("N3") + "\n12 0 N 4\n12 1 T " + HexOf("N4") + "\n")
+            << name;
+    }
+}
+
+// A sheet whose used rows all lie below the asked ones (its DIMENSION begins past them)
+// reads as an empty sheet, and its rows as they are when they are asked for. The cut
+// sheet's DIMENSION is an empty one, not one that ends before it begins.
+TEST(XlsReader, ASheetWhoseFirstRowLiesBelowTheAskedRowsReadsEmpty) {
+    TTempDir dir;
+    const std::string path = dir / "low.xls";
+    ASSERT_TRUE(WriteXlsScript(path, "for r in range(50, 56): sheet.write(r, 1, u'B%d' % (r + 1))\n"));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, bytes));
+    ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));
+    int dimensions = 0;
+    for (const TRecord& r : WorksheetRecords(dir, dir.Write("cut.xls", bytes))) {
+        if (r.type != "200") continue;
+        ++dimensions;
+        EXPECT_EQ(r.pastRow, 41u);
+        EXPECT_LE(r.firstRow, r.pastRow);
+        EXPECT_LE(r.firstColumn, r.pastColumn);
+    }
+    EXPECT_EQ(dimensions, 1);
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 40, {1}), s, &err)) << err;
+    EXPECT_EQ(s.rows, 0);
+    EXPECT_TRUE(s.cells.empty());
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 50, {1}), s, &err)) << err;
+    EXPECT_EQ(s.rows, 51);
+    EXPECT_EQ(s.At(50, 1).text, "B51");
+    EXPECT_EQ(s.At(51, 1).text, "");
+}
+
+namespace {
+
+// Runs the reader program itself (no check of XlsReader before it) with a deadline; its
+// answer, or "" when it had to be stopped.
+std::string RunReaderProgram(const std::string& path, const std::string& rows, const std::string& columns) {
+    const std::string command = "timeout -s KILL 10 " + ShellQuoted(PW_XLS_READER) + " " + ShellQuoted(path) + " " +
+                                rows + " " + columns + " </dev/null 2>/dev/null";
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+}  // namespace
+
+// Only regular files are read. A FIFO, a device or a folder named as a sheet is "not an
+// Excel sheet that can be read" at once, not after the reader's deadline; the reader
+// program refuses them too, should one take a file's place after the check.
+TEST(XlsReaderRealTime, AFifoOrADeviceIsRefusedAtOnce) {
+    TTempDir dir;
+    const std::string fifo = dir / "names.xls";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), dir.path()}) {
+        XlsSheet s;
+        std::string err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ReadXlsSheet(path, Range(1, 40, {1}), s, &err)) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
+        EXPECT_EQ(err, "The file " + path + " is not an Excel sheet that can be read") << path;
+    }
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunReaderProgram(path, "1 40", "1"), "not-xls\n") << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
+    }
+    // A missing file is still one that cannot be opened.
+    XlsSheet s;
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(dir / "missing.xls", s, &err));
+    EXPECT_EQ(err, "It's not possible to open the file " + dir / "missing.xls");
+}
+
+// A file over 128 MB is refused with a message that says so, before anything of it is
+// read; one of 128 MB is cut and read like any other (a sheet with zeros after its end:
+// sparse files, so the test writes next to nothing).
+TEST(XlsReaderRealTime, AFileOver128MBIsRefusedAsTooLarge) {
+    TTempDir dir;
+    const std::string sheet = ColumnBSheet(dir / "b.xls");
+    ASSERT_FALSE(sheet.empty()) << "python3-xlwt is needed";
+    constexpr off_t Limit = off_t(128) << 20;
+    const std::string atLimit = dir.Write("limit.xls", sheet), over = dir.Write("over.xls", sheet);
+    ASSERT_EQ(::truncate(atLimit.c_str(), Limit), 0);
+    ASSERT_EQ(::truncate(over.c_str(), Limit + 1), 0);
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(atLimit, Range(1, 40, {1}), s, &err)) << err;
+    EXPECT_EQ(s.At(1, 1).text, "B2");
+    EXPECT_EQ(s.At(4, 1).text, "B5");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadXlsSheet(over, Range(1, 40, {1}), s, &err));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(err, "The file " + over + " is too large to be read as a sheet (over 128 MB)");
+    EXPECT_TRUE(s.cells.empty());
+}
+
+// Sheets in compound files of 4096-byte sectors are cut (the Workbook in sectors of its
+// own, and in the mini stream) and read as the same sheets in 512-byte sectors.
+TEST(XlsReader, SheetsOf4096ByteSectorsReadAsTheirOriginals) {
+    const struct {
+        const char* big;
+        const char* original;
+    } pairs[] = {{"xls-seeds/lines-4096.xls", "xls-seeds/lines-xlwt.xls"},
+                 {"xls-seeds/formulas-4096.xls", "formulas-libreoffice.xls"}};
+    for (const auto& p : pairs) {
+        std::string bytes = DataBytes(p.big);
+        ASSERT_FALSE(bytes.empty()) << p.big;
+        EXPECT_TRUE(ClampSheetsToRange(bytes, 40, 1)) << p.big;
+        for (const XlsCellRange& range : {WholeXlsSheet(), Range(1, 40, {1}), Range(60, 90, {0, 2})}) {
+            XlsSheet got, want;
+            std::string err;
+            ASSERT_TRUE(ReadXlsSheet(DataFile(p.big), range, got, &err)) << p.big << ": " << err;
+            ASSERT_TRUE(ReadXlsSheet(DataFile(p.original), range, want, &err)) << p.original << ": " << err;
+            EXPECT_GT(got.rows, 0) << p.big;
+            EXPECT_EQ(got.rows, want.rows) << p.big;
+            EXPECT_EQ(got.columns, want.columns) << p.big;
+            for (int r = 0; r < want.rows; ++r)
+                for (int c = 0; c < want.columns; ++c)
+                    EXPECT_EQ(got.At(r, c).text, want.At(r, c).text) << p.big << " " << r << "," << c;
+        }
+    }
+}
+
+// A header declaring sectors larger than the file: the cutter refuses it and leaves it
+// as it is, and the parser's refusal reaches the operator as a sheet that cannot be read.
+TEST(XlsReader, AFileShorterThanItsSectorsIsRefused) {
+    const std::string reproducer = DataBytes("xls-seeds/short-4096.xls");
+    ASSERT_EQ(reproducer.size(), 512u);
+    const std::string v4 = DataBytes("xls-seeds/lines-4096.xls"), v3 = DataBytes("xls-seeds/lines-xlwt.xls");
+    const struct {
+        std::string bytes;
+        const char* what;
+    } cases[] = {
+        {reproducer, "the reproducer"},
+        {reproducer + std::string(3583, '\0'), "4095 bytes of 4096-byte sectors"},
+        {reproducer + std::string(3584, '\0'), "the header sector alone"},
+        {reproducer + std::string(8191 - 512, '\0'), "a sector and a part"},
+        {v4.substr(0, 4096), "a real header alone"},
+        {v4.substr(0, v4.size() - 1), "a real file one byte short"},
+        {v3.substr(0, 511), "less than a header"},
+        {v3.substr(0, 1024), "512-byte sectors, two of them"},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        std::string bytes = c.bytes;
+        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1)) << c.what;
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+    }
+    const std::string path = dir.Write("short.xls", reproducer);
+    XlsSheet s;
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(path, Range(1, 40, {1}), s, &err));
+    EXPECT_EQ(err, "The file " + path + " is not an Excel sheet that can be read");
+}
+
+namespace {
+
+// Damage of the kinds that reach a cutter: bytes of the header, the directory and the
+// records set to values at the edges, random bytes, a file cut short or grown.
+class TDamage {
+public:
+    explicit TDamage(const std::string& seed) : seed_(seed) {
+        for (size_t at : {0x1E, 0x20, 0x2C, 0x30, 0x38, 0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50}) spots_.push_back(at);
+        const size_t root = seed.find(std::string("R\0o\0o\0t\0", 8));
+        if (root != std::string::npos)
+            for (size_t entry : {root, root + 128})
+                for (size_t at : {0x40, 0x42, 0x44, 0x48, 0x4C, 0x74, 0x78}) spots_.push_back(entry + at);
+        // Record headers and cell fields: BOF, DIMENSION, FORMULA, STRING, rows.
+        for (const std::string& mark : {std::string("\x09\x08", 2), std::string("\x00\x02\x0E\x00", 4),
+                                        std::string("\x06\x00", 2), std::string("\x07\x02", 2)})
+            for (size_t at = seed.find(mark); at != std::string::npos; at = seed.find(mark, at + 1))
+                for (size_t k : {0, 2, 4, 6, 10, 16, 18}) spots_.push_back(at + k);
+    }
+
+    std::string Next(std::mt19937& rng) const {
+        static const uint32_t edges[] = {0,      1,      2,          3,          6,          9,          12,
+                                         18,     0x7F,   0x80,       0xFF,       0x1000,     0x1FFF,     0xFFFF,
+                                         0x10000, 0x7FFFFFFF, 0xFFFFFFFA, 0xFFFFFFFC, 0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFF};
+        const auto pick = [&rng](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+        std::string b = seed_;
+        const size_t rounds = 1 + pick(3);
+        for (size_t r = 0; r < rounds; ++r) {
+            const size_t at = pick(2) ? spots_[pick(spots_.size())] : pick(b.size());
+            uint32_t value = pick(3) ? edges[pick(std::size(edges))] : static_cast<uint32_t>(rng());
+            switch (pick(6)) {
+                case 0:  // one byte
+                    if (at < b.size()) b[at] = static_cast<char>(rng());
+                    break;
+                case 1:
+                case 2: {  // a 16-bit or a 32-bit field
+                    const size_t width = pick(2) ? 2 : 4;
+                    for (size_t k = 0; k < width && at + k < b.size(); ++k, value >>= 8) b[at + k] = static_cast<char>(value);
+                    break;
+                }
+                case 3:  // a field counted up or down by one
+                    if (at < b.size()) b[at] = static_cast<char>(b[at] + (pick(2) ? 1 : -1));
+                    break;
+                case 4: {  // cut short: anywhere, or at a sector's edge
+                    const size_t edge = (1 + pick(8)) * (pick(2) ? 512 : 4096) + pick(3) - 1;
+                    b.resize(std::min(b.size(), pick(2) ? pick(b.size() + 1) : edge));
+                    break;
+                }
+                default:  // grown by zeros or random bytes
+                    b.append(pick(8192), pick(2) ? '\0' : static_cast<char>(rng()));
+            }
+        }
+        return b;
+    }
+
+private:
+    std::string seed_;
+    std::vector<size_t> spots_;
+};
+
+}  // namespace
+
+// Damaged sheets, made deterministically from the seed sheets: the cutter never reads
+// outside the file (the sanitizer build and the library's bounds checks watch it in this
+// process), never runs out of memory, ends at once, and leaves a file it refuses
+// unchanged. A file it cut, cut again, stays as it is.
+TEST(SheetClamp, DamagedSheetsAreCutOrLeftWithinTheirBytes) {
+    std::vector<std::string> seeds;
+    for (const auto& e : std::filesystem::directory_iterator(DataFile("xls-seeds")))
+        if (e.path().extension() == ".xls") seeds.push_back(e.path().filename().string());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_GE(seeds.size(), 4u);
+    for (std::string& s : seeds) s = "xls-seeds/" + s;
+    for (const char* name : FormulaSheets) seeds.push_back(name);
+    constexpr int PerSeed = 3000;
+    const uint32_t lastRows[] = {0, 40, 65535, 0xFFFFFFFF};
+    const uint16_t lastColumns[] = {0, 1, 255};
+    for (const std::string& name : seeds) {
+        const std::string seed = DataBytes(name);
+        ASSERT_FALSE(seed.empty()) << name;
+        const TDamage damage(seed);
+        std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(name) & 0xFFFFFFFF) ^ 0x5EEDu);
+        int cut = 0;
+        auto slowest = std::chrono::steady_clock::duration::zero();
+        for (int i = 0; i < PerSeed; ++i) {
+            const std::string damaged = damage.Next(rng);
+            const uint32_t lastRow = lastRows[i % 4];
+            const uint16_t lastColumn = lastColumns[(i / 4) % 3];
+            std::string bytes = damaged;
+            bool ok = false;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                ok = ClampSheetsToRange(bytes, lastRow, lastColumn);
+            } catch (const std::exception& e) {
+                FAIL() << name << " #" << i << ": " << e.what();
+            }
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+            ASSERT_EQ(bytes.size(), damaged.size()) << name << " #" << i;
+            if (!ok) {
+                ASSERT_TRUE(bytes == damaged) << name << " #" << i << ": refused, and changed";
+                continue;
+            }
+            ++cut;
+            std::string again = bytes;
+            ASSERT_TRUE(ClampSheetsToRange(again, lastRow, lastColumn)) << name << " #" << i;
+            ASSERT_TRUE(again == bytes) << name << " #" << i << ": a second cut changed the file";
+        }
+        // Each takes well under a millisecond; the bound leaves room for a loaded machine.
+        EXPECT_LT(slowest, std::chrono::seconds(3)) << name;
+        // The damage reaches past the header: some of the damaged files are still cut.
+        if (name != "xls-seeds/short-4096.xls") {
+            EXPECT_GT(cut, PerSeed / 10) << name;
+        }
+        std::printf("%s: %d of %d damaged files cut, the slowest in %.2f ms\n", name.c_str(), cut, PerSeed,
+                    std::chrono::duration<double, std::milli>(slowest).count());
+    }
 }
