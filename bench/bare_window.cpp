@@ -1,13 +1,16 @@
-// The yardstick of the start-up benchmark: a bare Qt main window of the program's
+// The yardsticks of the start-up benchmark: a bare Qt main window of the program's
 // size, started and painted on the same platform in the same run. It reports its
 // first paint as the program does ("shown <ns>", CLOCK_REALTIME, on standard error)
-// and quits.
+// and quits. With --idle <ms> it stays that long instead, with a 100 ms timer that
+// does nothing: what waking ten times a second costs on this machine.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -37,11 +40,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int idleMs = argc == 3 && std::strcmp(argv[1], "--idle") == 0 ? std::atoi(argv[2]) : 0;
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(1024, 734);
-    app.installEventFilter(new TFirstPaintReport(&window, &app));
+    QTimer tick;
+    if (idleMs > 0) {
+        QObject::connect(&tick, &QTimer::timeout, [] {});
+        tick.start(100);
+    } else {
+        app.installEventFilter(new TFirstPaintReport(&window, &app));
+    }
     window.show();
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);  // never waits forever
+    QTimer::singleShot(idleMs > 0 ? idleMs : 10000, &app, &QCoreApplication::quit);  // never waits forever
     return app.exec();
 }

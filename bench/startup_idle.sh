@@ -57,28 +57,38 @@ for i in $(seq "$runs"); do
 done
 pw_median=$(printf '%s\n' "${pw_ms[@]}" | median)
 bare_median=$(printf '%s\n' "${bare_ms[@]}" | median)
-ratio=$(awk -v p="$pw_median" -v b="$bare_median" 'BEGIN { printf "%.2f", b > 0 ? p / b : 99 }')
+ratio=$(awk -v p="$pw_median" -v b="$bare_median" 'BEGIN { printf "%.2f", (b > 0 ? p / b : 99) }')
 echo "  medians: panelwright ${pw_median} ms, bare window ${bare_median} ms"
 echo "start-up ratio to a bare Qt main window: ${ratio} x (goal <= ${ratio_goal} x)"
 failed=0
 awk -v r="$ratio" -v g="$ratio_goal" 'BEGIN { exit !(r <= g) }' || { echo "  MISSED: start-up"; failed=1; }
 
-# Idle: nanoseconds on a processor of every thread of the process (field 1 of
+# Idle: nanoseconds on a processor of every thread of a process (field 1 of
 # /proc/<pid>/task/<tid>/schedstat) over one window of the idle time, after the
-# start has settled.
+# start has settled. Beside the program, at the same time, the bare window with a
+# 100 ms timer that does nothing: the floor this machine sets for a window that
+# wakes as often as the program's 100 ms tick (shown, not judged).
 settle=3
 PANELWRIGHT_QUIT_AFTER_MS=$(( (settle + idle + 5) * 1000 )) "$exe" >/dev/null 2>&1 &
 pid=$!
+"$bare" --idle $(( (settle + idle + 5) * 1000 )) >/dev/null 2>&1 &
+bare_pid=$!
 sleep "$settle"
-cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
-a=$(cpu_ns)
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+a=$(cpu_ns "$pid")
+ba=$(cpu_ns "$bare_pid")
 t0=$(date +%s%N)
 sleep "$idle"
-b=$(cpu_ns)
+b=$(cpu_ns "$pid")
+bb=$(cpu_ns "$bare_pid")
 t1=$(date +%s%N)
 threads=$(ls /proc/"$pid"/task | wc -l)
+kill "$bare_pid" 2>/dev/null || true
 wait "$pid" || true
+wait "$bare_pid" 2>/dev/null || true
 percent=$(awk -v d=$((b - a)) -v t=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * d / t }')
+bare_percent=$(awk -v d=$((bb - ba)) -v t=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * d / t }')
 echo "idle CPU: $(( (b - a) / 1000 )) us on a processor over $(( (t1 - t0) / 1000000 )) ms ($threads threads): ${percent} % of one core (goal <= ${idle_goal_percent} %)"
+echo "  beside it, a bare Qt window waking every 100 ms: ${bare_percent} % of one core (this machine's floor for a 100 ms tick)"
 awk -v p="$percent" -v g="$idle_goal_percent" 'BEGIN { exit !(p <= g) }' || { echo "  MISSED: idle CPU"; failed=1; }
 exit $failed
