@@ -1,9 +1,9 @@
 // Uploads a full 65280-byte program bank over a pseudo-terminal to the simulated
-// controller in real time and compares the wall time with the waits the bank
-// link's protocol fixes: every reply costs two poll intervals (the one in
-// which it arrives and one quiet one), at 100 ms for the open and 50 ms for the
-// blocks and the commit. Our own overhead must stay under 5% of that floor; the
-// program exits 1 when it does not (or when the upload fails).
+// controller in real time. The link's own overhead is the wall time beyond the
+// sleeps it asked for (its polls and pauses), over those sleeps: it must stay at or
+// under 0.5 %. Beside it: the floor a real 9600-baud line would set (every byte on
+// the line, every reply polled), which the pseudo-terminal does not impose. The
+// program exits 1 on a miss (or when the upload fails).
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -18,11 +18,12 @@
 
 namespace {
 
-constexpr double GoalPercent = 5.0;
+constexpr double GoalPercent = 0.5;
 
 }  // namespace
 
 int main() {
+    PromptWakeUps();
     TControllerSim sim;
     TBankSim banks(sim);
     const std::string pty = sim.StartPty();
@@ -56,17 +57,19 @@ int main() {
     SetPortMapOverride(nullptr);
 
     const int blocks = (BankCapacityBytes + BankBlockSize - 1) / BankBlockSize;
-    const int64_t floorMs = BankUploadFloorMs(blocks);
     const double wallMs = std::chrono::duration<double, std::milli>(end - start).count();
-    const double overhead = (wallMs - static_cast<double>(floorMs)) / static_cast<double>(floorMs) * 100.0;
+    const double asked = static_cast<double>(clock.asked);
+    const double overhead = asked > 0 ? (wallMs - asked) / asked * 100.0 : 100.0;
     const bool stored = banks.Get(5).data == program;
     std::printf("bank upload over pty: %d bytes, %d blocks, %s, stored %s\n", BankCapacityBytes, blocks,
                 ok ? "acknowledged" : "FAILED", stored ? "byte-equal" : "DIFFERENT");
-    std::printf("wall time            %10.1f ms\n", wallMs);
-    std::printf("mandated waits floor %10lld ms (sleeps requested by the link: %lld ms)\n",
-                static_cast<long long>(floorMs), static_cast<long long>(clock.asked));
-    const bool pass = ok && stored && overhead < GoalPercent;
-    std::printf("overhead             %10.2f %% of the floor (goal < %.0f %%): %s\n", overhead, GoalPercent,
+    std::printf("wall time                  %10.1f ms\n", wallMs);
+    std::printf("sleeps asked by the link   %10.0f ms in %d sleeps (they took %.1f ms: %.1f ms waking late)\n", asked,
+                clock.sleeps, clock.slept, clock.slept - asked);
+    std::printf("line-rate floor at %d baud %8.1f s (%d bits a byte; not imposed by the pty)\n", LineBaud,
+                static_cast<double>(BankUploadLineFloorMs(BankCapacityBytes)) / 1000.0, LineBitsPerByte);
+    const bool pass = ok && stored && overhead <= GoalPercent;
+    std::printf("overhead over the sleeps   %10.3f %% (goal <= %.1f %%): %s\n", overhead, GoalPercent,
                 pass ? "PASS" : (ok && stored ? "MISS" : "FAILED (transfer)"));
     return pass ? 0 : 1;
 }

@@ -1,9 +1,12 @@
-// Renderer and compiler timings on the largest wall (3 x 5 modules), each the
-// median of many runs beside its goal: compiling a program that fills a bank
-// (65280 bytes of text and image pages) into a fresh stream, as the sending
-// action does, and drawing a full text page. Exits 1 when a figure misses its goal.
+// Compiler and renderer costs on the largest wall (3 x 5 modules), counted in
+// instructions under valgrind's callgrind (the same count on any machine for one
+// build): compiling a program that fills a bank (65280 bytes of text and image pages)
+// into a fresh stream, as the sending action does, and drawing a full text page with
+// a double-height module. Only the call itself is counted, after one call to warm up
+// (not the start of the process, not the set-up). The program runs itself under
+// callgrind once for each figure; it exits 1 when a figure misses its goal and 2 when
+// it cannot count (valgrind missing: apt-get install -y valgrind).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "Unitgraphic.h"
 
@@ -98,45 +106,89 @@ Setup& Shared() {
     return s;
 }
 
-// Median wall time of one call, in milliseconds.
-template <class F>
-double MedianMs(int runs, F call) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        call();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+constexpr long long CompileGoal = 3'000'000;
+constexpr long long RenderGoal = 1'000'000;
+
+void CompileOnce() {
+    if (Shared().Compile() != static_cast<size_t>(BankCapacityBytes)) throw std::runtime_error("program is not 65280 bytes");
 }
 
-bool Report(const char* what, double ms, double goalMs) {
-    const bool met = ms < goalMs;
-    std::printf("%-40s %8.3f ms   goal < %.1f ms   %s\n", what, ms, goalMs, met ? "ok" : "MISSED");
+void RenderOnce() {
+    Setup& s = Shared();
+    static const std::string page = s.g->GeometryFolder() + "Full.txt";
+    static LineAddressTable modes = [&] {
+        LineAddressTable t = s.table;
+        t.HeightMode[2][4] = 2;
+        return t;
+    }();
+    static TBitmap bitmap;
+    s.g->RenderTextFile(bitmap, page);
+    s.g->StretchDoubleHeight(bitmap, modes);
+}
+
+// Under callgrind: one call to warm up, then the counted one.
+int CountedRun(const std::string& what) {
+    void (*call)() = what == "compile" ? CompileOnce : what == "render" ? RenderOnce : nullptr;
+    if (!call) return 2;
+    call();
+    CALLGRIND_TOGGLE_COLLECT;
+    call();
+    CALLGRIND_TOGGLE_COLLECT;
+    return 0;
+}
+
+// Runs this program under callgrind for one figure; the instructions counted, or -1.
+long long CountInstructions(const std::string& what) {
+    char tmpl[] = "/tmp/pw_callgrind_XXXXXX";
+    if (!mkdtemp(tmpl)) return -1;
+    const std::string dir = tmpl, out = dir + "/callgrind.out";
+    const std::string outArg = "--callgrind-out-file=" + out;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);  // valgrind's banner
+        execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", outArg.c_str(), self.c_str(),
+               "--count", what.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            std::fprintf(stderr, "bench_graphics: valgrind is needed (apt-get install -y valgrind)\n");
+        fs::remove_all(dir);
+        return -1;
+    }
+    long long count = -1;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+            count = std::stoll(line.substr(line.find(':') + 1));
+    fs::remove_all(dir);
+    return count;
+}
+
+bool Report(const char* what, long long count, long long goal) {
+    const bool met = count >= 0 && count <= goal;
+    std::printf("%-44s %6.2f M instructions   goal <= %.1f M   %s\n", what, static_cast<double>(count) / 1e6,
+                static_cast<double>(goal) / 1e6, met ? "ok" : "MISSED");
     return met;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
-        Setup& s = Shared();
-        size_t bytes = 0;
-        const double compile = MedianMs(200, [&] { bytes = s.Compile(); });
-        if (bytes != static_cast<size_t>(BankCapacityBytes)) throw std::runtime_error("program is not 65280 bytes");
-
-        const std::string page = s.g->GeometryFolder() + "Full.txt";
-        LineAddressTable modes = s.table;
-        modes.HeightMode[2][4] = 2;
-        TBitmap bitmap;
-        const double render = MedianMs(500, [&] {
-            s.g->RenderTextFile(bitmap, page);
-            s.g->StretchDoubleHeight(bitmap, modes);
-        });
-
-        bool ok = Report("compile 65280-byte program, fresh stream", compile, 5.0);
-        ok = Report("render full text page (3 x 5 wall)", render, 1.0) && ok;
+        if (argc == 3 && std::string(argv[1]) == "--count") return CountedRun(argv[2]);
+        Shared();  // the program is checked to fill the bank before anything is counted
+        const long long compile = CountInstructions("compile");
+        const long long render = CountInstructions("render");
+        if (compile < 0 || render < 0) {
+            std::fprintf(stderr, "bench_graphics: callgrind did not count\n");
+            return 2;
+        }
+        bool ok = Report("compile 65280-byte program, fresh stream", compile, CompileGoal);
+        ok = Report("render full text page (3 x 5 wall)", render, RenderGoal) && ok;
         return ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_graphics: %s\n", e.what());

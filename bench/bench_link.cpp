@@ -1,8 +1,11 @@
 // Time the link spends of its own per transaction against the simulator: the
-// elapsed time minus the waits the protocol fixes for it, valued at the fixed
-// figures (LAN: a 350 ms send pause, then 250 ms polls; serial: 100 ms polls),
-// not at what the link asks its clock for. Goal: under 2 ms a transaction on
-// average, on each line; the program exits 1 when either misses it.
+// elapsed time outside the sleeps it asks for. The sleeps must be the waits the
+// protocol fixes (LAN: a 350 ms send pause, then 250 ms polls; serial: 100 ms polls),
+// valued at the fixed figures; the time the system takes beyond them to wake the
+// link is shown beside, not counted as the link's. Goal: at most 0.3 ms a
+// transaction, the median of one run of 20, on each line; the program exits 1 when
+// either misses it (or asks for other sleeps).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -22,7 +25,7 @@ double MsSince(Steady::time_point t0) {
     return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
 }
 
-constexpr double GoalMs = 2.0;
+constexpr double GoalMs = 0.3;
 
 // The waits the protocol fixes on one line: a pause after each framed send, and
 // the poll interval of the reply wait.
@@ -49,11 +52,12 @@ bool RunOne(TSA& link, int i) {
     }
 }
 
-// Runs 20 transactions; true when all were answered and the mean own time meets the goal.
+// Runs 20 transactions; true when all were answered and the median own time meets the goal.
 bool Run(const char* name, TSA& link, const TFixedWaits& fixed) {
     const char* what[5] = {"version", "status", "clock", "config R", "pattern"};
-    std::printf("%s\n  #  command    ok  elapsed ms  fixed waits ms  asked ms  own ms\n", name);
-    double worst = 0, total = 0;
+    std::printf("%s\n  #  command    ok  elapsed ms  fixed waits ms  asked ms  slept ms  own ms\n", name);
+    std::vector<double> owns;
+    bool waitsOk = true;
     bool allOk = true;
     for (int i = 0; i < 20; ++i) {
         TCountingClock<TRealClock> clock;
@@ -65,23 +69,26 @@ bool Run(const char* name, TSA& link, const TFixedWaits& fixed) {
         // One framed send a transaction answered at once: the pause, then polls.
         const int polls = clock.sleeps - (fixed.pauseMs > 0 ? 1 : 0);
         const double mandated = fixed.pauseMs + static_cast<double>(polls) * fixed.pollMs;
-        const double own = elapsed - mandated;
-        worst = std::max(worst, own);
-        total += own;
+        const double own = elapsed - clock.slept;
+        waitsOk = waitsOk && static_cast<double>(clock.asked) == mandated;
+        owns.push_back(own);
         allOk = allOk && ok;
-        std::printf("  %2d %-10s %-3s %10.2f %15.0f %9.0f %7.3f\n", i + 1, what[i % 5], ok ? "yes" : "NO", elapsed,
-                    mandated, static_cast<double>(clock.asked), own);
+        std::printf("  %2d %-10s %-3s %10.2f %15.0f %9.0f %9.2f %7.3f\n", i + 1, what[i % 5], ok ? "yes" : "NO",
+                    elapsed, mandated, static_cast<double>(clock.asked), clock.slept, own);
     }
-    const double mean = total / 20;
-    const bool pass = allOk && mean < GoalMs;
-    std::printf("  own time per transaction: mean %.3f ms (goal < %.0f ms), worst %.3f ms: %s\n\n", mean, GoalMs, worst,
-                pass ? "PASS" : (allOk ? "MISS" : "FAILED (unanswered)"));
+    std::sort(owns.begin(), owns.end());
+    const double median = (owns[9] + owns[10]) / 2;
+    const bool pass = allOk && waitsOk && median <= GoalMs;
+    std::printf("  own time per transaction: median %.3f ms (goal <= %.1f ms), worst %.3f ms: %s\n\n", median, GoalMs,
+                owns.back(),
+                pass ? "PASS" : !allOk ? "FAILED (unanswered)" : !waitsOk ? "FAILED (sleeps other than the fixed waits)" : "MISS");
     return pass;
 }
 
 }  // namespace
 
 int main() {
+    PromptWakeUps();
     TControllerSim sim;
     const int port = sim.StartTcp();
     const std::string tty = sim.StartPty();

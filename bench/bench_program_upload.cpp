@@ -1,11 +1,10 @@
 // Uploads a program that fills a bank (65280 bytes) over a pseudo-terminal to the
-// simulated controller from the "Memory Manag." page's handler, in real time, and
-// compares the wall time with the waits the bank link's protocol fixes, counted as
-// the bank link's own benchmark counts them: every reply costs two poll intervals,
-// at 100 ms for the open and 50 ms for the blocks and the commit, and the bank list
-// read back after the upload one 50 ms reply per bank. The handler's own work
-// (compiling, the window) must stay under 5% of that floor; the program exits 1
-// when it does not (or when the upload fails).
+// simulated controller from the "Memory Manag." page's handler, in real time: the
+// compile, the upload and the bank list read back. The handler's own work (compiling,
+// the window, the links) is the wall time beyond the sleeps the links asked for, over
+// those sleeps: it must stay at or under 0.5 %. Beside it: the floor a real 9600-baud
+// line would set for the upload and the list. The program exits 1 on a miss (or when
+// the upload fails).
 #include <QApplication>
 #include <QDir>
 #include <QSpinBox>
@@ -33,7 +32,7 @@
 
 namespace {
 
-constexpr double GoalPercent = 5.0;
+constexpr double GoalPercent = 0.5;
 
 // Messages are counted, never shown.
 class TQuietPrompter : public TPrompter {
@@ -63,6 +62,7 @@ int main(int argc, char** argv) {
     TQuietPrompter prompter;
     SetPrompter(&prompter);
 
+    PromptWakeUps();
     TControllerSim sim;
     TBankSim banks(sim);
     const std::string pty = sim.StartPty();
@@ -130,18 +130,21 @@ int main(int argc, char** argv) {
     SetPortMapOverride(nullptr);
 
     const int blocks = (BankCapacityBytes + BankBlockSize - 1) / BankBlockSize;
-    // The upload, then one reply a bank for the list read back.
-    const int64_t floorMs = BankUploadFloorMs(blocks) + 16 * 2 * TGLMOD::BlockPollMs;
+    // The upload, then the header of each of the 16 banks.
+    const int64_t lineMs = BankUploadLineFloorMs(BankCapacityBytes) + 16 * BankHeaderReadLineMs();
     const double wallMs = std::chrono::duration<double, std::milli>(end - start).count();
-    const double overhead = (wallMs - static_cast<double>(floorMs)) / static_cast<double>(floorMs) * 100.0;
+    const double asked = static_cast<double>(clock.asked);
+    const double overhead = asked > 0 ? (wallMs - asked) / asked * 100.0 : 100.0;
     const bool ok = stored && listed && prompter.messages == 0;
     std::printf("program upload from the page over pty: %d bytes, %d blocks, stored %s, listed %s\n",
                 BankCapacityBytes, blocks, stored ? "byte-equal" : "DIFFERENT", listed ? "yes" : "NO");
-    std::printf("wall time            %10.1f ms\n", wallMs);
-    std::printf("mandated waits floor %10lld ms (upload and bank list; sleeps requested by the links: %lld ms)\n",
-                static_cast<long long>(floorMs), static_cast<long long>(clock.asked));
-    const bool pass = ok && overhead < GoalPercent;
-    std::printf("overhead             %10.2f %% of the floor (goal < %.0f %%): %s\n", overhead, GoalPercent,
+    std::printf("wall time                  %10.1f ms\n", wallMs);
+    std::printf("sleeps asked by the links  %10.0f ms in %d sleeps (they took %.1f ms: %.1f ms waking late)\n", asked,
+                clock.sleeps, clock.slept, clock.slept - asked);
+    std::printf("line-rate floor at %d baud %8.1f s (upload and bank list, %d bits a byte; not imposed by the pty)\n",
+                LineBaud, static_cast<double>(lineMs) / 1000.0, LineBitsPerByte);
+    const bool pass = ok && overhead <= GoalPercent;
+    std::printf("overhead over the sleeps   %10.3f %% (goal <= %.1f %%): %s\n", overhead, GoalPercent,
                 pass ? "PASS" : (ok ? "MISS" : "FAILED (transfer)"));
     return pass ? 0 : 1;
 }

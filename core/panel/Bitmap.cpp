@@ -49,6 +49,13 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
         for (TColor& c : dots_) c = NearestMonochrome(c);
 }
 
+void TBitmap::Reset(int width, int height, TPixelFormat format, TColor fill) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    format_ = format;
+    dots_.assign(static_cast<size_t>(width_) * height_, Store(fill));
+}
+
 TColor TBitmap::Pixel(int x, int y) const {
     if (!InBounds(x, y)) return clWhite;
     return dots_[static_cast<size_t>(y) * width_ + x];
@@ -73,6 +80,30 @@ void TBitmap::FillRect(int x0, int y0, int x1, int y1, TColor c) {
 }
 
 void TBitmap::Fill(TColor c) { std::fill(dots_.begin(), dots_.end(), Store(c)); }
+
+void TBitmap::DrawPattern(int x, int y, const uint8_t* rows, int rowCount, int columns, int dw, int dh, TColor on,
+                          TColor off) {
+    if (dw <= 0 || dh <= 0 || rowCount <= 0 || columns <= 0) return;
+    const TColor colour[2] = {Store(off), Store(on)};
+    const int64_t left = x;
+    const int x0 = static_cast<int>(std::max<int64_t>(0, left));
+    const int x1 = static_cast<int>(std::min<int64_t>(width_, left + int64_t(columns) * dw));
+    for (int r = 0; r < rowCount; ++r) {
+        const unsigned bits = rows[r];
+        for (int k = 0; k < dh; ++k) {
+            const int64_t py = y + int64_t(r) * dh + k;
+            if (py < 0 || py >= height_) continue;
+            TColor* row = dots_.data() + static_cast<size_t>(py) * width_;
+            if (dw == 1) {
+                // Column c of the pattern is dot x + c.
+                const int c0 = static_cast<int>(x0 - left), c1 = static_cast<int>(x1 - left);
+                TColor* dot = row + x0;
+                for (int c = c0; c < c1; ++c) *dot++ = colour[(bits >> c) & 1];
+            } else
+                for (int px = x0; px < x1; ++px) row[px] = colour[(bits >> ((px - left) / dw)) & 1];
+        }
+    }
+}
 
 void TBitmap::FlipVertical() {
     const auto w = static_cast<std::ptrdiff_t>(width_);
@@ -286,6 +317,85 @@ bool TBitmap::LoadFromBytes(const uint8_t* data, size_t size, std::string* error
     height_ = static_cast<int>(h);
     format_ = blackWhite ? TPixelFormat::pf1bit : TPixelFormat::pf24bit;
     dots_.swap(dots);
+    return true;
+}
+
+bool MonochromePageFile(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    // Only what LoadFromBytes would take as a black-and-white 1-bit picture; anything
+    // doubtful goes the long way, which also words its errors.
+    if (size < 26 || data[0] != 'B' || data[1] != 'M') return false;
+    const uint32_t offBits = U32(data + 10);
+    const uint32_t infoSize = U32(data + 14);
+    if (infoSize < 12 || infoSize > size - 14 || (infoSize > 12 && infoSize < 40)) return false;
+    const uint8_t* ih = data + 14;
+    const bool core = infoSize == 12;
+    int64_t w, h;
+    uint32_t entries = 2;
+    if (core) {
+        w = U16(ih + 4);
+        h = static_cast<int16_t>(U16(ih + 6));
+        if (U16(ih + 8) != 1 || U16(ih + 10) != 1) return false;
+    } else {
+        w = static_cast<int32_t>(U32(ih + 4));
+        h = static_cast<int32_t>(U32(ih + 8));
+        if (U16(ih + 12) != 1 || U16(ih + 14) != 1 || U32(ih + 16) != 0) return false;
+        if (U32(ih + 32) != 0) entries = U32(ih + 32);
+    }
+    if (entries != 2) return false;
+    const bool topDown = h < 0;
+    if (topDown) h = -h;
+    if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > MaxDots) return false;
+    const size_t entrySize = core ? 3 : 4;
+    const size_t table = 14 + static_cast<size_t>(infoSize);
+    if (table + 2 * entrySize > size) return false;
+    bool lit[2];
+    for (int i = 0; i < 2; ++i) {
+        const uint8_t* e = data + table + static_cast<size_t>(i) * entrySize;
+        const TColor c = RgbToColor(e[2], e[1], e[0]);
+        if (c != clBlack && c != clWhite) return false;
+        lit[i] = c == clBlack;
+    }
+    const size_t stride = ((static_cast<size_t>(w) + 31) / 32) * 4;
+    if (offBits > size || stride * static_cast<size_t>(h) > size - offBits) return false;
+
+    // Rows top first, a lit dot a 1 bit, as a bottom-up file with black at index 0.
+    const uint32_t width = static_cast<uint32_t>(w), height = static_cast<uint32_t>(h);
+    const uint32_t imageSize = static_cast<uint32_t>(stride) * height;
+    std::vector<uint8_t> v;
+    v.reserve(62 + imageSize);
+    v.push_back('B');
+    v.push_back('M');
+    Put32(v, 62 + imageSize);
+    Put32(v, 0);
+    Put32(v, 62);
+    Put32(v, 40);
+    Put32(v, width);
+    Put32(v, height);
+    Put16(v, 1);
+    Put16(v, 1);
+    Put32(v, 0);
+    Put32(v, imageSize);
+    Put32(v, 0);
+    Put32(v, 0);
+    Put32(v, 2);
+    Put32(v, 0);
+    Put32(v, 0x00000000);
+    Put32(v, 0x00FFFFFF);
+    v.resize(62 + imageSize, 0);
+    // Each source byte as it comes out: its bits kept, flipped, all set or all clear.
+    const uint8_t flip = lit[0] ? 0xFF : 0x00;
+    const uint8_t set = lit[0] && lit[1] ? 0xFF : 0x00;
+    const uint8_t keep = lit[0] || lit[1] ? 0xFF : 0x00;
+    const size_t used = (width + 7) / 8;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+    const uint8_t* pixels = data + offBits;
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(topDown ? row : height - 1 - row) * stride;
+        uint8_t* dst = v.data() + 62 + static_cast<size_t>(row) * stride;
+        for (size_t i = 0; i < used; ++i) dst[i] = static_cast<uint8_t>(((src[i] ^ flip) | set) & keep);
+        dst[used - 1] &= lastMask;
+    }
+    out.swap(v);
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
     void SetSize(int width, int height);
     // Converting to 1 bit maps every dot to the nearest of black and white.
     void SetPixelFormat(TPixelFormat format);
+    // The size and form given, every dot the fill colour (the dots there were are not converted first).
+    void Reset(int width, int height, TPixelFormat format, TColor fill);
 
     // Outside the bitmap: Pixel gives clWhite, SetPixel does nothing.
     TColor Pixel(int x, int y) const;
@@ -53,6 +55,10 @@ public:
     // Fills [x0, x1) x [y0, y1), clipped to the bitmap.
     void FillRect(int x0, int y0, int x1, int y1, TColor c);
     void Fill(TColor c);
+    // A dot pattern with its top left dot at (x, y): bit c of rows[r] set draws column c
+    // of row r in on, clear in off; each dot a dw x dh block; clipped to the bitmap.
+    void DrawPattern(int x, int y, const uint8_t* rows, int rowCount, int columns, int dw, int dh, TColor on,
+                     TColor off);
     bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // Mirrors the picture top to bottom, in place.
     void FlipVertical();
@@ -84,3 +90,9 @@ private:
     TPixelFormat format_ = TPixelFormat::pf24bit;
     std::vector<TColor> dots_;  // row-major, top row first
 };
+
+// The file an image page carries, straight from the bytes of a 1-bit file whose two
+// colours are black and white (uncompressed, either row order): the 1-bit file that
+// loading it, mirroring it top to bottom, inverting its lit dots and saving it give,
+// without decoding it dot by dot. False, and out unchanged, for any other file.
+bool MonochromePageFile(const uint8_t* data, size_t size, std::vector<uint8_t>& out);

@@ -192,11 +192,9 @@ bool TGrafici::CopyBitmapAt(TBitmap& target, const TBitmap& source, int x, int y
 
 void TGrafici::RenderTextFile(TBitmap& bitmap, const std::string& fileName) {
     std::string bytes;
-    if (!FileExists(fileName) || !ReadFileBytes(fileName, bytes)) return;
-    bitmap.SetSize(Geometry.WallWidth(), Geometry.WallHeight());
+    if (!ReadFileBytes(fileName, bytes)) return;
     // In the 1-bit page the blink colour shows lit, like the text colour.
-    bitmap.SetPixelFormat(TPixelFormat::pf1bit);
-    bitmap.Fill(BackgroundColour);
+    bitmap.Reset(Geometry.WallWidth(), Geometry.WallHeight(), TPixelFormat::pf1bit, BackgroundColour);
     if (Font.Empty()) LoadFont();
     RenderTextLines(bitmap, SplitLines(bytes));
 }
@@ -267,27 +265,37 @@ void TGrafici::DrawTextCell(TBitmap& bitmap, const std::string& text, int x, int
 void TGrafici::DrawGlyph(TBitmap& bitmap, char ch, TColor on, TColor off, int x, int y, int dw, int dh) {
     int code = static_cast<unsigned char>(ch);
     if (UseCharMap) code = CharMap[static_cast<size_t>(code)];
-    for (int r = 0; r < TPanelFont::GlyphRows; ++r) {
-        const uint8_t row = Font.CodeRow(code, r);
-        for (int c = 0; c < TPanelFont::GlyphColumns; ++c) {
-            const int px = x + c * dw, py = y + r * dh;
-            bitmap.FillRect(px, py, px + dw, py + dh, (row >> c) & 1 ? on : off);
-        }
-    }
+    uint8_t rows[TPanelFont::GlyphRows];
+    for (int r = 0; r < TPanelFont::GlyphRows; ++r) rows[r] = Font.CodeRow(code, r);
+    bitmap.DrawPattern(x, y, rows, TPanelFont::GlyphRows, TPanelFont::GlyphColumns, dw, dh, on, off);
 }
 
 void TGrafici::StretchDoubleHeight(TBitmap& bitmap, const LineAddressTable& table) const {
+    constexpr int cw = PanelGeometry::CellWidth, ch = PanelGeometry::CellHeight;
     const int mw = Geometry.ModuleWidth, mh = Geometry.ModuleHeight;
-    const TBitmap copy = bitmap;  // magnifying in place would read dots already overwritten
+    // The quarter each magnified module shows, taken before any is written: a module's
+    // magnified dots may fall on another's when the modules are smaller than the picture.
+    struct Source {
+        int x0, y0;
+        std::array<TColor, cw * ch> dots;
+    };
+    std::vector<Source> sources;
     for (int mx = 0; mx < 5 && mx * mw < bitmap.Width(); ++mx)
         for (int my = 0; my < 5 && my * mh < bitmap.Height(); ++my) {
             if (table.HeightMode[mx][my] != 2) continue;
             if (ScrollRow == 2 * my || ScrollRow == 2 * my + 1) continue;
-            const int x0 = mx * mw, y0 = my * mh;
-            for (int j = 0; j < 2 * PanelGeometry::CellHeight; ++j)
-                for (int i = 0; i < 2 * PanelGeometry::CellWidth; ++i)
-                    bitmap.SetPixel(x0 + i, y0 + j, copy.Pixel(x0 + i / 2, y0 + j / 2));
+            Source& s = sources.emplace_back();
+            s.x0 = mx * mw;
+            s.y0 = my * mh;
+            for (int j = 0; j < ch; ++j)
+                for (int i = 0; i < cw; ++i) s.dots[static_cast<size_t>(j * cw + i)] = bitmap.Pixel(s.x0 + i, s.y0 + j);
         }
+    for (const Source& s : sources)
+        for (int j = 0; j < ch; ++j)
+            for (int i = 0; i < cw; ++i) {
+                const int x = s.x0 + 2 * i, y = s.y0 + 2 * j;
+                bitmap.FillRect(x, y, x + 2, y + 2, s.dots[static_cast<size_t>(j * cw + i)]);
+            }
 }
 
 // ---- Compiler ----
@@ -313,9 +321,10 @@ bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const Li
     if (!IsBareFileName(headers.Name)) return Fail("Invalid program file name " + headers.Name);
     const std::string path = GeometryFolder() + headers.Name;
     std::string bytes;
-    if (!FileExists(path) || !ReadFileBytes(path, bytes)) return Fail("Program file not found: " + headers.Name);
+    if (!ReadFileBytes(path, bytes)) return Fail("Program file not found: " + headers.Name);
     int32_t newest = FileAge(path);
     int number = 0;
+    TPageCache pages;
     for (const std::string& line : SplitLines(bytes)) {
         ++number;
         if (Trim(line).empty()) continue;
@@ -323,7 +332,7 @@ bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const Li
         // The operator finds the step by its line.
         const std::string at = "line " + std::to_string(number) + ": ";
         if (!IsUsableStepFileField(step.FileName)) return Fail(at + "no usable file name in \"" + line + "\"");
-        if (!CompilePageFile(stream, step, table)) return Fail(at + LastError);
+        if (!CompilePage(stream, step, table, &pages)) return Fail(at + LastError);
         // DOS date-times compare as unsigned: years from 2044 set the top bit.
         if (static_cast<uint32_t>(step.FileAge) > static_cast<uint32_t>(newest) && step.FileAge != -1)
             newest = step.FileAge;
@@ -333,33 +342,61 @@ bool TGrafici::CompileProgram(TMemoryStream& stream, THeaders& headers, const Li
 }
 
 bool TGrafici::CompilePageFile(TMemoryStream& stream, ProgramStep& step, const LineAddressTable& table) {
+    return CompilePage(stream, step, table, nullptr);
+}
+
+bool TGrafici::CompilePage(TMemoryStream& stream, ProgramStep& step, const LineAddressTable& table,
+                           TPageCache* cache) {
     const std::string ext = ExtractFileExt(step.FileName);
-    const bool text = ext == ".txt", image = ext == ".bmp";
-    if (!text && !image) return true;  // not a page: skipped
+    if (ext != ".txt" && ext != ".bmp") return true;  // not a page: skipped
     if (!IsBareFileName(step.FileName)) return Fail("Invalid page file name " + step.FileName);
+    TCompiledPage own;
+    TCompiledPage* page = &own;
+    if (cache) {
+        const auto found = cache->find(step.FileName);
+        if (found != cache->end()) page = &found->second;
+    }
+    if (page == &own) {
+        if (!ReadPage(own, step, table)) {
+            step.FileAge = own.Age;
+            return false;
+        }
+        if (cache) page = &cache->emplace(step.FileName, std::move(own)).first->second;
+    }
+    step.FileAge = page->Age;
+    const PageHeader h = MakePageHeader(page->Image, step, static_cast<uint32_t>(page->Bytes.size()));
+    stream.Write(h.data(), h.size());
+    stream.Write(page->Bytes.data(), page->Bytes.size());
+    return true;
+}
+
+bool TGrafici::ReadPage(TCompiledPage& page, const ProgramStep& step, const LineAddressTable& table) {
+    page.Image = ExtractFileExt(step.FileName) == ".bmp";
     std::string why;
     const std::string path = ResolveFileName(GeometryFolder(), step.FileName, &why);
-    step.FileAge = path.empty() ? -1 : FileAge(path);
-    if (step.FileAge == -1) return Fail(why.empty() ? "Page file not found: " + step.FileName : why);
-    if (text) {
-        std::string bytes;
+    page.Age = path.empty() ? -1 : FileAge(path);
+    if (page.Age == -1) return Fail(why.empty() ? "Page file not found: " + step.FileName : why);
+    std::string bytes;
+    if (!page.Image) {
         if (!ReadFileBytes(path, bytes)) return Fail("Cannot read " + step.FileName);
         uint8_t buffer[CompilerPageSize];
         const int n = TextPageToCommands(buffer, SplitLines(bytes), table, &why);
         if (n < 0) return Fail(step.FileName + ": " + why);
-        const PageHeader h = MakePageHeader(false, step, static_cast<uint32_t>(n));
-        stream.Write(h.data(), h.size());
-        stream.Write(buffer, static_cast<size_t>(n));
+        page.Bytes.assign(buffer, buffer + n);
         return true;
     }
-    TBitmap bitmap;
-    if (!bitmap.LoadFromFile(path, &why)) return Fail(step.FileName + ": " + why);
-    PrepareBitmapForPanel(bitmap, true);
-    const std::vector<uint8_t> file = bitmap.SaveToBytes();
-    if (file.size() > 0xFFFF)
-        return Fail(step.FileName + ": image too large for one page (" + std::to_string(file.size()) + " bytes)");
-    const PageHeader h = MakePageHeader(true, step, static_cast<uint32_t>(file.size()));
-    stream.Write(h.data(), h.size());
-    stream.Write(file.data(), file.size());
+    if (!ReadFileBytes(path, bytes)) return Fail(step.FileName + ": Cannot read " + path);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // A black-and-white picture, the common case, goes to its page bytes directly (a
+    // wall of no modules leaves pictures as they are, see PrepareBitmapForPanel).
+    const bool wall = Geometry.ModulesAcross * Geometry.ModulesDown != 0;
+    if (!wall || !MonochromePageFile(data, bytes.size(), page.Bytes)) {
+        TBitmap bitmap;
+        if (!bitmap.LoadFromBytes(data, bytes.size(), &why)) return Fail(step.FileName + ": " + why);
+        PrepareBitmapForPanel(bitmap, true);
+        page.Bytes = bitmap.SaveToBytes();
+    }
+    if (page.Bytes.size() > 0xFFFF)
+        return Fail(step.FileName + ": image too large for one page (" + std::to_string(page.Bytes.size()) + " bytes)");
     return true;
 }

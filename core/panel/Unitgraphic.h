@@ -5,6 +5,7 @@
 // program bank.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,17 @@ public:
     bool CompilePageFile(TMemoryStream& stream, ProgramStep& step, const LineAddressTable& table);
 
 private:
+    // A page file as compiled: its date and page bytes (no step header).
+    struct TCompiledPage {
+        int32_t Age = -1;
+        bool Image = false;
+        std::vector<uint8_t> Bytes;
+    };
+    // One compile reads and converts each page file once, however many steps show it.
+    using TPageCache = std::map<std::string, TCompiledPage>;
+    bool CompilePage(TMemoryStream& stream, ProgramStep& step, const LineAddressTable& table, TPageCache* cache);
+    bool ReadPage(TCompiledPage& page, const ProgramStep& step, const LineAddressTable& table);
+
     std::string AskNewFileName(const std::string& proposal, const std::string& ext, bool& accepted);
     bool Fail(const std::string& why);
 };

@@ -61,6 +61,49 @@ std::vector<uint8_t> MakeBitFieldBmp(int w, int h, int bits, const std::vector<u
     return v;
 }
 
+// The 12-byte core header (as OS/2 writes it) with a 3-byte-an-entry table.
+std::vector<uint8_t> MakeCoreBmp(int w, int h, const std::vector<uint32_t>& palette, const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> v = {'B', 'M'};
+    const uint32_t off = 14 + 12 + 3 * static_cast<uint32_t>(palette.size());
+    Put32(v, off + static_cast<uint32_t>(rows.size()));
+    Put32(v, 0);
+    Put32(v, off);
+    Put32(v, 12);
+    Put16(v, static_cast<uint32_t>(w));
+    Put16(v, static_cast<uint32_t>(h));
+    Put16(v, 1);
+    Put16(v, 1);
+    for (uint32_t c : palette) {
+        v.push_back(c & 0xFF);
+        v.push_back((c >> 8) & 0xFF);
+        v.push_back((c >> 16) & 0xFF);
+    }
+    v.insert(v.end(), rows.begin(), rows.end());
+    return v;
+}
+
+// What a 62-byte monochrome file of w x h dots begins with: bottom-up, black at index 0.
+std::vector<uint8_t> MonoHeader(uint32_t w, uint32_t h) {
+    const uint32_t image = (w + 31) / 32 * 4 * h;
+    std::vector<uint8_t> v = {'B', 'M'};
+    for (uint32_t x : {62 + image, 0u, 62u, 40u, w, h}) Put32(v, x);
+    Put16(v, 1);
+    Put16(v, 1);
+    for (uint32_t x : {0u, image, 0u, 0u, 2u, 0u, 0x000000u, 0xFFFFFFu}) Put32(v, x);
+    return v;
+}
+
+// Dots as text, top row first: '#' black, '.' white.
+std::vector<std::string> Dots(const TBitmap& b) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < b.Width(); ++x) row += b.Pixel(x, y) == clBlack ? '#' : b.Pixel(x, y) == clWhite ? '.' : '?';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 bool Load(TBitmap& b, const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
     return b.LoadFromBytes(bytes.data(), bytes.size(), error);
 }
@@ -123,6 +166,94 @@ TEST(Bitmap, PixelAccessFillAndClipping) {
     thin.Fill(clBlack);
     EXPECT_EQ(thin.Pixel(0, 0), clWhite);
     EXPECT_EQ(thin.SaveToBytes().size(), 54u);
+}
+
+TEST(Bitmap, PatternsDrawBlockByBlockClippedAtEveryEdge) {
+    // Two rows of three columns, bit 0 leftmost: "#.#" over ".##".
+    const uint8_t pattern[2] = {0x05, 0x06};
+    TBitmap b(7, 5, TPixelFormat::pf1bit, clWhite);
+    b.DrawPattern(-1, -1, pattern, 2, 3, 1, 1, clBlack, clWhite);  // its first row and column fall outside
+    b.DrawPattern(3, 2, pattern, 2, 3, 2, 2, clBlack, 0xF0F0F0);   // 2 x 2 blocks, cut at the right and bottom
+    const std::vector<std::string> want = {
+        "##.....",
+        ".......",
+        "...##..",
+        "...##..",
+        ".....##",
+    };
+    EXPECT_EQ(Dots(b), want);
+    // No dots for empty blocks; a 24-bit bitmap keeps the colours.
+    b.DrawPattern(0, 0, pattern, 2, 3, 0, 1, clWhite, clWhite);
+    EXPECT_EQ(Dots(b), want);
+    TBitmap c(3, 1, TPixelFormat::pf24bit, clWhite);
+    c.DrawPattern(0, 0, pattern, 1, 3, 1, 1, 0x0000FF, 0x303030);
+    EXPECT_EQ(c.Pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(c.Pixel(1, 0), 0x303030u);
+}
+
+TEST(Bitmap, ResetGivesEveryDotTheFill) {
+    TBitmap b(4, 2, TPixelFormat::pf24bit, 0x303030);
+    b.Reset(3, 3, TPixelFormat::pf1bit, 0xF0F0F0);  // the nearest of black and white
+    EXPECT_EQ(b, TBitmap(3, 3, TPixelFormat::pf1bit, clWhite));
+    b.Reset(2, 1, TPixelFormat::pf24bit, 0x10FF0000);
+    EXPECT_EQ(b, TBitmap(2, 1, TPixelFormat::pf24bit, 0xFF0000));
+}
+
+TEST(Bitmap, BlackAndWhiteFilesBecomePageFilesDirectly) {
+    const uint32_t K = 0x000000, W = 0xFFFFFF;
+    // 10 x 3, the file's rows bottom-up: bottom, middle, top.
+    const std::vector<uint8_t> rows10 = {0xC0, 0x40, 0, 0, 0x81, 0xFF, 0, 0, 0x2A, 0x80, 0, 0};
+    const std::vector<uint8_t> rows33 = {0xFF, 0x00, 0xAA, 0x55, 0x80, 0, 0, 0, 0x01, 0x02, 0x04, 0x08, 0xFF, 0, 0, 0};
+    std::vector<uint8_t> uncounted = MakeBmp(10, 3, 1, {K, W}, rows10);
+    uncounted[46] = 0;  // no colour count: two colours
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t w, h;
+        std::vector<uint8_t> rows;  // the page file's rows: the picture's top row first, a lit dot a 1 bit
+    };
+    const std::vector<Case> cases = {
+        {"black first, bottom-up", MakeBmp(10, 3, 1, {K, W}, rows10), 10, 3,
+         {0xD5, 0x40, 0, 0, 0x7E, 0x00, 0, 0, 0x3F, 0x80, 0, 0}},
+        {"white first, bottom-up", MakeBmp(10, 3, 1, {W, K}, rows10), 10, 3,
+         {0x2A, 0x80, 0, 0, 0x81, 0xC0, 0, 0, 0xC0, 0x40, 0, 0}},
+        {"black first, top-down", MakeBmp(10, -3, 1, {K, W}, rows10), 10, 3,
+         {0x3F, 0x80, 0, 0, 0x7E, 0x00, 0, 0, 0xD5, 0x40, 0, 0}},
+        {"both colours black", MakeBmp(10, 3, 1, {K, K}, rows10), 10, 3,
+         {0xFF, 0xC0, 0, 0, 0xFF, 0xC0, 0, 0, 0xFF, 0xC0, 0, 0}},
+        {"both colours white", MakeBmp(10, 3, 1, {W, W}, rows10), 10, 3, std::vector<uint8_t>(12, 0)},
+        {"no colour count", uncounted, 10, 3, {0xD5, 0x40, 0, 0, 0x7E, 0x00, 0, 0, 0x3F, 0x80, 0, 0}},
+        {"33 dots a row", MakeBmp(33, 2, 1, {W, K}, rows33), 33, 2,
+         {0x01, 0x02, 0x04, 0x08, 0x80, 0, 0, 0, 0xFF, 0x00, 0xAA, 0x55, 0x80, 0, 0, 0}},
+        {"core header, one dot", MakeCoreBmp(1, 1, {W, K}, {0x80, 0, 0, 0}), 1, 1, {0x80, 0, 0, 0}},
+        {"core header, black first", MakeCoreBmp(8, 2, {K, W}, {0x0F, 0, 0, 0, 0xF0, 0, 0, 0}), 8, 2,
+         {0x0F, 0, 0, 0, 0xF0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> want = MonoHeader(c.w, c.h);
+        want.insert(want.end(), c.rows.begin(), c.rows.end());
+        std::vector<uint8_t> page;
+        ASSERT_TRUE(MonochromePageFile(c.file.data(), c.file.size(), page));
+        EXPECT_EQ(page, want);
+    }
+    // Anything else is left to the decoder, and out is left alone.
+    std::vector<uint8_t> bitFields = MakeBmp(10, 3, 1, {K, W}, rows10, 3);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> others = {
+        {"a colour other than black and white", MakeBmp(10, 3, 1, {K, 0x808080}, rows10)},
+        {"one colour", MakeBmp(10, 3, 1, {K}, rows10)},
+        {"4 bits", MakeBmp(2, 1, 4, std::vector<uint32_t>(16, W), {0x01, 0, 0, 0})},
+        {"24 bits", TBitmap(8, 2, TPixelFormat::pf24bit).SaveToBytes()},
+        {"rows cut short", MakeBmp(10, 3, 1, {K, W}, std::vector<uint8_t>(rows10.begin(), rows10.end() - 1))},
+        {"bit fields", bitFields},
+        {"not a bitmap", {'B', 'M', 1, 2, 3}},
+    };
+    for (const auto& [what, file] : others) {
+        SCOPED_TRACE(what);
+        std::vector<uint8_t> page = {1, 2, 3};
+        EXPECT_FALSE(MonochromePageFile(file.data(), file.size(), page));
+        EXPECT_EQ(page, (std::vector<uint8_t>{1, 2, 3}));
+    }
 }
 
 TEST(Bitmap, MonochromeFileIsByteExact) {

@@ -230,6 +230,48 @@ TEST(Compiler, ImagePageVector) {
     EXPECT_EQ(w.stream.Bytes(), std::vector<uint8_t>(256, 0));
 }
 
+TEST(Compiler, RepeatedPagesCarryTheirFileAndTheirStep) {
+    Wall w(1, 1);
+    w.table.Address[0][0][0] = 1;
+    w.File("Pg.txt", "\xA7L0_0_0=HELLO");
+    TBitmap logo(96, 16, TPixelFormat::pf1bit, clWhite);
+    logo.SetPixel(5, 0, clBlack);
+    ASSERT_TRUE(logo.SaveToFile(w.Path("Logo.bmp")));
+    TBitmap other(96, 16, TPixelFormat::pf1bit, clWhite);
+    other.SetPixel(95, 15, clBlack);
+    ASSERT_TRUE(other.SaveToFile(w.Path("Other.bmp")));
+    // The same files again and again, by other letter cases too, between other pages.
+    ASSERT_TRUE(w.Compile("Logo.bmp/C10/E0/M2/S5\r\nPg.txt/C3\r\nLOGO.bmp/C7/E1/M1/S2\r\nOther.bmp/C4\r\n"
+                          "logo.bmp/C1\r\nPg.txt/C9/E1"))
+        << w.g.LastError;
+    const std::vector<uint8_t> text = Hex("02 31 30 48 45 4C 4C 4F 20 20 20 0A 0D 00");
+    std::vector<uint8_t> logoDots(192, 0), otherDots(192, 0);
+    logoDots[0] = 0x04;           // (5, 0)
+    otherDots[15 * 12 + 11] = 0x01;  // (95, 15)
+    // 96 x 16 dots at 1 bit, bottom-up, black then white.
+    const std::vector<uint8_t> head = Hex(
+        "42 4D FE 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 60 00 00 00 10 00 00 00 01 00 01 00 "
+        "00 00 00 00 C0 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 FF FF FF 00");
+    auto image = [&](const std::string& step, const std::vector<uint8_t>& dots) {
+        std::vector<uint8_t> v = Hex(step);
+        v.insert(v.end(), head.begin(), head.end());
+        v.insert(v.end(), dots.begin(), dots.end());
+        return v;
+    };
+    std::vector<uint8_t> want = image("42 00 0A 32 35 FF 00 FE", logoDots);
+    for (const auto& page : {Hex("41 00 03 FF 33 FF 00 0E"), text, image("42 00 07 31 32 31 00 FE", logoDots),
+                             image("42 00 04 30 33 FF 00 FE", otherDots), image("42 00 01 30 33 FF 00 FE", logoDots),
+                             Hex("41 00 09 FF 33 31 00 0E"), text})
+        want.insert(want.end(), page.begin(), page.end());
+    EXPECT_EQ(w.stream.Bytes(), want);
+
+    // A page changed between two compiles is read anew.
+    logo.SetPixel(5, 0, clWhite);
+    ASSERT_TRUE(logo.SaveToFile(w.Path("Logo.bmp")));
+    ASSERT_TRUE(w.Compile("Logo.bmp"));
+    EXPECT_EQ(Slice(w.stream, 8 + 62, 192), std::vector<uint8_t>(192, 0));
+}
+
 TEST(Compiler, ImagesOfOtherFormats) {
     Wall w(1, 1);
     // A 24-bit image travels in its own format, inverted: exactly black lit.
