@@ -9,8 +9,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +63,40 @@ std::string PageOfSize(size_t bytes) {
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The banks (1..17) of the header reads on the wire, each try once.
+std::vector<int> HeaderReads(const std::vector<SimFrame>& frames) {
+    std::vector<int> banks;
+    for (const SimFrame& fr : frames)
+        if (fr.body.size() >= 9 && fr.body.compare(0, 2, "GA") == 0 && fr.body[4] == 'R' &&
+            fr.body.compare(6, 3, "\xFF\xFF\xFF") == 0)
+            banks.push_back(static_cast<uint8_t>(fr.body[5]) + 1);
+    return banks;
+}
+
+// Brings a page forward as the operator does: a click on its tab.
+void ClickTab(TForm1* f, QWidget* page) {
+    QTabBar* bar = f->PC->tabBar();
+    const int index = f->PC->indexOf(page);
+    QVERIFY(index >= 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(f->PC->currentWidget(), page);
+}
+
+// A right click on a row of the bank list (the press and the context-menu event the
+// platform sends), then a click on the menu's entry.
+void ChooseFromBankMenu(TPgMemory& m, int row, QAction* entry) {
+    QTableWidget* grid = m.SGProgRead;
+    const QPoint at = grid->visualItemRect(grid->item(row, 2)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid->viewport(), &context);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QMenu* menu = m.PMProgRead;
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+    QVERIFY(menu->actions().contains(entry));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
 
 }  // namespace
 
@@ -302,6 +339,102 @@ private slots:
         QCOMPARE(frames[0].raw, std::string("\x04\x04" "0GA\x00\x07R\x00\xFF\xFF\xFF\x01\x00\x17", 15));
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
         QVERIFY(!f->Busy);
+    }
+
+    // Banks 2, 5 and 9 silent: the 13 banks that answered are shown, the silent ones marked
+    // "Not read" (grey, no picture, no hint, no run on a click) and named in the message. Five
+    // silent banks in a row end the read: the banks after them are not read either. A read
+    // that every bank answers again takes the marks away.
+    void partlyAnsweredListShowsWhatCame_data() { AddTransports(); }
+    void partlyAnsweredListShowsWhatCame() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(1, StoredBank(1, "One.prg", 1, 1, 100));
+        banks.Put(2, StoredBank(2, "Two.prg", 1, 1, 100));
+        banks.Put(10, StoredBank(10, "Wide.prg", 2, 1, 100));
+        banks.Put(12, StoredBank(12, "Twelve.prg", 1, 1, 653));
+        ClickTab(f, f->TSMemoria);
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 2, 2), QString("Two"));
+
+        banks.SetSilentBanks({2, 5, 9});
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{std::string(NotAnswering) + "\r\nBanks 2, 5 and 9 were not read."});
+        // Every bank asked for in order (a silent one on both tries).
+        std::vector<int> asked = HeaderReads(link.sim.Frames());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        QCOMPARE(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        QVERIFY(!f->Busy);
+        f->Timer1Timer();
+        const struct {
+            int bank;
+            const char *name, *size;
+            int picture;
+            QColor colour;
+        } rows[] = {
+            {1, "One", "0.15 %", StoredImage, QColor(0x00, 0x00, 0x80)},
+            {2, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {3, "-", "-", -1, QColor(0x00, 0x00, 0x80)},
+            {5, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {9, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {10, "Wide", "0.15 %", -1, QColor(0x80, 0x80, 0x80)},
+            {12, "Twelve", "1.00 %", StoredImage, QColor(0x00, 0x00, 0x80)},
+            {16, "-", "-", -1, QColor(0x00, 0x00, 0x80)},
+        };
+        for (const auto& r : rows) {
+            const QString which = QString("bank %1").arg(r.bank);
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 0) == QString::number(r.bank), qPrintable(which));
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 2) == r.name, qPrintable(which));
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 3) == r.size, qPrintable(which));
+            QVERIFY2(PictureOf(m.SGProgRead, r.bank, 1) == r.picture, qPrintable(which));
+            QVERIFY2(m.SGProgRead->item(r.bank, 2)->foreground().color() == r.colour, qPrintable(which));
+        }
+        QCOMPARE(CellText(m.SGProgRead, 2, 4), QString("?"));
+        QCOMPARE(m.SGProgRead->item(2, 1)->toolTip(), QString());
+        QCOMPARE(m.SGProgRead->item(2, 2)->toolTip(), QString());
+        QCOMPARE(m.SGProgRead->item(1, 2)->toolTip(), QString("One.prg"));
+        if (transport == int(TUiTransport::Tcp)) {
+            QTest::qWait(20);
+            const QImage shot = SaveArtifact(m.SGProgRead, "memory_partly_read");
+            QCOMPARE(shot.size(), m.SGProgRead->size());
+        }
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(2, 1)).center());
+        link.sim.WaitIdle(200);
+        QVERIFY(link.sim.TextLines().empty());
+
+        // Banks 3 to 7 silent: the read gives up, banks 8 to 16 are not asked.
+        prompter.messages.clear();
+        banks.SetSilentBanks({3, 4, 5, 6, 7});
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        asked = HeaderReads(link.sim.Frames());
+        QCOMPARE(asked.back(), 7);
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{std::string(NotAnswering) +
+                                          "\r\nBanks 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 16 were not read."});
+        QCOMPARE(CellText(m.SGProgRead, 2, 2), QString("Two"));
+        QCOMPARE(CellText(m.SGProgRead, 12, 2), QString("Not read"));
+
+        prompter.messages.clear();
+        banks.SetSilentBanks({});
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        f->Timer1Timer();
+        QCOMPARE(CellText(m.SGProgRead, 5, 2), QString("-"));
+        QCOMPARE(CellText(m.SGProgRead, 12, 2), QString("Twelve"));
+        QCOMPARE(PictureOf(m.SGProgRead, 2, 1), StoredImage);
+        QCOMPARE(m.SGProgRead->item(2, 2)->toolTip(), QString("Two.prg"));
     }
 
     // A controller that stops answering during an upload: the link's error, then the list
