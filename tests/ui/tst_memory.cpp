@@ -3,10 +3,13 @@
 // holds what the compiler makes), the bank list, run and stop frames, erasing one
 // bank, all programs and all banks; programs refused before anything is sent; a
 // silent controller; the bank numbers of the send grid.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabBar>
@@ -235,8 +238,13 @@ private slots:
         m.SGProgRead->selectRow(3);
         f->CancProg->trigger();
         QVERIFY(banks.IsEmpty(3));
+        QCOMPARE(CellText(m.SGProgRead, 3, 0), QString("3"));
         QCOMPARE(CellText(m.SGProgRead, 3, 2), QString());
         QVERIFY(!m.BankPlaying[2] && !m.BankFitsWall[2]);
+        // Nothing of the old program is left on the row: no picture, no hint naming it.
+        f->Timer1Timer();
+        QCOMPARE(PictureOf(m.SGProgRead, 3, 1), -1);
+        for (int c = 0; c < 5; ++c) QCOMPARE(m.SGProgRead->item(3, c)->toolTip(), QString());
 
         // Erase all programs: banks 1..16 empty, the names bank kept, the list read again.
         for (int bank : {1, 7, 16}) banks.Put(bank, StoredBank(bank, "P.prg", 1, 1, 10));
@@ -632,12 +640,89 @@ private slots:
 
         f->Timer1Timer();
         for (int bank : {1, 4, 9}) {
+            QCOMPARE(CellText(m.SGProgRead, bank, 0), QString::number(bank));
             QCOMPARE(CellText(m.SGProgRead, bank, 2), QString());
             QCOMPARE(PictureOf(m.SGProgRead, bank, 1), -1);
             QVERIFY(!m.BankFitsWall[size_t(bank - 1)]);
         }
         QCOMPARE(CellText(m.SGProgRead, 5, 2), QString("P5"));
         QCOMPARE(PictureOf(m.SGProgRead, 5, 1), StoredImage);
+    }
+
+    // After "Erase all programs" fails part way the operator closes the message box with
+    // its Ok button. When the list read that follows sends its first request the box is
+    // gone, what its closing left to do in the window (the repaint of what it covered) is
+    // done, and the window shows the cleared rows, each with its bank number.
+    void errorBoxClosesBeforeTheListIsReadAgain() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
+        ClickTab(f, f->TSMemoria);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("P4"));
+
+        TQtPrompter boxes;
+        TPrompter* previous = SetPrompter(&boxes);
+        struct TRestore {
+            TPrompter* p;
+            ~TRestore() { SetPrompter(p); }
+        } restore{previous};
+        banks.ScriptOpens({{"\x06"}, {"\x06"}, {"\x06"}, {"\x06"}, {"\x09"}, {"\x09"}});
+        QString told;
+        bool closed = false, marker = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || closed || !box->isVisible()) return;
+            told = box->text();
+            closed = true;
+            // Stands for what the window system asks of the window when the box goes away.
+            QTimer::singleShot(0, f, [&] { marker = true; });
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        answer.start(10);
+        // At the list read's first request.
+        int readsBefore = -1;
+        bool seen = false, boxShown = true, markerDone = false;
+        QStringList names, numbers;
+        QImage shownGrid, drawnGrid;
+        clock.onSleep = [&](int64_t) {
+            link.sim.WaitIdle(5000);
+            if (seen || !closed || banks.Reads() == readsBefore) return;
+            seen = true;
+            boxShown = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible()) boxShown = true;
+            markerDone = marker;
+            // What the window shows there (its flushed picture) against the grid drawn now.
+            const QRect visible = m.SGProgRead->visibleRegion().boundingRect();
+            const QRect area = visible.translated(m.SGProgRead->mapTo(f, QPoint(0, 0)));
+            shownGrid = f->screen()->grabWindow(f->winId()).copy(area).toImage().convertToFormat(QImage::Format_RGB32);
+            drawnGrid = m.SGProgRead->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+            for (int bank : {1, 4, 9}) {
+                names << CellText(m.SGProgRead, bank, 2);
+                numbers << CellText(m.SGProgRead, bank, 0);
+            }
+        };
+        readsBefore = banks.Reads();
+        ChooseFromBankMenu(m, 2, f->CancAllProg);
+        QTRY_VERIFY(!f->Busy);
+        answer.stop();
+        QVERIFY2(told.startsWith("Error during cancellation\nBank 5: "), qPrintable(told));
+        QVERIFY(seen);
+        QVERIFY(!boxShown);
+        QVERIFY(markerDone);
+        QCOMPARE(names, QStringList({"", "", ""}));
+        QCOMPARE(numbers, QStringList({"1", "4", "9"}));
+        shownGrid.save(ArtifactsFolder() + "/memory_grid_at_reread.png", "PNG");
+        QVERIFY(!shownGrid.isNull());
+        QVERIFY(shownGrid == drawnGrid);
     }
 
     // "Erase all banks" (the service page's button) gives up after the second bank the

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -41,6 +43,15 @@ std::string Picture(TForm1& f, const std::string& name, QRect lit) {
 void ClickCell(QTableWidget* grid, int row, int col) {
     grid->scrollToItem(grid->item(row, col));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
+}
+
+// Brings a page forward as the operator does: a click on its tab.
+void ClickTab(TForm1* f, QWidget* page) {
+    QTabBar* bar = f->PC->tabBar();
+    const int index = f->PC->indexOf(page);
+    QVERIFY(index >= 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(f->PC->currentWidget(), page);
 }
 
 }  // namespace
@@ -447,6 +458,47 @@ private slots:
         QCOMPARE(prompter.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(p.StepLines.at(0) + "\r\n"), file);
         QVERIFY(!f->ProgramsModified);
+    }
+
+    // Yes to "Save changes?" at a wall-size change, and the save fails (the program's
+    // file cannot be written): the edited steps stay in the grid, still marked changed,
+    // and the question comes again; once the file can be written, Yes saves them into it.
+    void failedSaveAtAWallSizeChangeKeepsTheEdits() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        const std::string program = WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C3/E1/M0/S3\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        ClickCell(p.SGRif, 1, p.ColCancPrevious);
+        QVERIFY(f->ProgramsModified);
+        // A folder where the program's file was: nothing can be written over it.
+        QVERIFY(DeleteFileAt(program));
+        QVERIFY(QDir().mkdir(QString::fromStdString(program)));
+
+        ClickTab(f, f->TSConf);
+        QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
+        QCOMPARE(f->Across(), 2);
+        f->Timer1Timer();
+        prompter.answers = {TAnswer::Yes};
+        ClickTab(f, f->TSProgrammi);
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Save changes?", "Cannot write " + program}));
+        QVERIFY(f->ProgramsModified);
+        QCOMPARE(p.ProgramNames.size(), size_t(1));
+        QCOMPARE(p.RowText(1).File, std::string("Pg.txt"));
+        QCOMPARE(p.RowText(1).Clear, std::string("NO"));
+
+        QVERIFY(QDir().rmdir(QString::fromStdString(program)));
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(ReadAll(program), std::string("Pg.txt/C3/E0/M0/S3\r\n"));
+        QVERIFY(!f->ProgramsModified);
+        QVERIFY(p.ProgramNames.empty());  // now the programs of 2 x 1
     }
 
     // Three steps of 2, 0 and 3 seconds play 2 s, 1 s and 3 s and start again; each page
