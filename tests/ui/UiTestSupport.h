@@ -224,8 +224,9 @@ inline void ChooseStepFiles(TForm1& f, TModalScript& modal, const QStringList& n
         }
         s->GBApriClick();
     };
-    (insert ? f.InserisciFile : f.AggiungiFile)->trigger();
+    const bool clicked = ClickAction(f, insert ? f.InserisciFile : f.AggiungiFile);
     modal.drive = nullptr;
+    QVERIFY(clicked);
 }
 
 enum class TUiTransport { Tcp, Pty };
