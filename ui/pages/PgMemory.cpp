@@ -231,7 +231,7 @@ void TPgMemory::RefreshProgramListColours() {
     bool repaint = false;
     for (int r = 1; r <= BankCount; ++r) {
         const size_t i = size_t(r - 1);
-        const TBankRowLook look = BankRowLook(BankNames[i], BankRead[i], BankFitsWall[i], BankPlaying[i]);
+        const TBankRowLook look = BankRowLook(BankNames[i], !BankNotRead[i], BankFitsWall[i], BankPlaying[i]);
         const TRowStyle style = BankRowStyle(look);
         QTableWidgetItem* play = ReadCell(r, 1);
         if (!play->text().isEmpty()) play->setText(QString());
@@ -305,7 +305,7 @@ bool TPgMemory::ReadBankListWork() {
             SetReadCell(r, 4, row.date);
             SetCellPicture(ReadCell(r, 1), row.stored ? StoredImage : -1);
             BankFitsWall[i] = row.fits;
-            BankRead[i] = row.read;
+            BankNotRead[i] = !row.read;
             BankNames[i] = row.stored ? banks[i].name : std::string();
             for (int c = 0; c < 5; ++c) ReadCell(r, c)->setTextAlignment(Qt::AlignCenter);
         }
@@ -374,7 +374,7 @@ void TPgMemory::RunStopExecute() {
 void TPgMemory::SGProgReadClickCell(int row, int col) {
     if (col != 1 || row < 1 || row > BankCount) return;
     const size_t i = size_t(row - 1);
-    const TBankRowLook look = BankRowLook(BankNames[i], BankRead[i], BankFitsWall[i], BankPlaying[i]);
+    const TBankRowLook look = BankRowLook(BankNames[i], !BankNotRead[i], BankFitsWall[i], BankPlaying[i]);
     if (look == TBankRowLook::Stored || look == TBankRowLook::Playing) F.RunStopExecute();
 }
 
@@ -414,7 +414,7 @@ void TPgMemory::ClearErasedRow(int row) {
     ClearReadRow(row);
     const size_t i = size_t(row - 1);
     BankFitsWall[i] = BankPlaying[i] = false;
-    BankRead[i] = true;  // known empty
+    BankNotRead[i] = false;  // known empty
     BankNames[i].clear();
 }
 

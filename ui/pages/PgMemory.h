@@ -41,7 +41,7 @@ public:
     std::array<bool, 16> BankPlaying{};   // the row's program was last started here
     std::array<bool, 16> BankFitsWall{};  // the bank's program was made for this wall size
     std::array<std::string, 16> BankNames{};  // as stored, with extension ("" for none or not read)
-    std::array<bool, 16> BankRead = MakeAllRead();  // the bank's header came on the last read
+    std::array<bool, 16> BankNotRead{};   // the bank's header did not come on the last read
 
     // ---- Steps of the main tick ----
     void TickPage();  // colours, the busy indicator, the list read once ONLINE, the bank numbers
@@ -88,11 +88,6 @@ private:
     // Banks 1..16's headers as the link's list read asks for them, keeping which banks
     // answered (its lists show a silent bank as an empty one); damaged: a reply came damaged.
     std::vector<TBankRead> ReadBankHeaders(bool& damaged);
-    static std::array<bool, 16> MakeAllRead() {
-        std::array<bool, 16> a;
-        a.fill(true);
-        return a;
-    }
     void SendRunLine(int row, bool stop);
     int SelectedBankRow() const;
     QTableWidgetItem* ReadCell(int row, int col) const;
