@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QRect>
 #include <QSpinBox>
 #include <QTableWidget>
