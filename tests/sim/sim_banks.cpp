@@ -107,6 +107,7 @@ std::optional<std::string> TBankSim::OnFrame(const SimFrame& f) {
         const int bank = static_cast<uint8_t>(c[1]);
         if (bank > 16) return Nak;
         const uint32_t offset = BE(c, 2, 3);
+        if (offset == 0xFFFFFF && silentBanks_.count(bank + 1)) return std::string();
         const uint32_t count = BE(c, 5, 2);
         const Bank& b = banks_[bank];
         if (offset == 0xFFFFFF) return DataReply(std::vector<uint8_t>(b.header.begin(), b.header.begin() + std::min<size_t>(count, 256)));
@@ -132,6 +133,10 @@ void TBankSim::SetCommitAnswer(const std::string& bytes) {
 void TBankSim::SetSilentReads(bool on) {
     std::lock_guard<std::mutex> lock(mu_);
     silentReads_ = on;
+}
+void TBankSim::SetSilentBanks(std::set<int> banks) {
+    std::lock_guard<std::mutex> lock(mu_);
+    silentBanks_ = std::move(banks);
 }
 TBankSim::Bank TBankSim::Get(int bank) {
     std::lock_guard<std::mutex> lock(mu_);

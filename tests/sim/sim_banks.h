@@ -4,6 +4,7 @@
 // programs, 17 the names table; on the wire a bank is bank - 1.
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     void FailWritesAfter(int n);
     void SetCommitAnswer(const std::string& bytes);  // "" = the normal answer
     void SetSilentReads(bool on);
+    // The header reads of these banks (1..17) get no answer; the others are answered.
+    void SetSilentBanks(std::set<int> banks);
 
     Bank Get(int bank);
     void Put(int bank, const Bank& b);
@@ -59,6 +62,7 @@ private:
     int failWritesAfter_ = -1;
     std::string commitAnswer_;
     bool silentReads_ = false;
+    std::set<int> silentBanks_;
     int opens_ = 0, commits_ = 0, reads_ = 0;
     std::vector<uint32_t> writeOffsets_;
     std::vector<size_t> writeSizes_;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QRect>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -209,23 +210,31 @@ inline std::string WriteProgramFolderFile(TForm1& f, const std::string& name, co
 }
 
 // Adds (or inserts) step files to the selected program through the file selection
-// dialog: the files named are picked from the list shown with the filter item given.
+// dialog, as the operator does: the tool button clicked, the filter item chosen with the
+// keyboard, the files named clicked in the list (Ctrl for more than one), Open clicked.
 inline void ChooseStepFiles(TForm1& f, TModalScript& modal, const QStringList& names, int filterIndex, bool insert = false) {
     modal.drive = [names, filterIndex](QDialog* d) {
         auto* s = qobject_cast<TFrmSelect*>(d);
         if (!s) return;
-        s->CBTipo->setCurrentIndex(filterIndex);
-        s->CBTipoClick();
-        for (int i = 0; i < s->LBFiles->count(); ++i)
-            s->LBFiles->item(i)->setSelected(names.contains(s->LBFiles->item(i)->text()));
-        if (names.size() == 1) {
-            s->EdtNomeFile->setText(names.front());
-            s->LBFiles->clearSelection();
+        while (s->CBTipo->currentIndex() != filterIndex) {
+            const int before = s->CBTipo->currentIndex();
+            QTest::keyClick(s->CBTipo, before < filterIndex ? Qt::Key_Down : Qt::Key_Up);
+            if (s->CBTipo->currentIndex() == before) return;
         }
-        s->GBApriClick();
+        bool first = true;
+        for (int i = 0; i < s->LBFiles->count(); ++i) {
+            QListWidgetItem* item = s->LBFiles->item(i);
+            if (!names.contains(item->text())) continue;
+            s->LBFiles->scrollToItem(item);
+            QTest::mouseClick(s->LBFiles->viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                              s->LBFiles->visualItemRect(item).center());
+            first = false;
+        }
+        QTest::mouseClick(s->GBApri, Qt::LeftButton);
     };
-    (insert ? f.InserisciFile : f.AggiungiFile)->trigger();
+    const bool clicked = ClickAction(f, insert ? f.InserisciFile : f.AggiungiFile);
     modal.drive = nullptr;
+    QVERIFY(clicked);
 }
 
 enum class TUiTransport { Tcp, Pty };

@@ -3,14 +3,24 @@
 // holds what the compiler makes), the bank list, run and stop frames, erasing one
 // bank, all programs and all banks; programs refused before anything is sent; a
 // silent controller; the bank numbers of the send grid.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -61,14 +71,88 @@ std::string PageOfSize(size_t bytes) {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// The banks (1..17) of the header reads on the wire, each try once.
+std::vector<int> HeaderReads(const std::vector<SimFrame>& frames) {
+    std::vector<int> banks;
+    for (const SimFrame& fr : frames)
+        if (fr.body.size() >= 9 && fr.body.compare(0, 2, "GA") == 0 && fr.body[4] == 'R' &&
+            fr.body.compare(6, 3, "\xFF\xFF\xFF") == 0)
+            banks.push_back(static_cast<uint8_t>(fr.body[5]) + 1);
+    return banks;
+}
+
+// Brings a page forward as the operator does: a click on its tab.
+void ClickTab(TForm1* f, QWidget* page) {
+    QTabBar* bar = f->PC->tabBar();
+    const int index = f->PC->indexOf(page);
+    QVERIFY(index >= 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(f->PC->currentWidget(), page);
+}
+
+// Types into a grid cell as the operator does: a double click opens its editor, the old
+// text is selected and rubbed out, the new one typed, Enter closes the editor.
+void TypeIntoCell(QTableWidget* grid, int row, int col, const QString& text) {
+    grid->scrollToItem(grid->item(row, col));
+    // A double click: the first click, then the second that the platform reports as a double click.
+    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    QVERIFY2(editor, qPrintable(QString("no editor in %1,%2 (%3)").arg(row).arg(col).arg(grid->findChildren<QLineEdit*>().size())));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the text and closes the editor when the event loop next runs.
+    QPointer<QLineEdit> open(editor);
+    QTRY_VERIFY(!open || !open->isVisible());
+}
+
+// A click on a cell's check box.
+void ClickCheckBox(QTableWidget* grid, int row, int col) {
+    QTableWidgetItem* item = grid->item(row, col);
+    grid->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = item->checkState();
+    const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// A click on a cell (it becomes the current one).
+void ClickCell(QTableWidget* grid, int row, int col) {
+    grid->scrollToItem(grid->item(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
+}
+
+// A right click on a row of the bank list (the press and the context-menu event the
+// platform sends), then a click on the menu's entry.
+void ChooseFromBankMenu(TPgMemory& m, int row, QAction* entry) {
+    QTableWidget* grid = m.SGProgRead;
+    const QPoint at = grid->visualItemRect(grid->item(row, 2)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid->viewport(), &context);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QMenu* menu = m.PMProgRead;
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
+    QVERIFY(menu->actions().contains(entry));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+}
+
 }  // namespace
 
 class TestMemory : public QObject {
     Q_OBJECT
 private:
     // The window with the tick stopped (the tests call it), every line numbered, ONLINE.
-    static TForm1* Ready(TAppFixture& app, int across, int down, bool online = true) {
-        TForm1* f = app.Start();
+    static TForm1* Ready(TAppFixture& app, int across, int down, bool online = true, bool service = false) {
+        TForm1* f = service ? app.StartService() : app.Start();
         if (!f) return nullptr;
         f->Timer1->stop();
         SetWallSize(*f, across, down);
@@ -79,9 +163,12 @@ private:
 
     static TPgMemory& M(TForm1* f) { return *f->PgMemory; }
 
+    // A program of the send grid to a bank: the number typed into its bank cell, its box ticked.
     static void Tick(QTableWidget* sendGrid, int row, const QString& bank) {
-        sendGrid->item(row, 1)->setText(bank);
-        sendGrid->item(row, 2)->setCheckState(Qt::Checked);
+        TypeIntoCell(sendGrid, row, 1, bank);
+        QCOMPARE(sendGrid->item(row, 1)->text(), bank);
+        if (sendGrid->item(row, 2)->checkState() != Qt::Checked) ClickCheckBox(sendGrid, row, 2);
+        QCOMPARE(sendGrid->item(row, 2)->checkState(), Qt::Checked);
     }
 
 private slots:
@@ -106,19 +193,19 @@ private slots:
         logo.FillRect(20, 3, 60, 12, clBlack);
         QVERIFY(logo.SaveToFile(f->PgPrograms->Folder() + "Logo.bmp"));
 
-        f->PC->setCurrentWidget(f->TSProgrammi);
+        ClickTab(f, f->TSProgrammi);
         f->Timer1Timer();
         prompter.inputs = {"Show"};
-        f->NuovoProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
         f->Timer1Timer();
         ChooseStepFiles(*f, modal, {"Pg1.txt", "Pg2.txt"}, 0);
         ChooseStepFiles(*f, modal, {"Logo.bmp"}, 1);
         f->Timer1Timer();
-        f->SalvaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->SalvaProgramma));
         QVERIFY(!f->ProgramsModified);
 
         // The page read the (empty) banks once on its first tick ONLINE, not again after.
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         QVERIFY(M(f).BankListRead);
         QCOMPARE(banks.Reads(), 16);
@@ -175,8 +262,8 @@ private slots:
 
         // Run row 3, Stop, and a click on the play picture runs it again.
         link.sim.ClearRecords();
-        m.SGProgRead->selectRow(3);
-        f->Run->trigger();
+        ChooseFromBankMenu(m, 3, f->Run);
+        QTRY_VERIFY(!f->Busy);
         link.sim.WaitFrames(1, 2000);
         QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG3   " "\x0A"});
         QVERIFY(m.BankPlaying[2]);
@@ -184,7 +271,8 @@ private slots:
         QCOMPARE(PictureOf(m.SGProgRead, 3, 1), RunningImage);
         QCOMPARE(m.SGProgRead->item(3, 2)->foreground().color(), QColor(0x00, 0x80, 0x00));
         QVERIFY(m.SGProgRead->item(3, 2)->font().underline());
-        f->GBStopProgClick();
+        ChooseFromBankMenu(m, 3, m.StopItem);
+        QTRY_VERIFY(!f->Busy);
         link.sim.WaitFrames(2, 2000);
         QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG99  " "\x0A"));
         QVERIFY(!m.BankPlaying[2]);
@@ -195,15 +283,21 @@ private slots:
         QCOMPARE(link.sim.TextLines().back(), std::string("\x02" "13" "\xA7PRG3   " "\x0A"));
 
         // Erase the program of row 3.
-        m.SGProgRead->selectRow(3);
-        f->CancProg->trigger();
+        ChooseFromBankMenu(m, 3, f->CancProg);
+        QTRY_VERIFY(!f->Busy);
         QVERIFY(banks.IsEmpty(3));
+        QCOMPARE(CellText(m.SGProgRead, 3, 0), QString("3"));
         QCOMPARE(CellText(m.SGProgRead, 3, 2), QString());
         QVERIFY(!m.BankPlaying[2] && !m.BankFitsWall[2]);
+        // Nothing of the old program is left on the row: no picture, no hint naming it.
+        f->Timer1Timer();
+        QCOMPARE(PictureOf(m.SGProgRead, 3, 1), -1);
+        for (int c = 0; c < 5; ++c) QCOMPARE(m.SGProgRead->item(3, c)->toolTip(), QString());
 
         // Erase all programs: banks 1..16 empty, the names bank kept, the list read again.
         for (int bank : {1, 7, 16}) banks.Put(bank, StoredBank(bank, "P.prg", 1, 1, 10));
-        f->CancAllProg->trigger();
+        ChooseFromBankMenu(m, 1, f->CancAllProg);
+        QTRY_VERIFY(!f->Busy);
         for (int bank = 1; bank <= 16; ++bank) QVERIFY2(banks.IsEmpty(bank), qPrintable(QString::number(bank)));
         QVERIFY(!banks.IsEmpty(17));
         QCOMPARE(CellText(m.SGProgRead, 7, 2), QString("-"));
@@ -211,12 +305,12 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
-    // Nothing goes on the wire for a program that cannot go to a bank: too large (by one
-    // byte), a step that names a missing page (told with its line), or no bank left.
-    // Exactly a bank's size is sent.
+    // OFFLINE the send button is disabled and a click on it sends nothing. ONLINE nothing
+    // goes on the wire for a program that cannot go to a bank: too large (by one byte), a
+    // step that names a missing page (told with its line). Exactly a bank's size is sent.
     void programsRefusedBeforeAnythingIsSent() {
         TAppFixture app;
-        TForm1* f = Ready(app, 3, 5);
+        TForm1* f = Ready(app, 3, 5, false);
         QVERIFY(f);
         TUiSim link{TUiTransport::Tcp};
         TBankSim banks(link.sim);
@@ -239,20 +333,35 @@ private slots:
             QCOMPARE(s.Size(), size_t(name[0] == 'F' ? 65280 : 65281));
         }
 
-        f->PC->setCurrentWidget(f->TSMemoria);
-        f->Online = false;  // no list read: nothing at all on the wire
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProg, 1, 0), QString("Full"));
         QCOMPARE(CellText(m.SGProg, 2, 0), QString("Gone"));
         QCOMPARE(CellText(m.SGProg, 3, 0), QString("Over"));
-        f->GBInviaPrgClick();
+        Tick(m.SGProg, 1, "16");
+        QVERIFY(!m.GBInviaPrg->isEnabled());
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
+        link.sim.WaitIdle(200);
+        QCOMPARE(link.sim.FrameCount(), size_t(0));
+        QVERIFY(prompter.messages.empty());
+        ClickCheckBox(m.SGProg, 1, 2);
+        QVERIFY(!m.SendTicked(1));
+
+        // ONLINE: the list read on the first tick, then nothing more on the wire.
+        f->Online = true;
+        f->Timer1Timer();
+        QVERIFY(m.BankListRead);
+        QVERIFY(m.GBInviaPrg->isEnabled());
+        link.sim.WaitIdle(1000);
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages, (std::vector<std::string>{
                                         "No program has been selected.\r\nSelect program to send clicking on check box."}));
         prompter.messages.clear();
         Tick(m.SGProg, 2, "2");
         Tick(m.SGProg, 3, "3");
-        f->GBInviaPrgClick();
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages.size(), size_t(2));
         QVERIFY2(prompter.messages[0].rfind("Error creating Gone.prg. Check files program.\r\nline 4: ", 0) == 0,
                  prompter.messages[0].c_str());
@@ -263,10 +372,11 @@ private slots:
 
         // Exactly a bank's size goes in.
         prompter.messages.clear();
-        m.SGProg->item(2, 2)->setCheckState(Qt::Unchecked);
-        m.SGProg->item(3, 2)->setCheckState(Qt::Unchecked);
+        ClickCheckBox(m.SGProg, 2, 2);
+        ClickCheckBox(m.SGProg, 3, 2);
+        QVERIFY(!m.SendTicked(2) && !m.SendTicked(3));
         Tick(m.SGProg, 1, "16");
-        f->GBInviaPrgClick();
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
         QVERIFY(prompter.messages.empty());
         QCOMPARE(banks.Get(16).data.size(), size_t(65280));
         QCOMPARE(CellText(m.SGProgRead, 16, 3), QString("100.00 %"));
@@ -285,7 +395,7 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
@@ -304,6 +414,102 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
+    // Banks 2, 5 and 9 silent: the 13 banks that answered are shown, the silent ones marked
+    // "Not read" (grey, no picture, no hint, no run on a click) and named in the message. Five
+    // silent banks in a row end the read: the banks after them are not read either. A read
+    // that every bank answers again takes the marks away.
+    void partlyAnsweredListShowsWhatCame_data() { AddTransports(); }
+    void partlyAnsweredListShowsWhatCame() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(1, StoredBank(1, "One.prg", 1, 1, 100));
+        banks.Put(2, StoredBank(2, "Two.prg", 1, 1, 100));
+        banks.Put(10, StoredBank(10, "Wide.prg", 2, 1, 100));
+        banks.Put(12, StoredBank(12, "Twelve.prg", 1, 1, 653));
+        ClickTab(f, f->TSMemoria);
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 2, 2), QString("Two"));
+
+        banks.SetSilentBanks({2, 5, 9});
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{std::string(NotAnswering) + "\r\nBanks 2, 5 and 9 were not read."});
+        // Every bank asked for in order (a silent one on both tries).
+        std::vector<int> asked = HeaderReads(link.sim.Frames());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        QCOMPARE(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        QVERIFY(!f->Busy);
+        f->Timer1Timer();
+        const struct {
+            int bank;
+            const char *name, *size;
+            int picture;
+            QColor colour;
+        } rows[] = {
+            {1, "One", "0.15 %", StoredImage, QColor(0x00, 0x00, 0x80)},
+            {2, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {3, "-", "-", -1, QColor(0x00, 0x00, 0x80)},
+            {5, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {9, "Not read", "?", -1, QColor(0x80, 0x80, 0x80)},
+            {10, "Wide", "0.15 %", -1, QColor(0x80, 0x80, 0x80)},
+            {12, "Twelve", "1.00 %", StoredImage, QColor(0x00, 0x00, 0x80)},
+            {16, "-", "-", -1, QColor(0x00, 0x00, 0x80)},
+        };
+        for (const auto& r : rows) {
+            const QString which = QString("bank %1").arg(r.bank);
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 0) == QString::number(r.bank), qPrintable(which));
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 2) == r.name, qPrintable(which));
+            QVERIFY2(CellText(m.SGProgRead, r.bank, 3) == r.size, qPrintable(which));
+            QVERIFY2(PictureOf(m.SGProgRead, r.bank, 1) == r.picture, qPrintable(which));
+            QVERIFY2(m.SGProgRead->item(r.bank, 2)->foreground().color() == r.colour, qPrintable(which));
+        }
+        QCOMPARE(CellText(m.SGProgRead, 2, 4), QString("?"));
+        QCOMPARE(m.SGProgRead->item(2, 1)->toolTip(), QString());
+        QCOMPARE(m.SGProgRead->item(2, 2)->toolTip(), QString());
+        QCOMPARE(m.SGProgRead->item(1, 2)->toolTip(), QString("One.prg"));
+        if (transport == int(TUiTransport::Tcp)) {
+            QTest::qWait(20);
+            const QImage shot = SaveArtifact(m.SGProgRead, "memory_partly_read");
+            QCOMPARE(shot.size(), m.SGProgRead->size());
+        }
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.SGProgRead->viewport(), Qt::LeftButton, {},
+                          m.SGProgRead->visualItemRect(m.SGProgRead->item(2, 1)).center());
+        link.sim.WaitIdle(200);
+        QVERIFY(link.sim.TextLines().empty());
+
+        // Banks 3 to 7 silent: the read gives up, banks 8 to 16 are not asked.
+        prompter.messages.clear();
+        banks.SetSilentBanks({3, 4, 5, 6, 7});
+        link.sim.ClearRecords();
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        asked = HeaderReads(link.sim.Frames());
+        QCOMPARE(asked.back(), 7);
+        QCOMPARE(prompter.messages,
+                 std::vector<std::string>{std::string(NotAnswering) +
+                                          "\r\nBanks 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 and 16 were not read."});
+        QCOMPARE(CellText(m.SGProgRead, 2, 2), QString("Two"));
+        QCOMPARE(CellText(m.SGProgRead, 12, 2), QString("Not read"));
+
+        prompter.messages.clear();
+        banks.SetSilentBanks({});
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        f->Timer1Timer();
+        QCOMPARE(CellText(m.SGProgRead, 5, 2), QString("-"));
+        QCOMPARE(CellText(m.SGProgRead, 12, 2), QString("Twelve"));
+        QCOMPARE(PictureOf(m.SGProgRead, 2, 1), StoredImage);
+        QCOMPARE(m.SGProgRead->item(2, 2)->toolTip(), QString("Two.prg"));
+    }
+
     // A controller that stops answering during an upload: the link's error, then the list
     // that cannot be read; the progress bar hidden and nothing left busy. A dead link
     // leaves the list as it was.
@@ -320,14 +526,14 @@ private slots:
         WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=HELLO\r\n");
         WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C5\r\n");
         banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
 
         link.sim.SetSilent(true);
         Tick(m.SGProg, 1, "2");
-        f->GBInviaPrgClick();
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages,
                  (std::vector<std::string>{"The program Show.prg was not stored in bank 2: the bank did not open (error 43).",
                                            NotAnswering}));
@@ -338,15 +544,16 @@ private slots:
         QVERIFY(m.BankFitsWall[3]);
 
         prompter.messages.clear();
-        f->LeggiListaProg->trigger();
+        ChooseFromBankMenu(m, 1, f->LeggiListaProg);
+        QTRY_VERIFY(!f->Busy);
         QCOMPARE(prompter.messages, std::vector<std::string>{NotAnswering});
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
         QCOMPARE(CellText(m.SGProgRead, 4, 3), QString("0.15 %"));
 
         // Erasing on a silent controller says why; the list stays as the controller showed it.
         prompter.messages.clear();
-        m.SGProgRead->selectRow(4);
-        f->CancProg->trigger();
+        ChooseFromBankMenu(m, 4, f->CancProg);
+        QTRY_VERIFY(!f->Busy);
         QCOMPARE(prompter.messages.size(), size_t(2));
         QCOMPARE(prompter.messages[0], std::string("Error during cancellation\r\nBank 4: the bank did not open (error 43)"));
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
@@ -367,42 +574,51 @@ private slots:
         banks.Put(17, StoredBank(17, "names.prg", 1, 1, 32));
         WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
         for (int i = 1; i <= 17; ++i) WriteProgramFolderFile(*f, QString("P%1.prg").arg(i, 2, 10, QChar('0')).toStdString(), "Pg.txt\r\n");
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(m.SGProg->rowCount(), 18);
         QCOMPARE(CellText(m.SGProg, 16, 1), QString("16"));
         QCOMPARE(CellText(m.SGProg, 17, 1), QString("1"));
 
-        m.SGProg->item(2, 1)->setText("20");
+        // Typed into the bank cell: kept to 1..16 as the keys are released; letters do not go in.
+        TypeIntoCell(m.SGProg, 2, 1, "20");
         QCOMPARE(CellText(m.SGProg, 2, 1), QString("16"));
-        m.SGProg->item(2, 1)->setText("0");
+        TypeIntoCell(m.SGProg, 2, 1, "0");
         QCOMPARE(CellText(m.SGProg, 2, 1), QString("1"));
-        m.SGProg->item(2, 1)->setText("2");
+        TypeIntoCell(m.SGProg, 2, 1, "a2b");
+        QCOMPARE(CellText(m.SGProg, 2, 1), QString("2"));
+        // The name column takes no keys.
+        ClickCell(m.SGProg, 2, 0);
+        QTest::keyClicks(m.SGProg, "x7");
+        QCOMPARE(CellText(m.SGProg, 2, 0), QString("P02"));
 
-        m.SGProg->item(0, 2)->setCheckState(Qt::Checked);
+        ClickCheckBox(m.SGProg, 0, 2);
         for (int r = 1; r <= 17; ++r) QVERIFY(m.SendTicked(r));
-        m.SGProg->item(0, 2)->setCheckState(Qt::Unchecked);
+        ClickCheckBox(m.SGProg, 0, 2);
         for (int r = 1; r <= 17; ++r) QVERIFY(!m.SendTicked(r));
 
         // Rows 1 and 2 ticked on bank 5, row 2 selected: row 1 moves to the lowest free bank.
         Tick(m.SGProg, 1, "5");
         Tick(m.SGProg, 2, "5");
-        m.SGProg->setCurrentCell(2, 1);
+        ClickCell(m.SGProg, 2, 1);
         f->Timer1Timer();
         QCOMPARE(CellText(m.SGProg, 1, 1), QString("1"));
         QCOMPARE(CellText(m.SGProg, 2, 1), QString("5"));
         QCOMPARE(m.SGProg->item(2, 1)->toolTip(), QString("Check programs to send"));
         QCOMPARE(m.SGProg->item(2, 0)->toolTip(), QString("P02"));
 
-        // Rows 1 (bank 1), 2 (bank 5) and 17 with a cell that is no number: row 17 would
+        // Rows 1 (bank 1), 2 (bank 5) and 17 with its bank cell rubbed out: row 17 would
         // go to bank 17. It is refused; the other two are sent.
         f->Online = true;
         m.BankListRead = true;
-        m.SGProg->item(17, 1)->setText("abc");
-        m.SGProg->item(17, 2)->setCheckState(Qt::Checked);
-        m.SGProg->setCurrentCell(17, 0);
-        f->GBInviaPrgClick();
+        TypeIntoCell(m.SGProg, 17, 1, "");
+        QCOMPARE(CellText(m.SGProg, 17, 1), QString());
+        ClickCheckBox(m.SGProg, 17, 2);
+        ClickCell(m.SGProg, 17, 0);
+        f->Timer1Timer();
+        QVERIFY(m.GBInviaPrg->isEnabled());
+        QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
         QCOMPARE(prompter.messages,
                  std::vector<std::string>{"No free bank for P17.prg. Give it a bank from 1 to 16 that no other program uses."});
         QVERIFY(!banks.IsEmpty(1));
@@ -424,7 +640,7 @@ private slots:
         TScriptedPrompter prompter;
         banks.Put(2, StoredBank(2, "Here.prg", 1, 1, 500));
         banks.Put(6, StoredBank(6, "Wide.prg", 2, 1, 500));
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         f->Timer1Timer();
         TPgMemory& m = M(f);
@@ -468,7 +684,7 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();
         f->Timer1Timer();
         TPgMemory& m = M(f);
@@ -479,16 +695,8 @@ private slots:
         // then the controller sends no bank headers.
         banks.ScriptOpens({{"\x06"}, {"\x06"}, {"\x06"}, {"\x06"}, {"\x09"}, {"\x09"}});
         banks.SetSilentReads(true);
-        // A right click on the grid: the press and the context-menu event the platform sends.
-        const QPoint at = m.SGProgRead->visualItemRect(m.SGProgRead->item(2, 2)).center();
-        QTest::mousePress(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent context(QContextMenuEvent::Mouse, at, m.SGProgRead->viewport()->mapToGlobal(at));
-        QCoreApplication::sendEvent(m.SGProgRead->viewport(), &context);
-        QTest::mouseRelease(m.SGProgRead->viewport(), Qt::RightButton, {}, at);
-        QMenu* menu = m.PMProgRead;
-        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 2000);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f->CancAllProg).center());
-        QTRY_VERIFY(!menu->isVisible());
+        ChooseFromBankMenu(m, 2, f->CancAllProg);
+        QTRY_VERIFY(!m.PMProgRead->isVisible());
         QTRY_VERIFY(!f->Busy);
         QCOMPARE(prompter.messages.size(), size_t(2));
         QVERIFY2(prompter.messages[0].rfind("Error during cancellation\r\nBank 5: ", 0) == 0, prompter.messages[0].c_str());
@@ -499,6 +707,7 @@ private slots:
 
         f->Timer1Timer();
         for (int bank : {1, 4, 9}) {
+            QCOMPARE(CellText(m.SGProgRead, bank, 0), QString::number(bank));
             QCOMPARE(CellText(m.SGProgRead, bank, 2), QString());
             QCOMPARE(PictureOf(m.SGProgRead, bank, 1), -1);
             QVERIFY(!m.BankFitsWall[size_t(bank - 1)]);
@@ -507,15 +716,94 @@ private slots:
         QCOMPARE(PictureOf(m.SGProgRead, 5, 1), StoredImage);
     }
 
+    // After "Erase all programs" fails part way the operator closes the message box with
+    // its Ok button. When the list read that follows sends its first request the box is
+    // gone, what its closing left to do in the window (the repaint of what it covered) is
+    // done, and the window shows the cleared rows, each with its bank number.
+    void errorBoxClosesBeforeTheListIsReadAgain() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport::Tcp};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
+        ClickTab(f, f->TSMemoria);
+        f->Timer1Timer();
+        f->Timer1Timer();
+        TPgMemory& m = M(f);
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("P4"));
+
+        TQtPrompter boxes;
+        TPrompter* previous = SetPrompter(&boxes);
+        struct TRestore {
+            TPrompter* p;
+            ~TRestore() { SetPrompter(p); }
+        } restore{previous};
+        banks.ScriptOpens({{"\x06"}, {"\x06"}, {"\x06"}, {"\x06"}, {"\x09"}, {"\x09"}});
+        QString told;
+        bool closed = false, marker = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || closed || !box->isVisible()) return;
+            told = box->text();
+            closed = true;
+            // Stands for what the window system asks of the window when the box goes away.
+            QTimer::singleShot(0, f, [&] { marker = true; });
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        answer.start(10);
+        // At the list read's first request.
+        int readsBefore = -1;
+        bool seen = false, boxShown = true, markerDone = false;
+        QStringList names, numbers;
+        QImage shownGrid, drawnGrid;
+        clock.onSleep = [&](int64_t) {
+            link.sim.WaitIdle(5000);
+            if (seen || !closed || banks.Reads() == readsBefore) return;
+            seen = true;
+            boxShown = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible()) boxShown = true;
+            markerDone = marker;
+            // What the window shows there (its flushed picture) against the grid drawn now.
+            const QRect visible = m.SGProgRead->visibleRegion().boundingRect();
+            const QRect area = visible.translated(m.SGProgRead->mapTo(f, QPoint(0, 0)));
+            shownGrid = f->screen()->grabWindow(f->winId()).copy(area).toImage().convertToFormat(QImage::Format_RGB32);
+            drawnGrid = m.SGProgRead->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+            for (int bank : {1, 4, 9}) {
+                names << CellText(m.SGProgRead, bank, 2);
+                numbers << CellText(m.SGProgRead, bank, 0);
+            }
+        };
+        readsBefore = banks.Reads();
+        ChooseFromBankMenu(m, 2, f->CancAllProg);
+        QTRY_VERIFY(!f->Busy);
+        answer.stop();
+        QVERIFY2(told.startsWith("Error during cancellation\nBank 5: "), qPrintable(told));
+        QVERIFY(seen);
+        QVERIFY(!boxShown);
+        QVERIFY(markerDone);
+        QCOMPARE(names, QStringList({"", "", ""}));
+        QCOMPARE(numbers, QStringList({"1", "4", "9"}));
+        shownGrid.save(ArtifactsFolder() + "/memory_grid_at_reread.png", "PNG");
+        QVERIFY(!shownGrid.isNull());
+        QVERIFY(shownGrid == drawnGrid);
+    }
+
     // "Erase all banks" (the service page's button) gives up after the second bank the
     // controller refuses, shows "Error!" with the reason as its hint and clears the test
     // flag; so does a link that does not open.
     void eraseAllBanksGivesUpAfterTwoRefusals() {
         TAppFixture app;
-        TForm1* f = Ready(app, 1, 1);
+        TForm1* f = Ready(app, 1, 1, true, true);
         QVERIFY(f);
         TScriptedPrompter prompter;
         TPgService& s = *f->PgService;
+        ClickTab(f, f->TSVesk);
+        f->Timer1Timer();
+        QVERIFY(s.GBEraseAll->isVisible());
         {
             TUiSim link{TUiTransport::Tcp};
             TBankSim banks(link.sim);
@@ -535,7 +823,7 @@ private slots:
         SA->ComPort = 9;
         f->CopyLinkToGlmod();
         s.TestSequenceOk = true;
-        f->CancAllBanks->trigger();
+        QTest::mouseClick(s.GBEraseAll, Qt::LeftButton);
         qunsetenv("PANELWRIGHT_PORTS");
         QCOMPARE(s.GLCanc->text(), QString("Error!"));
         QVERIFY(!s.TestSequenceOk);
@@ -555,7 +843,7 @@ private slots:
         TScriptedPrompter prompter;
         banks.Put(1, StoredBank(1, "P.prg", 1, 1, 10));
         TPgMemory& m = M(f);
-        f->PC->setCurrentWidget(f->TSMemoria);
+        ClickTab(f, f->TSMemoria);
         f->Timer1Timer();  // reads the list once, and closes the link after it
         f->Timer1Timer();
         QVERIFY(!GLMOD->LineOpen());
@@ -571,7 +859,8 @@ private slots:
         QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
         QVERIFY(GLMOD->LineOpen());
         f->ContinuousClockReading = false;
-        m.SGProgRead->selectRow(1);
+        ClickCell(m.SGProgRead, 1, 2);
+        QCOMPARE(m.SGProgRead->currentRow(), 1);
         QTest::mouseClick(m.GBCancProg, Qt::LeftButton);
         QVERIFY(banks.IsEmpty(1));
         QVERIFY(!GLMOD->LineOpen());

@@ -2,11 +2,16 @@
 // program file it writes (byte-identical after a reopen), the step grid's rules,
 // rename, new and delete, the preview played on virtual seconds, and steps sent to
 // the wall live over TCP and a pseudo-terminal.
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,6 +48,45 @@ void ClickCell(QTableWidget* grid, int row, int col) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
 }
 
+// Types into a grid cell as the operator does: a double click opens its editor, the old
+// text is selected and rubbed out, the new one typed, Enter closes the editor.
+void TypeIntoCell(QTableWidget* grid, int row, int col, const QString& text) {
+    grid->scrollToItem(grid->item(row, col));
+    // A double click: the first click, then the second that the platform reports as a double click.
+    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    QVERIFY2(editor, qPrintable(QString("no editor in %1,%2").arg(row).arg(col)));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the text and closes the editor when the event loop next runs.
+    QPointer<QLineEdit> open(editor);
+    QTRY_VERIFY(!open || !open->isVisible());
+}
+
+// A right click on a cell of a grid: the press and the context-menu event the platform sends.
+void RightClickCell(QTableWidget* grid, int row, int col) {
+    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid->viewport(), &context);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+}
+
+// Brings a page forward as the operator does: a click on its tab.
+void ClickTab(TForm1* f, QWidget* page) {
+    QTabBar* bar = f->PC->tabBar();
+    const int index = f->PC->indexOf(page);
+    QVERIFY(index >= 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(f->PC->currentWidget(), page);
+}
+
 }  // namespace
 
 class TestPrograms : public QObject {
@@ -55,8 +99,9 @@ private:
         f->Timer1->stop();
         SetWallSize(*f, across, down);
         AutoNumberLineAddresses(f->LineAddresses, across, down, 1);
-        f->PC->setCurrentWidget(f->TSProgrammi);
-        return f;
+        QTabBar* bar = f->PC->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(f->TSProgrammi)).center());
+        return f->PC->currentWidget() == f->TSProgrammi ? f : nullptr;
     }
 
     static TPgPrograms& P(TForm1* f) { return *f->PgPrograms; }
@@ -81,7 +126,7 @@ private slots:
         QVERIFY(f->NuovoProgramma->isEnabled());
 
         prompter.inputs = {"Show"};
-        f->NuovoProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
         QCOMPARE(P(f).ProgramNames.size(), size_t(1));
         const std::string program = P(f).ProgramNames[0];
         QCOMPARE(QString::fromStdString(ExtractFileName(program)), QString("Show.prg"));
@@ -107,7 +152,7 @@ private slots:
 
         // Edits: a time typed, "Canc previous" clicked, the image's effect clicked twice,
         // a text page's effect clicked (it keeps none).
-        P(f).SGRif->item(1, P(f).ColTime)->setText("5");
+        TypeIntoCell(P(f).SGRif, 1, P(f).ColTime, "5");
         ClickCell(P(f).SGRif, 2, P(f).ColCancPrevious);
         ClickCell(P(f).SGRif, 3, P(f).ColEffect);
         ClickCell(P(f).SGRif, 3, P(f).ColEffect);
@@ -118,7 +163,7 @@ private slots:
         QCOMPARE(P(f).RowText(1).Effect, std::string("0"));
 
         const ino_t before = Inode(program);
-        f->SalvaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->SalvaProgramma));
         QVERIFY(!f->ProgramsModified);
         const std::string saved = ReadAll(program);
         QCOMPARE(saved, std::string("Pg1.txt/C5/E1/M0/S3\r\nPg2.txt/C3/E0/M0/S3\r\nLogo.bmp/C3/E1/M2/S3\r\n"));
@@ -140,10 +185,16 @@ private slots:
         QCOMPARE(ReadAll(ChangeFileExt(program, ".bin")), compiled);
         QVERIFY(DeleteFileAt(ChangeFileExt(program, ".bin")));
 
-        P(f).LoadSelectedProgram(1);
+        // Reopened: another program made and chosen, then this one again.
+        prompter.inputs = {"Other"};
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
+        QCOMPARE(P(f).SGProgrammi->item(2, 0)->text(), QString("Show"));
+        ClickCell(P(f).SGProgrammi, 2, 0);
+        QCOMPARE(P(f).SelectedProgramRow(), 2);
         QVERIFY(P(f).RowText(3) == (ProgramRowText{"Logo.bmp", "3", "YES", "2", "3"}));
         QCOMPARE(PictureOf(P(f).SGRif, 3, P(f).ColEffect), 2);
-        f->SalvaProgramma->trigger();
+        f->Timer1Timer();
+        QVERIFY(ClickAction(*f, f->SalvaProgramma));
         QCOMPARE(ReadAll(program), saved);
         QVERIFY(prompter.messages.empty());
     }
@@ -171,22 +222,35 @@ private slots:
         QVERIFY(!p.SGRif->item(1, p.ColFile)->font().italic());
         QCOMPARE(p.GLAvviso->text(), QString("!   some files don't exist"));
 
-        // Time "abc", effect empty, speed "12": written with the writer's defaults; the
-        // tick then keeps the speed to 9 without marking the program changed.
-        p.SGRif->item(4, p.ColTime)->setText("abc");
-        p.SGRif->item(4, p.ColHidden7)->setText("");
-        p.SGRif->item(4, p.ColSpeed)->setText("12");
+        // Time rubbed out, speed "12": written with the writer's defaults; the tick then
+        // keeps the speed to 9 and the time to 999 without marking the program changed.
+        TypeIntoCell(p.SGRif, 4, p.ColTime, "");
+        TypeIntoCell(p.SGRif, 4, p.ColSpeed, "12");
         QCOMPARE(p.StepLines[3], std::string("Pg.txt/C3/E1/M0/S12"));
         QCOMPARE(p.StepTimes[3], 3);
         QCOMPARE(p.StepSpeeds[3], 12);
-        f->ProgramsModified = false;
-        p.SGRif->item(1, p.ColTime)->setText("1000");
+        TypeIntoCell(p.SGRif, 1, p.ColTime, "1000");
         f->ProgramsModified = false;
         f->Timer1Timer();
         QCOMPARE(p.SGRif->item(4, p.ColSpeed)->text(), QString("9"));
-        QCOMPARE(p.SGRif->item(4, p.ColTime)->text(), QString("abc"));
+        QCOMPARE(p.SGRif->item(4, p.ColTime)->text(), QString(""));
         QCOMPARE(p.SGRif->item(1, p.ColTime)->text(), QString("999"));
         QVERIFY(!f->ProgramsModified);
+
+        // Keys: time and speed take digits only; the file and "Canc previous" columns take none.
+        TypeIntoCell(p.SGRif, 4, p.ColTime, "x7y");
+        QCOMPARE(p.SGRif->item(4, p.ColTime)->text(), QString("7"));
+        TypeIntoCell(p.SGRif, 4, p.ColSpeed, "-4");
+        QCOMPARE(p.SGRif->item(4, p.ColSpeed)->text(), QString("4"));
+        for (int col : {p.ColFile, p.ColCancPrevious}) {
+            ClickCell(p.SGRif, 4, p.ColTime);  // a cell whose click does nothing else
+            QTest::keyClick(p.SGRif, col == p.ColFile ? Qt::Key_Left : Qt::Key_Right);
+            QCOMPARE(p.SGRif->currentColumn(), col);
+            const QString before = p.SGRif->item(4, col)->text();
+            QTest::keyClicks(p.SGRif, "a1");
+            QCOMPARE(p.SGRif->item(4, col)->text(), before);
+        }
+        QCOMPARE(p.SGRif->item(0, p.ColSpeed)->toolTip(), QString("Scrolling Speed"));
 
         // Five clicks on an image's effect come back to "Immediate"; a text page keeps its effect.
         std::vector<int> effects;
@@ -196,10 +260,12 @@ private slots:
         }
         QCOMPARE(effects, (std::vector<int>{1, 2, 3, 4, 0}));
         ClickCell(p.SGRif, 4, p.ColEffect);
-        QCOMPARE(p.RowText(4).Effect, std::string(""));
-        // The effect menu sets the selected row's effect.
-        p.SGRif->setCurrentCell(1, p.ColEffect);
-        p.PMEffetti->actions().at(4)->trigger();
+        QCOMPARE(p.RowText(4).Effect, std::string("0"));
+        QCOMPARE(PictureOf(p.SGRif, 4, p.ColEffect), -1);
+        // The effect menu (a right click on the cell) sets that row's effect.
+        RightClickCell(p.SGRif, 1, p.ColEffect);
+        QTRY_VERIFY_WITH_TIMEOUT(p.PMEffetti->isVisible(), 2000);
+        QTest::mouseClick(p.PMEffetti, Qt::LeftButton, {}, p.PMEffetti->actionGeometry(p.PMEffetti->actions().at(4)).center());
         QCOMPARE(p.RowText(1).Effect, std::string("4"));
         QCOMPARE(PictureOf(p.SGRif, 1, p.ColEffect), 4);
 
@@ -210,16 +276,16 @@ private slots:
             return v;
         };
         const std::vector<std::string> order = files();
-        p.SGRif->setCurrentCell(1, p.ColFile);
-        f->SpostaSu->trigger();
+        ClickCell(p.SGRif, 1, p.ColFile);
+        QVERIFY(ClickAction(*f, f->SpostaSu));
         QCOMPARE(files(), (std::vector<std::string>{order[3], order[1], order[2], order[0]}));
         QCOMPARE(p.SGRif->currentRow(), 4);
-        f->SpostaGiu->trigger();
+        QVERIFY(ClickAction(*f, f->SpostaGiu));
         QCOMPARE(files(), order);
         QCOMPARE(p.SGRif->currentRow(), 1);
 
         // Two files inserted before row 1 stay in the chosen order.
-        p.SGRif->setCurrentCell(1, p.ColFile);
+        ClickCell(p.SGRif, 1, p.ColFile);
         ChooseStepFiles(*f, modal, {"A.txt", "B.txt"}, 0, true);
         QCOMPARE(p.RowText(1).File, std::string("A.txt"));
         QCOMPARE(p.RowText(2).File, std::string("B.txt"));
@@ -227,27 +293,20 @@ private slots:
         QCOMPARE(p.StepRowCount(), 6);
 
         // Delete in the file column removes the selected rows; the last one left is emptied.
-        p.SGRif->setCurrentCell(1, p.ColFile);
-        p.SGRif->item(2, p.ColFile)->setSelected(true);
+        ClickCell(p.SGRif, 1, p.ColFile);
+        QTest::mouseClick(p.SGRif->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          p.SGRif->visualItemRect(p.SGRif->item(2, p.ColFile)).center());
         QTest::keyClick(p.SGRif, Qt::Key_Delete);
         QCOMPARE(p.StepRowCount(), 4);
         QCOMPARE(p.RowText(1).File, std::string("Logo.bmp"));
         for (int i = 0; i < 4; ++i) {
-            p.SGRif->clearSelection();
-            p.SGRif->setCurrentCell(1, p.ColFile);
+            ClickCell(p.SGRif, 1, p.ColFile);
             QTest::keyClick(p.SGRif, Qt::Key_Delete);
         }
         QCOMPARE(p.StepRowCount(), 1);
         QVERIFY(p.RowText(1) == ProgramRowText{});
         QVERIFY(p.StepLines.empty());
 
-        // Keys: digits only in time and speed, nothing typed elsewhere.
-        QVERIFY(p.SGRifKeyPress(1, p.ColTime, 'x'));
-        QVERIFY(!p.SGRifKeyPress(1, p.ColTime, '7'));
-        QVERIFY(p.SGRifKeyPress(1, p.ColFile, 'a'));
-        QVERIFY(p.SGRifKeyPress(1, p.ColCancPrevious, '1'));
-        QVERIFY(!p.SGRifKeyPress(0, p.ColFile, 'a'));
-        QCOMPARE(p.SGRifGridHint(0, p.ColSpeed), std::string("Scrolling Speed"));
         QVERIFY(prompter.messages.empty());
         (void)path;
     }
@@ -267,14 +326,15 @@ private slots:
         f->Timer1Timer();
         TPgPrograms& p = P(f);
         QCOMPARE(p.SelectedProgramRow(), 1);
-        p.SGProgrammi->setCurrentCell(2, 0);
+        ClickCell(p.SGProgrammi, 2, 0);
         QCOMPARE(p.SelectedProgramRow(), 2);
         QCOMPARE(p.RowText(1).Time, std::string("2"));
-        p.SGRif->item(1, p.ColTime)->setText("4");
+        TypeIntoCell(p.SGRif, 1, p.ColTime, "4");
         QVERIFY(f->ProgramsModified);
+        f->Timer1Timer();
 
         prompter.inputs = {"Show", "../Evil", "  ", "Zed"};
-        f->RinominaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->RinominaProgramma));
         QCOMPARE(prompter.messages,
                  (std::vector<std::string>{"Choose another name", "Write a file name without folders.", "Choose another name"}));
         QCOMPARE(prompter.prompts, std::vector<std::string>(4, "Digit a new name"));
@@ -287,28 +347,28 @@ private slots:
         QCOMPARE(p.RowText(1).Time, std::string("4"));
         QVERIFY(f->ProgramsModified);
 
-        f->SalvaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->SalvaProgramma));
         QCOMPARE(ReadAll(zed), std::string("Pg.txt/C4/E1/M0/S3\r\n"));
         QCOMPARE(ReadAll(show), std::string("Pg.txt/C9/E1/M0/S3\r\n"));
         QCOMPARE(ReadAll(a), std::string("Pg.txt/C1/E1/M0/S3\r\n"));
 
         // Moving to another program asks about changes: Cancel stays, No moves on.
-        p.SGRif->item(1, p.ColTime)->setText("6");
+        TypeIntoCell(p.SGRif, 1, p.ColTime, "6");
         prompter.messages.clear();
         prompter.answers = {TAnswer::Cancel};
-        p.SGProgrammi->setCurrentCell(1, 0);
+        ClickCell(p.SGProgrammi, 1, 0);
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(p.SelectedProgramRow(), 3);
         QCOMPARE(p.SGProgrammi->currentRow(), 3);
         prompter.answers = {TAnswer::No};
-        p.SGProgrammi->setCurrentCell(1, 0);
+        ClickCell(p.SGProgrammi, 1, 0);
         QCOMPARE(p.SelectedProgramRow(), 1);
         QCOMPARE(p.RowText(1).Time, std::string("1"));
         QCOMPARE(ReadAll(zed), std::string("Pg.txt/C4/E1/M0/S3\r\n"));
         QVERIFY(!f->ProgramsModified);
 
         // A cancelled rename changes nothing.
-        f->RinominaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->RinominaProgramma));
         QVERIFY(FileExists(a));
     }
 
@@ -327,12 +387,12 @@ private slots:
         ChooseStepFiles(*f, modal, {"Pg.txt"}, 0);
         QVERIFY(f->ProgramsModified);
         prompter.answers = {TAnswer::Cancel};
-        f->NuovoProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(p.ProgramNames.size(), size_t(2));
         prompter.answers = {TAnswer::Yes};
         prompter.inputs = {"Three"};
-        f->NuovoProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
         QCOMPARE(ReadAll(one), std::string("Pg.txt/C1/E1/M0/S3\r\nPg.txt/C3/E1/M0/S3\r\n"));
         QCOMPARE(p.ProgramNames.size(), size_t(3));
         QCOMPARE(p.SGProgrammi->item(p.SelectedProgramRow(), 0)->text(), QString("Three"));
@@ -346,11 +406,11 @@ private slots:
 
         prompter.messages.clear();
         prompter.answers = {TAnswer::No};
-        f->EliminaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->EliminaProgramma));
         QCOMPARE(p.ProgramNames.size(), size_t(3));
-        p.SGProgrammi->setCurrentCell(1, 0);  // One
+        ClickCell(p.SGProgrammi, 1, 0);  // One
         prompter.answers = {TAnswer::Yes};
-        f->EliminaProgramma->trigger();
+        QVERIFY(ClickAction(*f, f->EliminaProgramma));
         QVERIFY(!FileExists(one));
         QCOMPARE(p.ProgramNames.size(), size_t(2));
         QCOMPARE(p.SelectedProgramRow(), 1);
@@ -422,14 +482,14 @@ private slots:
         QCOMPARE(p.SGRif->item(1, p.ColCancPrevious)->text(), QString("NO"));
         QVERIFY(f->ProgramsModified);
 
-        f->PC->setCurrentWidget(f->TSConf);
+        ClickTab(f, f->TSConf);
         f->Timer1Timer();
         QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
         QCOMPARE(f->Across(), 2);
         f->Timer1Timer();
         prompter.messages.clear();
         prompter.answers = {TAnswer(answer)};
-        f->PC->setCurrentWidget(f->TSProgrammi);
+        ClickTab(f, f->TSProgrammi);
         f->Timer1Timer();
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(prompter.captions.back(), std::string("Panelwright"));
@@ -439,14 +499,55 @@ private slots:
         f->Timer1Timer();
         QCOMPARE(prompter.messages.size(), size_t(1));
 
-        f->PC->setCurrentWidget(f->TSConf);
+        ClickTab(f, f->TSConf);
         QTest::keyClick(f->PgConf->CSHor, Qt::Key_Down);
         QCOMPARE(f->Across(), 1);
-        f->PC->setCurrentWidget(f->TSProgrammi);
+        ClickTab(f, f->TSProgrammi);
         f->Timer1Timer();
         QCOMPARE(prompter.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(p.StepLines.at(0) + "\r\n"), file);
         QVERIFY(!f->ProgramsModified);
+    }
+
+    // Yes to "Save changes?" at a wall-size change, and the save fails (the program's
+    // file cannot be written): the edited steps stay in the grid, still marked changed,
+    // and the question comes again; once the file can be written, Yes saves them into it.
+    void failedSaveAtAWallSizeChangeKeepsTheEdits() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        const std::string program = WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C3/E1/M0/S3\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        ClickCell(p.SGRif, 1, p.ColCancPrevious);
+        QVERIFY(f->ProgramsModified);
+        // A folder where the program's file was: nothing can be written over it.
+        QVERIFY(DeleteFileAt(program));
+        QVERIFY(QDir().mkdir(QString::fromStdString(program)));
+
+        ClickTab(f, f->TSConf);
+        QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
+        QCOMPARE(f->Across(), 2);
+        f->Timer1Timer();
+        prompter.answers = {TAnswer::Yes};
+        ClickTab(f, f->TSProgrammi);
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Save changes?", "Cannot write " + program}));
+        QVERIFY(f->ProgramsModified);
+        QCOMPARE(p.ProgramNames.size(), size_t(1));
+        QCOMPARE(p.RowText(1).File, std::string("Pg.txt"));
+        QCOMPARE(p.RowText(1).Clear, std::string("NO"));
+
+        QVERIFY(QDir().rmdir(QString::fromStdString(program)));
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(ReadAll(program), std::string("Pg.txt/C3/E0/M0/S3\r\n"));
+        QVERIFY(!f->ProgramsModified);
+        QVERIFY(p.ProgramNames.empty());  // now the programs of 2 x 1
     }
 
     // Three steps of 2, 0 and 3 seconds play 2 s, 1 s and 3 s and start again; each page
@@ -464,7 +565,9 @@ private slots:
         f->Timer1Timer();
         TPgPrograms& p = P(f);
         QVERIFY(!f->TmFile->isActive());
-        f->NavButtonClick(int(TNavButton::Play));
+        f->Timer1Timer();
+        QVERIFY(p.NavPlay->isVisible());
+        QTest::mouseClick(p.NavPlay, Qt::LeftButton);
         QVERIFY(p.PreviewPlaying);
         QVERIFY(f->TmFile->isActive());
         f->Timer1Timer();
@@ -506,7 +609,7 @@ private slots:
         f->Busy = false;
 
         // The page on screen with the image of the program.
-        f->NavButtonClick(int(TNavButton::Step));
+        QTest::mouseClick(p.NavStep, Qt::LeftButton);
         f->TmFileTimer();
         QCOMPARE(p.GLFile->text(), QString("2/3  -  Logo.bmp"));
         f->Timer1Timer();

@@ -127,20 +127,22 @@ private slots:
 
         const struct {
             const char* name;
-            bool fits, playing;
+            bool read, fits, playing;
             TBankRowLook look;
             uint32_t colour;
             bool bold, underline;
             int image;
         } looks[] = {
-            {"", true, true, TBankRowLook::Empty, 0x800000, true, false, -1},
-            {"-", false, false, TBankRowLook::Empty, 0x800000, true, false, -1},
-            {"Old", false, true, TBankRowLook::Incompatible, 0x808080, false, false, -1},
-            {"Show", true, true, TBankRowLook::Playing, 0x008000, true, true, RunningImage},
-            {"Show", true, false, TBankRowLook::Stored, 0x800000, true, false, StoredImage},
+            {"", true, true, true, TBankRowLook::Empty, 0x800000, true, false, -1},
+            {"Old.prg", true, false, true, TBankRowLook::Incompatible, 0x808080, false, false, -1},
+            {"Show.prg", true, true, true, TBankRowLook::Playing, 0x008000, true, true, RunningImage},
+            {"Show.prg", true, true, false, TBankRowLook::Stored, 0x800000, true, false, StoredImage},
+            // A bank that did not answer: whatever the page last knew of it.
+            {"", false, true, false, TBankRowLook::NotRead, 0x808080, false, false, -1},
+            {"Show.prg", false, true, true, TBankRowLook::NotRead, 0x808080, false, false, -1},
         };
         for (const auto& c : looks) {
-            const TBankRowLook look = BankRowLook(c.name, c.fits, c.playing);
+            const TBankRowLook look = BankRowLook(c.name, c.read, c.fits, c.playing);
             QVERIFY2(look == c.look, c.name);
             const TRowStyle st = BankRowStyle(look);
             QCOMPARE(st.colour, c.colour);
@@ -149,16 +151,56 @@ private slots:
             QCOMPARE(st.image, c.image);
         }
 
-        QCOMPARE(BankListHint("Show", "Show.prg", 1, false, true), std::string("Read configuration to set Online modality"));
-        QCOMPARE(BankListHint("Show", "Show.prg", 1, true, true), std::string("Click to run/stop program"));
-        QCOMPARE(BankListHint("Show", "Show.prg", 1, true, false),
+        // Hints come from what the bank holds, not from the cell's text.
+        QCOMPARE(BankListHint("Show.prg", 1, false, true), std::string("Read configuration to set Online modality"));
+        QCOMPARE(BankListHint("Show.prg", 1, true, true), std::string("Click to run/stop program"));
+        QCOMPARE(BankListHint("Show.prg", 1, true, false),
                  std::string("This program isn't compatible with graphic display configuration !"));
-        QCOMPARE(BankListHint("Show", "Show.prg", 2, true, true), std::string("Show.prg"));
-        QCOMPARE(BankListHint("-", "", 2, true, true), std::string(""));
-        QCOMPARE(BankListHint("Show", "Show.prg", 3, true, true), std::string(""));
+        QCOMPARE(BankListHint("Show.prg", 2, true, true), std::string("Show.prg"));
+        QCOMPARE(BankListHint("", 1, true, true), std::string(""));
+        QCOMPARE(BankListHint("", 2, true, true), std::string(""));
+        QCOMPARE(BankListHint("Show.prg", 3, true, true), std::string(""));
         QCOMPARE(SendGridHint("Show", 0), std::string("Show"));
         QCOMPARE(SendGridHint("3", 1), std::string("Check programs to send"));
         QCOMPARE(SendGridHint("", 1), std::string(""));
+    }
+
+    // A list read that some banks did not answer: those banks marked, and named after the
+    // link's own sentence; none answering is the sentence alone.
+    void partlyAnsweredBankLists() {
+        const TBankListRow unread = BankListRowOf(TBankRead{false, "Show.prg", "1.00;x;1"});
+        QVERIFY(!unread.read && !unread.stored && !unread.fits);
+        QCOMPARE(unread.name, std::string("Not read"));
+        for (const std::string& cell : {unread.play, unread.size, unread.date}) QCOMPARE(cell, std::string("?"));
+        const TBankListRow empty = BankListRowOf(TBankRead{true, "", ""});
+        QVERIFY(empty.read && !empty.stored);
+        QCOMPARE(empty.name, std::string("-"));
+        const TBankListRow stored = BankListRowOf(TBankRead{true, "Show.prg", "50.00;14:07:09   05/03/12;1"});
+        QVERIFY(stored.read && stored.stored && stored.fits);
+        QCOMPARE(stored.name, std::string("Show"));
+
+        auto silent = [](std::initializer_list<int> banks, int count = 16) {
+            std::vector<TBankRead> list(size_t(count), TBankRead{true, "", ""});
+            for (int b : banks) list[size_t(b - 1)].read = false;
+            return list;
+        };
+        const std::string quiet = "The display is not answering, please check the connection.";
+        const std::string damaged = "The display's replies are damaged, please check the cable or the line's speed.";
+        const struct {
+            const char* what;
+            std::vector<TBankRead> banks;
+            bool damaged;
+            std::string message;
+        } cases[] = {
+            {"every bank", silent({}), false, ""},
+            {"three silent", silent({2, 5, 9}), false, quiet + "\r\nBanks 2, 5 and 9 were not read."},
+            {"two", silent({1, 16}), false, quiet + "\r\nBanks 1 and 16 were not read."},
+            {"one", silent({7}), false, quiet + "\r\nBank 7 was not read."},
+            {"one damaged", silent({7}), true, damaged + "\r\nBank 7 was not read."},
+            {"none answered", silent({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), false, quiet},
+            {"none answered, damaged", silent({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), true, damaged},
+        };
+        for (const auto& c : cases) QVERIFY2(BankListReadMessage(c.banks, c.damaged) == c.message, c.what);
     }
 
     void linkErrorsInWords() {

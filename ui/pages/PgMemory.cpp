@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
+
 #include "Controls.h"
 #include "LedMatrix.h"
 #include "PgPrograms.h"
@@ -178,7 +181,7 @@ void TPgMemory::SetReadCell(int row, int col, const std::string& text) {
 }
 
 void TPgMemory::ClearReadRow(int row) {
-    for (int c = 0; c < 5; ++c) {
+    for (int c = 1; c < 5; ++c) {
         QTableWidgetItem* item = ReadCell(row, c);
         item->setText(QString());
         SetCellPicture(item, -1);
@@ -228,8 +231,7 @@ void TPgMemory::RefreshProgramListColours() {
     bool repaint = false;
     for (int r = 1; r <= BankCount; ++r) {
         const size_t i = size_t(r - 1);
-        const std::string name = S(ReadCell(r, 2)->text());
-        const TBankRowLook look = BankRowLook(name, BankFitsWall[i], BankPlaying[i]);
+        const TBankRowLook look = BankRowLook(BankNames[i], !BankNotRead[i], BankFitsWall[i], BankPlaying[i]);
         const TRowStyle style = BankRowStyle(look);
         QTableWidgetItem* play = ReadCell(r, 1);
         if (!play->text().isEmpty()) play->setText(QString());
@@ -278,34 +280,68 @@ bool TPgMemory::ReadBankListWork() {
     if (!GLMOD) return false;
     SetCaption(GLSendProgram, "Reading ...");
     ShowProgressBar(true);
+    // What a message box closed just before uncovered is painted before the link waits.
+    F.repaint();
+    ProcessMessages();
     SetUpBankLink();
     GLMOD->Bank = 1;
     SetCaption(GLLettura, "Reading name programs ...");
     GLLettura->repaint();
-    std::vector<std::string> names, info;
-    GLMOD->ReadBankList(nullptr, names, false, info);
+    bool damaged = false;
+    const std::vector<TBankRead> banks = ReadBankHeaders(damaged);
     SetCaption(GLLettura, QString());
     ShowProgressBar(false);
-    // Silent banks would show as empty ones: the list stays as it was.
-    if (GLMOD->BanksRead < BankCount || names.size() < size_t(BankCount) || info.size() < size_t(BankCount)) {
-        ShowMessage(NoAnswerMessage(GLMOD->ReplyDamaged));
-        return false;
+    // When no bank answered the list stays as it was; else the silent banks are marked.
+    const bool anyRead = std::any_of(banks.begin(), banks.end(), [](const TBankRead& b) { return b.read; });
+    if (anyRead) {
+        ClearBankFlags();
+        for (int r = 1; r <= BankCount; ++r) {
+            const size_t i = size_t(r - 1);
+            const TBankListRow row = BankListRowOf(banks[i]);
+            SetReadCell(r, 0, std::to_string(r));
+            SetReadCell(r, 1, row.play);
+            SetReadCell(r, 2, row.name);
+            SetReadCell(r, 3, row.size);
+            SetReadCell(r, 4, row.date);
+            SetCellPicture(ReadCell(r, 1), row.stored ? StoredImage : -1);
+            BankFitsWall[i] = row.fits;
+            BankNotRead[i] = !row.read;
+            BankNames[i] = row.stored ? banks[i].name : std::string();
+            for (int c = 0; c < 5; ++c) ReadCell(r, c)->setTextAlignment(Qt::AlignCenter);
+        }
     }
-    ClearBankFlags();
-    for (int r = 1; r <= BankCount; ++r) {
-        const size_t i = size_t(r - 1);
-        const TBankListRow row = BankListRowOf(names[i], info[i]);
-        SetReadCell(r, 0, std::to_string(r));
-        SetReadCell(r, 1, row.play);
-        SetReadCell(r, 2, row.name);
-        SetReadCell(r, 3, row.size);
-        SetReadCell(r, 4, row.date);
-        SetCellPicture(ReadCell(r, 1), row.stored ? StoredImage : -1);
-        BankFitsWall[i] = row.fits;
-        BankNames[i] = row.stored ? names[i] : std::string();
-        for (int c = 0; c < 5; ++c) ReadCell(r, c)->setTextAlignment(Qt::AlignCenter);
+    const std::string message = BankListReadMessage(banks, damaged);
+    if (message.empty()) return true;
+    ShowMessage(message);
+    return false;
+}
+
+std::vector<TBankRead> TPgMemory::ReadBankHeaders(bool& damaged) {
+    // The requests, waits and give-up of TGLMOD::ReadBankList, bank by bank.
+    constexpr int MaxSilentBanks = 5;
+    std::vector<TBankRead> banks(BankCount);
+    std::memcpy(GLMOD->ExpectedHeader, BankDataReplyHeader, sizeof GLMOD->ExpectedHeader);
+    GLMOD->PollInterval = TGLMOD::BlockPollMs;
+    damaged = false;
+    int unanswered = 0;
+    for (int i = 0; i < BankCount && unanswered < MaxSilentBanks; ++i) {
+        if (GLMOD->Progress) GLMOD->Progress->SetPosition(i * 100 / BankCount);
+        if (!GLMOD->ReadBlock(i, BankHeaderOffset, BankHeaderSize)) {
+            ++unanswered;
+            continue;
+        }
+        int n = 0;
+        GLMOD->ExtractBlockData(n);
+        damaged = damaged || GLMOD->ReplyDamaged;
+        if (n <= 0) continue;  // a damaged header tells nothing of the bank
+        banks[size_t(i)].read = true;
+        const BankEntry entry = TGLMOD::DecodeBankHeader(GLMOD->Payload);
+        if (entry.Name.empty()) continue;
+        banks[size_t(i)].name = entry.Name;
+        banks[size_t(i)].info = BankInfoText(entry, GLMOD->PanelAcross, GLMOD->PanelDown);
     }
-    return true;
+    GLMOD->ReplyDamaged = damaged;
+    return banks;
 }
 
 // ---------------------------------------------------------------- run and stop
@@ -338,15 +374,14 @@ void TPgMemory::RunStopExecute() {
 void TPgMemory::SGProgReadClickCell(int row, int col) {
     if (col != 1 || row < 1 || row > BankCount) return;
     const size_t i = size_t(row - 1);
-    const TBankRowLook look = BankRowLook(S(ReadCell(row, 2)->text()), BankFitsWall[i], BankPlaying[i]);
+    const TBankRowLook look = BankRowLook(BankNames[i], !BankNotRead[i], BankFitsWall[i], BankPlaying[i]);
     if (look == TBankRowLook::Stored || look == TBankRowLook::Playing) F.RunStopExecute();
 }
 
 std::string TPgMemory::SGProgReadGridWideHint(int row, int col) const {
     if (row < 1 || row > BankCount) return "";
     const size_t i = size_t(row - 1);
-    const QTableWidgetItem* item = SGProgRead->item(row, 2);
-    return BankListHint(item ? S(item->text()) : "", BankNames[i], col, F.Online, BankFitsWall[i]);
+    return BankListHint(BankNames[i], col, F.Online, BankFitsWall[i]);
 }
 
 // ---------------------------------------------------------------- erasing
@@ -379,6 +414,7 @@ void TPgMemory::ClearErasedRow(int row) {
     ClearReadRow(row);
     const size_t i = size_t(row - 1);
     BankFitsWall[i] = BankPlaying[i] = false;
+    BankNotRead[i] = false;  // known empty
     BankNames[i].clear();
 }
 

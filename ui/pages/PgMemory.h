@@ -40,7 +40,8 @@ public:
     bool BankListRead = false;
     std::array<bool, 16> BankPlaying{};   // the row's program was last started here
     std::array<bool, 16> BankFitsWall{};  // the bank's program was made for this wall size
-    std::array<std::string, 16> BankNames{};  // as stored, with extension (the hints)
+    std::array<std::string, 16> BankNames{};  // as stored, with extension ("" for none or not read)
+    std::array<bool, 16> BankNotRead{};   // the bank's header did not come on the last read
 
     // ---- Steps of the main tick ----
     void TickPage();  // colours, the busy indicator, the list read once ONLINE, the bank numbers
@@ -50,7 +51,8 @@ public:
     void ClearBankFlags();
     void LeggiListaProgExecute();
     // The bank list into SGProgRead on the link already open; false (after telling
-    // the operator) when the display did not answer for every bank: the grid stays.
+    // the operator) when the display did not answer for every bank: the banks that
+    // answered are shown and the others marked not read (the grid stays when none answered).
     bool ReadBankListWork();
     void RunExecute();
     void GBStopProgClick();
@@ -83,11 +85,14 @@ private:
     void ShowProgressBar(bool shown);
     void SetUpBankLink();
     bool EraseBank(int bank);
+    // Banks 1..16's headers as the link's list read asks for them, keeping which banks
+    // answered (its lists show a silent bank as an empty one); damaged: a reply came damaged.
+    std::vector<TBankRead> ReadBankHeaders(bool& damaged);
     void SendRunLine(int row, bool stop);
     int SelectedBankRow() const;
     QTableWidgetItem* ReadCell(int row, int col) const;
     void SetReadCell(int row, int col, const std::string& text);
-    void ClearReadRow(int row);
+    void ClearReadRow(int row);  // all but the bank number
     // A bank the controller confirmed erasing: its row and its flags.
     void ClearErasedRow(int row);
 

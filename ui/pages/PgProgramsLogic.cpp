@@ -107,8 +107,34 @@ TBankListRow BankListRowOf(const std::string& name, const std::string& info) {
     return r;
 }
 
-TBankRowLook BankRowLook(const std::string& nameCell, bool fits, bool playing) {
-    if (nameCell.empty() || nameCell == "-") return TBankRowLook::Empty;
+TBankListRow BankListRowOf(const TBankRead& bank) {
+    if (bank.read) return BankListRowOf(bank.name, bank.info);
+    TBankListRow r;
+    r.play = r.size = r.date = "?";
+    r.name = "Not read";
+    r.read = false;
+    return r;
+}
+
+std::string BankListReadMessage(const std::vector<TBankRead>& banks, bool damaged) {
+    std::vector<int> unread;
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (!banks[i].read) unread.push_back(static_cast<int>(i) + 1);
+    if (unread.empty()) return "";
+    const std::string sentence = NoAnswerMessage(damaged);
+    if (unread.size() == banks.size()) return sentence;
+    if (unread.size() == 1) return sentence + "\r\nBank " + std::to_string(unread[0]) + " was not read.";
+    std::string list;
+    for (size_t k = 0; k < unread.size(); ++k) {
+        if (k > 0) list += k + 1 == unread.size() ? " and " : ", ";
+        list += std::to_string(unread[k]);
+    }
+    return sentence + "\r\nBanks " + list + " were not read.";
+}
+
+TBankRowLook BankRowLook(const std::string& storedName, bool read, bool fits, bool playing) {
+    if (!read) return TBankRowLook::NotRead;
+    if (storedName.empty()) return TBankRowLook::Empty;
     if (!fits) return TBankRowLook::Incompatible;
     return playing ? TBankRowLook::Playing : TBankRowLook::Stored;
 }
@@ -117,20 +143,21 @@ TRowStyle BankRowStyle(TBankRowLook look) {
     constexpr uint32_t Navy = 0x800000, Grey = 0x808080, Green = 0x008000;
     switch (look) {
         case TBankRowLook::Empty: return {Navy, true, false, -1};
-        case TBankRowLook::Incompatible: return {Grey, false, false, -1};
+        case TBankRowLook::Incompatible:
+        case TBankRowLook::NotRead: return {Grey, false, false, -1};
         case TBankRowLook::Playing: return {Green, true, true, RunningImage};
         case TBankRowLook::Stored: break;
     }
     return {Navy, true, false, StoredImage};
 }
 
-std::string BankListHint(const std::string& nameCell, const std::string& fullName, int column, bool online, bool fits) {
-    if (nameCell.empty() || nameCell == "-") return "";
+std::string BankListHint(const std::string& storedName, int column, bool online, bool fits) {
+    if (storedName.empty()) return "";
     if (column == 1) {
         if (!online) return "Read configuration to set Online modality";
         return fits ? "Click to run/stop program" : "This program isn't compatible with graphic display configuration !";
     }
-    if (column == 2) return fullName;
+    if (column == 2) return storedName;
     return "";
 }
 

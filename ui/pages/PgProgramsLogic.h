@@ -56,16 +56,32 @@ std::string StepCountText(int steps);
 
 // ---- The bank list of the memory page ----
 
+// What a list read got for one bank: whether its header came, and the stored name and
+// info line (both empty for an empty bank).
+struct TBankRead {
+    bool read = false;
+    std::string name, info;
+};
+
 struct TBankListRow {
     std::string play, name, size, date;  // "-" in each for an empty bank
     bool stored = false;
     bool fits = false;  // made for this wall's size
+    bool read = true;   // false: the display did not answer for this bank
 };
 // A bank as ReadBankList gives it (name with extension, "percent;date;fits").
 TBankListRow BankListRowOf(const std::string& name, const std::string& info);
+// The row of a bank as the last read found it: a bank that did not answer is marked
+// "Not read" ("?" in the other columns), neither empty nor stored.
+TBankListRow BankListRowOf(const TBankRead& bank);
 
-enum class TBankRowLook { Empty, Incompatible, Playing, Stored };
-TBankRowLook BankRowLook(const std::string& nameCell, bool fits, bool playing);
+// What the operator is told after a list read ("" when every bank answered): the link's
+// no-answer (or damaged-replies) sentence, and when some banks did answer, the ones not read.
+std::string BankListReadMessage(const std::vector<TBankRead>& banks, bool damaged);
+
+enum class TBankRowLook { Empty, Incompatible, Playing, Stored, NotRead };
+// By what the last read found: storedName is the bank's program as stored ("" for none).
+TBankRowLook BankRowLook(const std::string& storedName, bool read, bool fits, bool playing);
 struct TRowStyle {
     uint32_t colour = 0;  // Windows colour value
     bool bold = false;
@@ -76,8 +92,9 @@ TRowStyle BankRowStyle(TBankRowLook look);
 constexpr int StoredImage = 56;
 constexpr int RunningImage = 58;
 
-// The hint of a cell of the bank list ("" for none).
-std::string BankListHint(const std::string& nameCell, const std::string& fullName, int column, bool online, bool fits);
+// The hint of a cell of the bank list ("" for none): only a bank that holds a program
+// (storedName, with its extension) has hints.
+std::string BankListHint(const std::string& storedName, int column, bool online, bool fits);
 // The hint of a cell of the send grid.
 std::string SendGridHint(const std::string& text, int column);
 
