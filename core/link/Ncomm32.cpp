@@ -234,7 +234,9 @@ bool TNComm32::WriteByte(uint8_t value) { return Write(&value, 1); }
 int TNComm32::InQueCount() {
     if (g_port >= 0) {
         int n = 0;
-        if (ioctl(g_port, FIONREAD, &n) == 0) lastQueue_ = n;
+        // A device that went away refuses the question: nothing is queued from it (a
+        // stale count would pass for a reply that never stops coming).
+        lastQueue_ = ioctl(g_port, FIONREAD, &n) == 0 ? n : 0;
     }
     return lastQueue_;
 }

@@ -42,6 +42,23 @@ void Hide(TProgress* p) {
     if (p) p->SetVisible(false);
 }
 
+// Once the operator has stopped, a line that has gone (the socket closed by the far
+// end, the serial device away) takes no more frames: nothing can go out on it or come
+// back, and a LAN send pause and a poll for each of the frames left would make the
+// stop take half a minute.
+bool GoneWhileStopping(TSA& sa) { return sa.Abort && !sa.LineOpen(); }
+
+// A loader frame whose reply is not judged. After the stop its reply wait ends at once.
+void SendUnjudged(TSA& sa, int (TSA::*build)(), bool fast) {
+    if (GoneWhileStopping(sa)) return;
+    if (!sa.Abort) {
+        sa.SendAndAwait(build, fast);
+        return;
+    }
+    sa.DrainInput();
+    sa.SendFrame(sa.FrameBuffer, (sa.*build)());
+}
+
 // Enter and leave differ only in the command and the final sleep: 8 frames to
 // the loader switch, 1 try and 200 ms each, replies not judged.
 void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
@@ -49,7 +66,7 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
     sa.FrameAddress = LoaderAddress;
     sa.Tries = 1;
     sa.ReplyTimeout = 200;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8 && !GoneWhileStopping(sa); ++i) {
         sa.SetCommand(command);
         sa.TransactCommand();
     }
@@ -110,7 +127,7 @@ void SendLoaderBlock(TSA& sa, const std::string& command, uint32_t address, cons
     BytesToNibbleText(data + 6, bytes, 0, n);
     sa.SetCommand(command);
     sa.SetData(data, 6 + 2 * n);
-    sa.SendAndAwait(&TSA::BuildDataFrame, fast);
+    SendUnjudged(sa, &TSA::BuildDataFrame, fast);
 }
 
 // Finish: first address (6 digits), byte count (6), 16-bit sum (4); up to 2 s for the reply.
@@ -162,7 +179,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
 
     ReplyTimeout = 400;
     Tries = 1;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6 && !GoneWhileStopping(*this); ++i) {
         SetCommand("UBELOR");
         TransactCommand();
     }
@@ -175,7 +192,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     for (int page = FirstErasePage; page <= LastErasePage; ++page) {
         Step(progress);
         SetCommand("#!" + PageDigits(page));
-        SendAndAwait(&TSA::BuildCommandFrame, powerBoard);
+        SendUnjudged(*this, &TSA::BuildCommandFrame, powerBoard);
     }
 
     uint32_t count = 0, sum = 0;
@@ -233,7 +250,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
             FrameAddress = SubBoardForwardAddress;
             ReplyTimeout = 200;
             SetCommand(std::string("X0\x08UQWT482", 10));
-            SendAndAwait(&TSA::BuildCommandFrame, false);
+            SendUnjudged(*this, &TSA::BuildCommandFrame, false);
         }
     }
     // Every display-board frame goes through the forwarding address, woken or not.
@@ -244,7 +261,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     bool result = !Abort;
     ReplyTimeout = 800;
     SetCommand(DisplayPrefix + "#!??????");
-    SendAndAwait(&TSA::BuildCommandFrame, false);
+    SendUnjudged(*this, &TSA::BuildCommandFrame, false);
 
     Sleep(500);
     uint32_t count = 0, sum = 0;

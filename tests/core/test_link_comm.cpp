@@ -210,6 +210,31 @@ TEST(CommPort, BaudChangesOnTheOpenPort) {
     EXPECT_FALSE(c.Enabled());
 }
 
+// A port whose other side hung up with a reply still unread: nothing counts as queued
+// from it, so a wait on it ends as a wait on a silent line does, at the abort flag too
+// (a count kept from before the hang-up made every wait run to its time-out).
+TEST(CommPort, AHungUpPortHasNothingQueued) {
+    TFakeClock clock;
+    TPtyPeer pty(3);
+    TSA link;
+    link.LanFlag = 0;
+    link.ComPort = 3;
+    link.ReplyTimeout = 3000;
+    ASSERT_TRUE(link.Connect());
+    pty.Send("\x06");
+    SpinUntil([&] { return link.BytesWaiting() == 1; });
+    ASSERT_EQ(link.BytesWaiting(), 1);
+    ::close(pty.master);
+    pty.master = -1;
+    EXPECT_EQ(link.Comm.InQueCount(), 0);
+    EXPECT_EQ(link.BytesWaiting(), 0);
+    link.Abort = true;
+    const int64_t start = clock.now;
+    EXPECT_FALSE(link.ReadReply(false));
+    EXPECT_EQ(clock.now - start, 100);  // one poll, then the abort flag
+    link.Disconnect();
+}
+
 TEST(CommPort, ModemLinesReportTheirResult) {
     TNComm32 c;
     EXPECT_TRUE(c.SetDTR());  // closed: nothing done, true

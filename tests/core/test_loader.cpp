@@ -198,6 +198,24 @@ TEST_P(LoaderUpdateSerial, SilentBoardCostsOneTimeOutPerFrame) {
     EXPECT_EQ(Events().size(), 8u + 6 + 49 + 3 + 1);
 }
 
+// Stopped before the erasure, to a silent installation: the erase frames go out with
+// no reply wait at all; every other wait ends after its first poll.
+TEST_P(LoaderUpdateSerial, StoppedEraseWaitsForNoReply) {
+    const std::string path = File("Morix.s19", WriteSRecords({{0x200, Text("Morix")}, {0x3000, RandomBytes(300, 6)}}));
+    rig->base.sim.SetSilent(true);
+    rig->sa().Abort = true;
+    const int64_t start = Now();
+    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+    rig->sa().Abort = false;
+    EXPECT_EQ(rig->sa().LastError, LinkStopped);
+    // 8 "H" of one 100 ms poll and the 2 s sleep, 6 wake-ups of one poll, 49 erasures of
+    // nothing, 8 "H0" of one poll and the 1 s sleep, then the CPU board's 5 s.
+    EXPECT_EQ(Now() - start, 8 * 100 + 2000 + 6 * 100 + 8 * 100 + 1000 + 5000);
+    int erase = 0;
+    for (const SimFrame& f : rig->base.sim.Frames()) erase += f.body.rfind("#!", 0) == 0;
+    EXPECT_EQ(erase, 49);
+}
+
 TEST_P(LoaderUpdate, AbortStopsBeforeWritingAndKeepsItsError) {
     const auto code = RandomBytes(300, 6);
     const std::string path = File("Morix.s19", WriteSRecords({{0x200, Text("Morix")}, {0x3000, code}}));

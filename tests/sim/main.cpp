@@ -1,5 +1,7 @@
 // Stand-alone controller simulator: serves TCP on 127.0.0.1 and a pseudo-terminal
-// until SIGINT or SIGTERM; prints where it listens.
+// until SIGINT or SIGTERM; prints where it listens. Besides the controller's own
+// commands it answers the file slots, the program banks (17 included), the boards'
+// loaders and the version queries of a small installation.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,10 @@
 #include <unistd.h>
 
 #include "sim.h"
+#include "sim_banks.h"
+#include "sim_files.h"
+#include "sim_loader.h"
+#include "sim_units.h"
 
 int main(int argc, char** argv) {
     int port = 0;
@@ -25,16 +31,27 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // the simulator thread inherits this
 
     TControllerSim sim;
+    TBankSim banks(sim);
+    TFileSlotSim files(sim);
+    TLoaderSim loader(sim);
+    TUnitsSim units(sim, loader);
+    // The controller's power unit at 17 (the version the controller reports) and
+    // display 1 with its CPU board and six LED boards.
+    units.SetPower(0, "3.05");
+    units.AddDisplay(1, "V1.14", "V2.05");
+
     const int tcp = sim.StartTcp(port);
     const std::string tty = sim.StartPty();
     if (tcp == 0 || tty.empty()) {
         std::fprintf(stderr, "simulator: cannot start (tcp %d, tty '%s')\n", tcp, tty.c_str());
+        sim.Stop();
         return 1;
     }
     std::printf("tcp 127.0.0.1:%d\ntty %s\n", tcp, tty.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    // Before the parts whose handlers the simulator's thread calls go away.
     sim.Stop();
     return 0;
 }

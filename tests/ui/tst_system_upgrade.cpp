@@ -16,6 +16,7 @@
 #include "Files.h"
 #include "Global.h"
 #include "IniFile.h"
+#include "Lists.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -50,6 +51,20 @@ int Writes(TUiInstallation& inst, SimBoard board) {
     for (const LoaderEvent& e : EventsOf(inst, board)) n += e.what == "write";
     return n;
 }
+
+// Scripted answers, and the virtual time at which each message came.
+class TTimedPrompter : public TScriptedPrompter {
+public:
+    explicit TTimedPrompter(const TFakeClock& clock) : clock_(clock) {}
+    TAnswer Message(const std::string& text, const std::string& caption, TButtons buttons) override {
+        at.push_back(clock_.now);
+        return TScriptedPrompter::Message(text, caption, buttons);
+    }
+    std::vector<int64_t> at;
+
+private:
+    const TFakeClock& clock_;
+};
 
 QString TabCaption(TForm1* f) { return f->PC->tabText(f->PC->indexOf(f->TSCheck)); }
 QColor TabColour(TForm1* f) { return f->PC->tabBar()->tabTextColor(f->PC->indexOf(f->TSCheck)); }
@@ -286,6 +301,79 @@ private slots:
         f->IdentificaExecute();
         QCOMPARE(p.SGId->item(1, 1)->text(), QString("V1.14"));
         QCOMPARE(p.GLPower[1]->text(), QString("V1.10"));
+    }
+
+    // The controller goes away in the middle of one kind of board's update and the operator
+    // stops it: the kind's failure comes within 10 s of the click, the loader left and its
+    // final sleep included, not after a LAN pause and a poll for every frame left.
+    void stopWithTheControllerGone_data() { AddTransports(); }
+    void stopWithTheControllerGone() {
+        QFETCH(int, transport);
+        const bool pty = transport == int(TUiTransport::Pty);
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        TPgSystem& p = *f->PgSystem;
+        const QString dir = app.Path("files");
+        const struct {
+            QPushButton* button;
+            std::string file;
+            SimBoard board;
+            const char* goneAt;  // the loader step after which the controller goes
+            const char* failure;
+        } cases[] = {
+            {p.AdvGlowButton3, WriteFirmwareFile(dir, "Morix V1.20.s1x", "Morix V1.20", 0x3000, 3000), SimBoard::Cpu,
+             "erase", "Error updating cpu"},
+            {p.AdvGlowButton3, WriteFirmwareFile(dir, "Morix V1.20.s1x", "Morix V1.20", 0x3000, 3000), SimBoard::Cpu,
+             "write", "Error updating cpu"},
+            {p.AdvGlowButton2, WriteFirmwareFile(dir, "Velkran V1.10.s1x", "Velkran V1.10", 0x3000, 3000),
+             SimBoard::Power, "erase", "Error updating Velkran"},
+            // The LED boards' update ends with a sleep of 8 s of its own.
+            {p.AdvGlowButton9, WriteFirmwareFile(dir, "QWT V2.10.s19", "QWT482 V2.10", 0xC200, 3000),
+             SimBoard::Display, "write", "Error updating led boards"},
+        };
+        for (const auto& c : cases) {
+            const QString which = QString("%1 after %2").arg(c.failure, c.goneAt);
+            TUiInstallation inst{TUiTransport(transport)};
+            OldInstallation(inst, 1);
+            TUiFakeClock clock(&inst.link.sim);
+            TTimedPrompter prompter(clock);
+            prompter.openAnswers = {c.file};
+            prompter.answers = {TAnswer::Yes};
+            bool gone = false;
+            int64_t clickedAt = -1;
+            clock.onPump = [&] {
+                if (!gone) {
+                    for (const LoaderEvent& e : inst.loader.Events()) {
+                        if (e.board != c.board || e.what != c.goneAt) continue;
+                        inst.link.sim.Stop();  // the far end of the socket closes, the pty hangs up
+                        gone = true;
+                        break;
+                    }
+                    return;
+                }
+                if (clickedAt >= 0) return;
+                QVERIFY(p.GBStopUpgrade->isVisible());
+                clickedAt = clock.now;
+                QTest::mouseClick(p.GBStopUpgrade, Qt::LeftButton);
+            };
+
+            QTest::mouseClick(c.button, Qt::LeftButton);
+
+            QVERIFY2(clickedAt >= 0, qPrintable(which));
+            // The power board's loader runs at 115200 baud: the rate the port goes back to
+            // cannot be set on a terminal that has hung up, and the port says so.
+            std::vector<std::string> expected{"Stop updating?", c.failure};
+            if (pty && c.board == SimBoard::Power) expected.insert(expected.begin() + 1, "Error Setting BaudRate");
+            QVERIFY2(prompter.messages == expected, qPrintable(which + ": " + Q(LinesText(prompter.messages))));
+            const int64_t took = prompter.at.back() - clickedAt;
+            QVERIFY2(took <= 10000, qPrintable(which + QString(": %1 ms").arg(took)));
+            for (const LoaderEvent& e : inst.loader.Events()) QVERIFY(e.what != "finish");
+            QVERIFY(p.GBStopUpgrade->isHidden());
+            QVERIFY(!SA->Abort);
+            QVERIFY(!f->Busy);
+            clock.onPump = nullptr;
+        }
     }
 
     // Nothing answers and no loader: the operator is told, nothing is flashed or saved.

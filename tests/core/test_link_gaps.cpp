@@ -1,0 +1,226 @@
+// Reply judging at its edges, against the simulator over TCP and the pty in virtual time:
+// a bank header read that finds a stale "GD" of another count first, a clock read that
+// finds a data reply of another length first, a reply cut after its ETX, the damage note
+// of an action whose later replies are not damaged; and a serial device that hangs up
+// while its path still names the same device.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "LinkIO.h"
+#include "TempDir.h"
+#include "transfer_rig.h"
+
+namespace {
+
+// A "GD" data reply of the bank link: 04 04 '0' 'G' 'D', the count, the data, the 8-bit sum.
+std::string GdReply(const std::string& data) {
+    std::string r = "\x04\x04" "0GD";
+    r += static_cast<char>((data.size() >> 8) & 0xFF);
+    r += static_cast<char>(data.size() & 0xFF);
+    r += data;
+    return r + static_cast<char>(TControllerSim::Sum8(r, r.size()));
+}
+
+// A program's header in bank 3: 300 bytes made on 5/3/2012 14:07:08, for a wall of 1 x 1.
+std::string ShowHeader() {
+    std::string h(256, '\0');
+    h[0] = '0';
+    h[1] = static_cast<char>(0xF2);
+    h[2] = 2;
+    h[3] = static_cast<char>(0xFF);
+    h.replace(4, 4, std::string("\x00\x00\x01\x2C", 4));  // 300 bytes
+    h.replace(8, 4, std::string("\x40\x65\x70\xE4", 4));  // 2012-03-05 14:07:08
+    h.replace(12, 4, std::string("\x00\x00\x12\x34", 4));
+    h[16] = '1';
+    h[17] = '1';
+    for (int i = 18; i < 128; ++i) h[static_cast<size_t>(i)] = static_cast<char>(0xFF);
+    h.replace(128, 8, "Show.prg");
+    return h;
+}
+
+class LinkGaps : public ::testing::TestWithParam<TTransport> {
+protected:
+    void SetUp() override {
+        rig = std::make_unique<TTransferRig>(GetParam());
+        ASSERT_TRUE(rig->sa().Connect());
+        rig->sa().Tries = 2;
+        rig->sa().ReplyTimeout = 600;
+        rig->sa().TargetAddress = ControllerAddress;
+        rig->gl.Tries = 2;
+        rig->gl.ReplyTimeout = 600;
+        rig->gl.PanelAcross = 1;
+        rig->gl.PanelDown = 1;
+    }
+    void TearDown() override {
+        rig->sa().Disconnect();
+        rig.reset();
+    }
+    TControllerSim& sim() { return rig->base.sim; }
+    std::unique_ptr<TTransferRig> rig;
+};
+
+std::string Name(const ::testing::TestParamInfo<TTransport>& info) { return TransportName(info.param); }
+
+}  // namespace
+
+// The header read of bank 3 finds a block's late "GD" of 100 bytes before its own 256:
+// the one of another count answers another request and is passed over.
+TEST_P(LinkGaps, AGdReplyOfAnotherCountIsPassedOver) {
+    const std::string stale = GdReply(std::string(100, 'x'));
+    sim().AddHandler([stale](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind == SimFrameKind::Sum && f.body.size() == 11 && f.body.compare(0, 5, std::string("GA\x00\x07R", 5)) == 0 &&
+            f.body[5] == 2)
+            return stale + GdReply(ShowHeader());
+        return std::nullopt;
+    });
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(rig->gl.ReadBankList(nullptr, names, false, info)) << rig->gl.LastError;
+    EXPECT_EQ(rig->gl.BanksRead, 16);
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(names[2], "Show.prg");
+    EXPECT_EQ(info[2], "0.46;14:07:08   05/03/12;1");
+    EXPECT_EQ(names[1], "");
+    EXPECT_EQ(names[3], "");
+    EXPECT_FALSE(rig->gl.DamageSeen);
+}
+
+// The clock read finds a status reply (3 bytes) in front of the clock's 12 digits: only
+// the reply of the clock's own length is its answer.
+TEST_P(LinkGaps, AClockReadTakesOnlyTheReplyOfTwelveDigits) {
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind != SimFrameKind::Command || f.body != "OR") return std::nullopt;
+        return TControllerSim::DataReply(0x91, "\x40\x40\x61") + TControllerSim::DataReply(0x91, "585923311211");
+    });
+    const auto t = rig->sa().ReadClock();
+    ASSERT_TRUE(t.has_value()) << rig->sa().LastError;
+    EXPECT_EQ(DateText(*t), "2011-12-31 23:59:58");
+    EXPECT_EQ(rig->sa().LastError, LinkSuccess);
+    EXPECT_FALSE(rig->sa().DamageSeen);
+}
+
+// A clock reply that lost a digit and its check byte ends at its ETX: it is this
+// request's answer, found damaged, not another request's passed over in silence.
+TEST_P(LinkGaps, AReplyCutAfterItsEtxIsJudgedDamaged) {
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind != SimFrameKind::Command || f.body != "OR") return std::nullopt;
+        return std::string("\x04\x04\x91\x02" "D0" "58592331121" "\x03", 18);
+    });
+    EXPECT_FALSE(rig->sa().ReadClock().has_value());
+    EXPECT_EQ(rig->sa().LastError, LinkWrongReply);
+    EXPECT_TRUE(rig->sa().ReplyDamaged);
+    EXPECT_TRUE(rig->sa().DamageSeen);
+    size_t asked = 0;
+    for (const SimFrame& f : sim().Frames()) asked += f.body == "OR";
+    EXPECT_EQ(asked, 1u);  // judged at the first try
+}
+
+// In one action: a status reply with a spoilt check, then a play state answered by a
+// stray byte, then a version query nobody answers. The action's failure still tells
+// that replies came damaged.
+TEST_P(LinkGaps, TheDamageNoteOutlivesLaterRepliesThatAreNotDamaged) {
+    TSA& sa = rig->sa();
+    sa.DamageSeen = false;  // as a device action starts
+    sim().SetBadCheck(true);
+    ControllerStatus status;
+    EXPECT_FALSE(sa.ReadStatus(status));
+    EXPECT_TRUE(sa.ReplyDamaged);
+    EXPECT_TRUE(sa.DamageSeen);
+    sim().SetBadCheck(false);
+
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind == SimFrameKind::Command && f.body == "?P") return std::string("\x15");
+        return std::nullopt;
+    });
+    EXPECT_EQ(sa.ReadPlayState(), 0);
+    EXPECT_EQ(sa.LastError, LinkWrongReply);
+    EXPECT_FALSE(sa.ReplyDamaged);
+    EXPECT_TRUE(sa.DamageSeen);
+
+    sim().SetSilent(true);
+    EXPECT_EQ(sa.ReadVersion(), "");
+    EXPECT_EQ(sa.LastError, LinkNoReply);
+    EXPECT_FALSE(sa.ReplyDamaged);
+    EXPECT_TRUE(sa.DamageSeen);
+    EXPECT_EQ(WithDamageNote("Communication error", sa.DamageSeen),
+              "Communication error\r\nThe display's replies are damaged, please check the cable or the line's speed.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkGaps, ::testing::Values(TTransport::Tcp, TTransport::Pty), Name);
+
+// ---- A device that hangs up under the same path and device number ----
+
+namespace {
+
+// The process's descriptors open on path.
+std::set<int> DescriptorsOn(const std::string& path) {
+    std::set<int> out;
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        char target[512] = {};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path) out.insert(std::atoi(e->d_name));
+    }
+    ::closedir(d);
+    return out;
+}
+
+}  // namespace
+
+// The port is mapped to the pseudo-terminal multiplexer (its path and device number never
+// change, as a re-plugged adapter's ttyUSB0 keeps both), so the port's handle is the master
+// of a new pseudo-terminal. The far side opens, then closes: the handle has hung up though
+// the path still names the same device; the link counts its line as closed, and the next
+// connect opens a handle that works.
+TEST(LinkGapsPort, AHangUpUnderTheSamePathAndDeviceIsALostDevice) {
+    const std::string ptmx = "/dev/ptmx";
+    struct stat st {};
+    ASSERT_EQ(::stat(ptmx.c_str(), &st), 0);
+    const std::vector<TPortEntry> map = {{ptmx, "COM4"}};
+    SetPortMapOverride(&map);
+    TSA link;
+    link.LanFlag = 0;
+    link.ComPort = 4;
+
+    const std::set<int> before = DescriptorsOn(ptmx);
+    ASSERT_TRUE(link.Connect());
+    std::set<int> now = DescriptorsOn(ptmx);
+    std::vector<int> added;
+    for (int fd : now)
+        if (!before.count(fd)) added.push_back(fd);
+    ASSERT_EQ(added.size(), 1u);
+    const int handle = added[0];
+    ASSERT_EQ(::unlockpt(handle), 0);
+    const std::string far = ::ptsname(handle);
+    const int side = ::open(far.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(side, 0);
+    EXPECT_FALSE(link.Comm.DeviceLost());
+    EXPECT_TRUE(link.LineOpen());
+    ASSERT_TRUE(link.Comm.Write("ok", 2));
+    char got[2] = {};
+    pollfd p{side, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    ASSERT_EQ(::read(side, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "ok");
+
+    ::close(side);  // hung up
+    struct stat after {};
+    ASSERT_EQ(::stat(ptmx.c_str(), &after), 0);
+    EXPECT_EQ(after.st_rdev, st.st_rdev);  // the same path, the same device
+    EXPECT_TRUE(link.Comm.Enabled());
+    EXPECT_TRUE(link.Comm.DeviceLost());
+    EXPECT_FALSE(link.LineOpen());
+
+    // The next connect opens the path anew.
+    ASSERT_TRUE(link.Connect());
+    EXPECT_FALSE(link.Comm.DeviceLost());
+    EXPECT_TRUE(link.LineOpen());
+    link.Disconnect();
+    SetPortMapOverride(nullptr);
+}
