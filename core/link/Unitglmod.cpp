@@ -373,6 +373,7 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
     int unanswered = 0;
     bool damaged = false;
     BanksRead = 0;
+    BankAnswered.assign(static_cast<size_t>(count), false);
     for (int i = 0; i < count && unanswered < 5; ++i) {
         const int bankByte = first + i;
         ShowProgress(bankByte * 100 / rangeEnd);
@@ -384,7 +385,10 @@ bool TGLMOD::ReadBankList(std::vector<std::string>* cleared, std::vector<std::st
         ExtractBlockData(n);
         damaged = damaged || ReplyDamaged;
         const BankEntry entry = DecodeBankHeader(Payload);
-        if (n > 0) ++BanksRead;
+        if (n > 0) {
+            ++BanksRead;
+            BankAnswered[static_cast<size_t>(i)] = true;
+        }
         if (n > 0 && !entry.Name.empty()) {
             names[static_cast<size_t>(i)] = entry.Name;
             info[static_cast<size_t>(i)] = BankInfoText(entry, PanelAcross, PanelDown);

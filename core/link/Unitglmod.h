@@ -91,8 +91,9 @@ public:
     bool ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count);
     bool ReadBlock(int bankByte, uint32_t offset, int count);
     // Headers the last ReadBankList got (a bank that did not answer, or answered
-    // garbled, shows as empty in its lists: callers tell it from an empty bank by this).
+    // garbled, shows as empty in its lists: callers tell it from an empty bank by these).
     int BanksRead = 0;
+    std::vector<bool> BankAnswered;  // one a bank of the last list
     // Uploads the stream into Bank; no stream erases it.
     bool SendFile(TMemoryStream* stream, const std::string& fileName, int32_t dosDate);
     bool ReceiveFile(TMemoryStream& stream);

@@ -317,30 +317,12 @@ bool TPgMemory::ReadBankListWork() {
 }
 
 std::vector<TBankRead> TPgMemory::ReadBankHeaders(bool& damaged) {
-    // The requests, waits and give-up of TGLMOD::ReadBankList, bank by bank.
-    constexpr int MaxSilentBanks = 5;
+    std::vector<std::string> names, info;
+    GLMOD->ReadBankList(nullptr, names, false, info);
+    damaged = GLMOD->ReplyDamaged;
     std::vector<TBankRead> banks(BankCount);
-    std::memcpy(GLMOD->ExpectedHeader, BankDataReplyHeader, sizeof GLMOD->ExpectedHeader);
-    GLMOD->PollInterval = TGLMOD::BlockPollMs;
-    damaged = false;
-    int unanswered = 0;
-    for (int i = 0; i < BankCount && unanswered < MaxSilentBanks; ++i) {
-        if (GLMOD->Progress) GLMOD->Progress->SetPosition(i * 100 / BankCount);
-        if (!GLMOD->ReadBlock(i, BankHeaderOffset, BankHeaderSize)) {
-            ++unanswered;
-            continue;
-        }
-        int n = 0;
-        GLMOD->ExtractBlockData(n);
-        damaged = damaged || GLMOD->ReplyDamaged;
-        if (n <= 0) continue;  // a damaged header tells nothing of the bank
-        banks[size_t(i)].read = true;
-        const BankEntry entry = TGLMOD::DecodeBankHeader(GLMOD->Payload);
-        if (entry.Name.empty()) continue;
-        banks[size_t(i)].name = entry.Name;
-        banks[size_t(i)].info = BankInfoText(entry, GLMOD->PanelAcross, GLMOD->PanelDown);
-    }
-    GLMOD->ReplyDamaged = damaged;
+    for (size_t i = 0; i < banks.size() && i < names.size(); ++i)
+        banks[i] = {i < GLMOD->BankAnswered.size() && GLMOD->BankAnswered[i], names[i], info[i]};
     return banks;
 }
 

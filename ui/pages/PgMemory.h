@@ -85,8 +85,8 @@ private:
     void ShowProgressBar(bool shown);
     void SetUpBankLink();
     bool EraseBank(int bank);
-    // Banks 1..16's headers as the link's list read asks for them, keeping which banks
-    // answered (its lists show a silent bank as an empty one); damaged: a reply came damaged.
+    // Banks 1..16 as the link's list read brings them, with which banks answered;
+    // damaged: a reply came damaged.
     std::vector<TBankRead> ReadBankHeaders(bool& damaged);
     void SendRunLine(int row, bool stop);
     int SelectedBankRow() const;
