@@ -214,6 +214,15 @@ bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast) {
     return false;
 }
 
+bool TLinkBase::TakeWaiting(bool fast) {
+    // One poll: what is complete now is read and judged, anything else goes on waiting.
+    const int timeout = ReplyTimeout;
+    ReplyTimeout = 1;
+    const bool came = ReadLinkReply(fast);
+    ReplyTimeout = timeout;
+    return came;
+}
+
 void TLinkBase::Owe(int64_t sentAt) {
     owed_.push_back({sentAt, NowMs() + std::max(ReplyTimeout, 0), std::max(ReplyTimeout, 0)});
     // Silent boards during a firmware update: what is older than this is not chased.
@@ -234,9 +243,13 @@ void TLinkBase::Received(const uint8_t* bytes, int count) {
 void TLinkBase::Settle() {
     if (owed_.empty()) return;
     int timeout = std::max(ReplyTimeout, 0);
-    for (const TOwedTry& o : owed_) timeout = std::max(timeout, o.timeoutMs);
-    // Later than twice a time-out is not chased: the span stays bounded.
-    const int64_t span = std::min(latenessMs_, 2 * timeout) + timeout / 2;
+    int64_t wait = timeout;  // a try's wait: its time-out and, on LAN, the send pause
+    for (const TOwedTry& o : owed_) {
+        timeout = std::max(timeout, o.timeoutMs);
+        wait = std::max(wait, o.dueBy - o.sentAt);
+    }
+    // Later than twice the longest wait is not chased: the span stays bounded.
+    const int64_t span = std::min<int64_t>(latenessMs_, 2 * wait) + timeout / 2;
     const int64_t start = NowMs();
     const int64_t giveUp = start + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * span;
     uint8_t pending[ReplyBufferSize];
@@ -279,9 +292,12 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
     ReplyDamaged = false;
     if (Tries > 0 && unjudged_ == 0) Settle();
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        // Input waiting before a retry is an earlier try's late answer: the retry's
-        // read may take it.
-        if (attempt == 0) DrainInput();
+        if (attempt == 0) {
+            DrainInput();
+        } else if (BytesWaiting() > 0 && TakeWaiting(fast) && (!accepted || accepted())) {
+            // An earlier try's late answer came during the pause: the retry is not sent.
+            return true;
+        }
         const int64_t sentAt = NowMs();
         SendFrame(frame, length);
         Owe(sentAt);

@@ -145,7 +145,8 @@ protected:
     // The replies carry no request number, so the link counts them: every frame sent
     // owes one reply, and a reply pays the oldest try still owed. A transaction first
     // settles what earlier ones still owe (their replies come now and are dropped);
-    // within it, a retry may take an earlier try's late answer.
+    // within it, an earlier try's late answer is taken: before the retry is sent when
+    // it came during the pause, else by the retry's read.
     bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
                   const std::function<bool()>& accepted = nullptr);
     // Frames whose replies are waited for but not judged (the firmware loader): while
@@ -180,6 +181,9 @@ private:
     void Trace(const char* direction, const uint8_t* bytes, int count);
     // Reads and drops what waits; the number of bytes dropped.
     int DropWaiting();
+    // Input waiting before a retry: read and judged after one poll (a reply not yet
+    // complete then is left to the retry's own read).
+    bool TakeWaiting(bool fast);
     // A frame is sent that awaits a reply: it owes one.
     void Owe(int64_t sentAt);
     // Bytes just read: the replies they hold pay the oldest tries owed, and a reply

@@ -30,6 +30,8 @@ public:
     void ScriptOpens(std::vector<OpenAnswer> answers);
     // Writes after the first n answer 0x15 (-1: never).
     void FailWritesAfter(int n);
+    // Writes at or past this offset answer 0x15 (default: none).
+    void RefuseWritesFrom(uint32_t offset);
     void SetCommitAnswer(const std::string& bytes);  // "" = the normal answer
     void SetSilentReads(bool on);
 
@@ -57,6 +59,7 @@ private:
     std::vector<bool> written_;
     std::vector<OpenAnswer> script_;
     int failWritesAfter_ = -1;
+    uint32_t refuseFrom_ = 0xFFFFFFFF;
     std::string commitAnswer_;
     bool silentReads_ = false;
     int opens_ = 0, commits_ = 0, reads_ = 0;
