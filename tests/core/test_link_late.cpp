@@ -54,6 +54,39 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+// ---- The replying unit's address ----
+
+// A data reply carries the address of the unit that sent it: another unit's reply
+// answers another request, whatever its form, and the wait goes on past it.
+TEST(LinkReplyAddress, ADataReplyFromAnotherUnitIsStale) {
+    for (TTransport t : {TTransport::Tcp, TTransport::Pty}) {
+        SCOPED_TRACE(TransportName(t));
+        TSimLink s(t);
+        ASSERT_TRUE(s.link.Connect());
+        std::string answer;
+        s.sim.AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
+            if (f.address == 0x82 && f.body == "I") return answer;
+            return std::nullopt;
+        });
+        answer = TControllerSim::DataReply(0x81, "1.7");
+        EXPECT_EQ(s.link.ReadVersionAt(2), "");
+        EXPECT_EQ(s.link.LastError, LinkNoReply);
+        answer = TControllerSim::DataReply(0x81, "1.7") + TControllerSim::DataReply(0x82, "2.2");
+        EXPECT_EQ(s.link.ReadVersionAt(2), "2.2");
+        // A board behind display 2's forwarding answers with the display's address.
+        s.sim.SetSubVersion(0x82, 0x83, "4.1");
+        EXPECT_EQ(s.link.ReadSubBoardVersion(2, 3), "4.1");
+        // A frame without an address is answered by whoever listens.
+        s.sim.SetVersion(0x30, "0.9");
+        s.link.TargetAddress = NoAddress;
+        s.sim.AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
+            if (f.address == 0x30 && f.body == "I") return TControllerSim::DataReply(0x91, "3.05");
+            return std::nullopt;
+        });
+        EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    }
+}
+
 // ---- What the settling waits for (virtual time, the pseudo-terminal) ----
 
 // A retry that took its first try's late answer leaves its own answer owed: the next
