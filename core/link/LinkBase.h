@@ -134,9 +134,10 @@ protected:
     // The link's own reply read.
     virtual bool ReadLinkReply(bool fast) = 0;
     // Whether what the last read brought can be the answer to the request under way
-    // (its form and length where the request fixes them). May move the answer to the
-    // front of the reply buffer. The replies carry no request number: this and the
-    // settling below are all that tell a late answer to an earlier request from this one's.
+    // (its form and length where the request fixes them, the unit that sent it). May
+    // move the answer to the front of the reply buffer. The replies carry no request
+    // number: this and the count of owed replies below are all that tell a late answer
+    // to an earlier request from this one's.
     virtual bool ReplyFits() { return true; }
     // Stale input dropped, the frame sent, a reply read but not judged.
     bool SendAndRead(const uint8_t* frame, int length, bool fast);
