@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LinkTrace.h"
+#include "Utils.h"
 
 const char* NoAnswerMessage(bool damaged) {
     return damaged ? "The display's replies are damaged, please check the cable or the line's speed."
@@ -26,7 +27,36 @@ TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const
 }
 
 // A link that goes leaves no reply owed to the next one (each test's links are new).
-TLinkBase::~TLinkBase() { owedUntil_ = -1; }
+TLinkBase::~TLinkBase() {
+    owed_.clear();
+    lastReplyAt_ = lastGiveUpAt_ = -1;
+    latenessMs_ = 0;
+}
+
+int CountReplies(const uint8_t* b, int n) {
+    auto isAck = [](uint8_t c) { return c == AckByte || c == 0x15 || c == 0x09 || c == 0x11; };
+    auto frameAt = [&](int i) { return i + 1 < n && b[i] == FrameStartByte && b[i + 1] == FrameStartByte; };
+    int count = 0;
+    for (int i = 0; i < n;) {
+        if (frameAt(i)) {
+            ++count;
+            if (i + 6 < n && b[i + 3] == 'G' && b[i + 4] == 'D') {
+                i += 8 + static_cast<int>(BytesToIntBE(b + i + 5, 2));
+            } else if (i + 3 < n && b[i + 3] == 0x02) {
+                i += 4;
+                while (i < n && b[i] != 0x03) ++i;
+                i += 2;
+            } else {
+                for (i += 2; i < n && !frameAt(i);) ++i;
+            }
+            continue;
+        }
+        int acks = 0;
+        for (; i < n && !frameAt(i); ++i) acks += isAck(b[i]) ? 1 : 0;
+        count += std::max(acks, 1);
+    }
+    return count;
+}
 
 // ---- The line ----
 
@@ -69,6 +99,7 @@ int TLinkBase::DropWaiting() {
         const int n = Line().transport->ReadQueued(scratch, std::min(BytesWaiting(), ReplyBufferSize));
         if (n <= 0) break;
         Trace("drop", scratch, n);
+        Received(scratch, n);
         dropped += n;
     }
     return dropped;
@@ -154,6 +185,7 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
             return false;
         }
         ReplyLength = Line().transport->ReadQueued(ReplyBuffer, std::min(BytesWaiting(), ReplyBufferSize));
+        if (ReplyLength > 0) Received(ReplyBuffer, ReplyLength);
         // A read that brought nothing (the line closed under it) is no reply either.
         if (ReplyLength > 0 && ReplyFits()) {
             Trace("recv", ReplyBuffer, ReplyLength);
@@ -174,40 +206,81 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
 bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast) {
     if (Refused()) return false;
     DrainInput();
+    const int64_t sentAt = NowMs();
     SendFrame(frame, length);
-    return ReadLinkReply(fast);
+    Owe(sentAt);
+    if (ReadLinkReply(fast)) return true;
+    lastGiveUpAt_ = NowMs();
+    return false;
 }
 
-void TLinkBase::Owe(int64_t waitStart) {
-    if (unjudged_ > 0 || ReplyTimeout <= 0) return;
-    const int late = ReplyTimeout / 2;
-    owedUntil_ = std::max(owedUntil_, waitStart + ReplyTimeout + late);
-    owedSpanMs_ = std::max(owedSpanMs_, ReplyTimeout + late);
+bool TLinkBase::TakeWaiting(bool fast) {
+    // One poll: what is complete now is read and judged, anything else goes on waiting.
+    const int timeout = ReplyTimeout;
+    ReplyTimeout = 1;
+    const bool came = ReadLinkReply(fast);
+    ReplyTimeout = timeout;
+    return came;
+}
+
+void TLinkBase::Owe(int64_t sentAt) {
+    owed_.push_back({sentAt, NowMs() + std::max(ReplyTimeout, 0), std::max(ReplyTimeout, 0)});
+    // Silent boards during a firmware update: what is older than this is not chased.
+    while (owed_.size() > 64) owed_.pop_front();
+}
+
+void TLinkBase::Received(const uint8_t* bytes, int count) {
+    const int64_t now = NowMs();
+    for (int k = CountReplies(bytes, count); k > 0; --k) {
+        lastReplyAt_ = now;
+        if (owed_.empty()) break;
+        const TOwedTry owed = owed_.front();
+        owed_.pop_front();
+        if (now > owed.dueBy) latenessMs_ = static_cast<int>(std::max<int64_t>(latenessMs_, now - owed.sentAt));
+    }
 }
 
 void TLinkBase::Settle() {
-    if (owedUntil_ < 0 || unjudged_ > 0) return;
+    if (owed_.empty()) return;
+    int timeout = std::max(ReplyTimeout, 0);
+    int64_t wait = timeout;  // a try's wait: its time-out and, on LAN, the send pause
+    for (const TOwedTry& o : owed_) {
+        timeout = std::max(timeout, o.timeoutMs);
+        wait = std::max(wait, o.dueBy - o.sentAt);
+    }
+    // Later than twice the longest wait is not chased: the span stays bounded.
+    const int64_t span = std::min<int64_t>(latenessMs_, 2 * wait) + timeout / 2;
     const int64_t start = NowMs();
-    // Never longer than one owed span from now, whatever clock the moment came from.
-    const int64_t until = std::min(owedUntil_, start + owedSpanMs_);
-    // A line that never falls quiet is left after one more span.
-    const int64_t giveUp = until + owedSpanMs_;
-    owedUntil_ = -1;
-    owedSpanMs_ = 0;
+    const int64_t giveUp = start + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * span;
+    uint8_t pending[ReplyBufferSize];
+    int held = 0;
+    int64_t inputAt = -1;
     int pump = 0;
     for (;;) {
-        const bool came = DropWaiting() > 0;
+        const int n = Line().transport->ReadQueued(pending + held, std::min(BytesWaiting(), ReplyBufferSize - held));
         const int64_t now = NowMs();
-        if ((!came && now >= until) || now >= giveUp || (abort_ && *abort_)) return;
-        // Past the moment, one more step tells whether the input has stopped.
-        const int step = now >= until ? SettleStepMs : static_cast<int>(std::min<int64_t>(SettleStepMs, until - now));
-        Sleep(step);
-        pump += step;
+        if (n > 0) {
+            held += n;
+            inputAt = now;
+        }
+        // Input that stopped growing (or fills the buffer) is one read.
+        if (held > 0 && (n <= 0 || held == ReplyBufferSize)) {
+            Trace("drop", pending, held);
+            Received(pending, held);
+            held = 0;
+        }
+        if (owed_.empty() && held == 0) break;
+        const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt});
+        if ((held == 0 && now - quietSince >= span) || now >= giveUp || (abort_ && *abort_)) break;
+        Sleep(SettleStepMs);
+        pump += SettleStepMs;
         if (pump >= PumpEveryMs) {
             Pump();
             pump = 0;
         }
     }
+    if (held > 0) Trace("drop", pending, held);
+    owed_.clear();
 }
 
 bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
@@ -217,23 +290,20 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
     ReplyLength = 0;
     ReplyDamaged = false;
-    bool unanswered = false;
+    if (Tries > 0 && unjudged_ == 0) Settle();
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (attempt == 0) Settle();
-        DrainInput();
-        SendFrame(frame, length);
-        const int64_t waitStart = NowMs();
-        const bool came = ReadLinkReply(fast);
-        if (!came) {
-            unanswered = true;
-            Owe(waitStart);
-        }
-        if (came && (!accepted || accepted())) {
-            // After an unanswered round the reply taken may be that round's, late:
-            // this round's own may still come.
-            if (unanswered) Owe(waitStart);
+        if (attempt == 0) {
+            DrainInput();
+        } else if (BytesWaiting() > 0 && TakeWaiting(fast) && (!accepted || accepted())) {
+            // An earlier try's late answer came during the pause: the retry is not sent.
             return true;
         }
+        const int64_t sentAt = NowMs();
+        SendFrame(frame, length);
+        Owe(sentAt);
+        const bool came = ReadLinkReply(fast);
+        if (!came) lastGiveUpAt_ = NowMs();
+        if (came && (!accepted || accepted())) return true;
         if (attempt + 1 < Tries && pauseMs > 0) Sleep(pauseMs);
     }
     LastError = LinkNoReply;

@@ -4,6 +4,7 @@
 // and read, the discarding of stale input, the guard against an operation started
 // from inside another's wait, and the wire trace.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,12 @@ const char* NoAnswerMessage(bool damaged);
 // A failure's own text, and on a line of its own the damaged-replies sentence when
 // replies came damaged.
 std::string WithDamageNote(const std::string& text, bool damaged);
+
+// How many replies the bytes of one read hold: each framed reply (a command-frame
+// data reply up to its check byte, a "GD" reply by its length) is one, and outside
+// frames every acknowledgement-like byte (06, 15, 09, 11) is one; other bytes make
+// one reply where nothing else counted. 0 only for no bytes.
+int CountReplies(const uint8_t* bytes, int count);
 
 // What a link does differently on one kind of line.
 struct TLineRules {
@@ -127,20 +134,25 @@ protected:
     // The link's own reply read.
     virtual bool ReadLinkReply(bool fast) = 0;
     // Whether what the last read brought can be the answer to the request under way
-    // (its form and length where the request fixes them). May move the answer to the
-    // front of the reply buffer. The replies carry no request number: this and the
-    // settling below are all that tell a late answer to an earlier request from this one's.
+    // (its form and length where the request fixes them, the unit that sent it). May
+    // move the answer to the front of the reply buffer. The replies carry no request
+    // number: this and the count of owed replies below are all that tell a late answer
+    // to an earlier request from this one's.
     virtual bool ReplyFits() { return true; }
     // Stale input dropped, the frame sent, a reply read but not judged.
     bool SendAndRead(const uint8_t* frame, int length, bool fast);
-    // A transaction: up to Tries rounds of SendAndRead until a reply comes that
+    // A transaction: up to Tries rounds of sending and reading until a reply comes that
     // accepted (when given) takes; pauseMs between rounds. False with LinkNoReply.
-    // A transaction with an unanswered round leaves the line owing a reply: the next
-    // transaction on either link first lets the line settle.
+    // The replies carry no request number, so the link counts them: every frame sent
+    // owes one reply, and a reply pays the oldest try still owed. A transaction first
+    // settles what earlier ones still owe (their replies come now and are dropped);
+    // within it, an earlier try's late answer is taken: before the retry is sent when
+    // it came during the pause, else by the retry's read.
     bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
                   const std::function<bool()>& accepted = nullptr);
     // Frames whose replies are waited for but not judged (the firmware loader): while
-    // one of these lives, unanswered rounds leave nothing owing and nothing settles.
+    // one of these lives, nothing settles before a frame (their timing is the loader's),
+    // but their tries still owe replies, settled by the next judged transaction.
     class TUnjudged {
     public:
         TUnjudged() { ++unjudged_; }
@@ -151,9 +163,11 @@ protected:
     // Makes *abort cut the settling short (the device link's abort flag).
     void SetAbortFlag(const bool* abort) { abort_ = abort; }
 
-    // How long the line stays quiet before a reply counts as not owed any more, and
-    // the step of the settling's drain.
+    // The step of the settling's drain: input that stops growing for one step is
+    // one read, counted for what it pays.
     static constexpr int SettleStepMs = 50;
+    // Owed replies chased by one settling at most (the loader switch sends 8 frames).
+    static constexpr int MaxOwedChased = 8;
 
 private:
     struct TLine {
@@ -168,10 +182,19 @@ private:
     void Trace(const char* direction, const uint8_t* bytes, int count);
     // Reads and drops what waits; the number of bytes dropped.
     int DropWaiting();
-    // Records that a round's reply, its wait begun at waitStart, may still come: a
-    // reply up to half a time-out late lands before the returned moment.
-    void Owe(int64_t waitStart);
-    // Waits, draining, until the owed moment has passed and the line is quiet.
+    // Input waiting before a retry: read and judged after one poll (a reply not yet
+    // complete then is left to the retry's own read).
+    bool TakeWaiting(bool fast);
+    // A frame is sent that awaits a reply: it owes one.
+    void Owe(int64_t sentAt);
+    // Bytes just read: the replies they hold pay the oldest tries owed, and a reply
+    // that comes after its try's wait ended shows how late this line answers.
+    void Received(const uint8_t* bytes, int count);
+    // Before a judged transaction, when earlier tries still owe replies: drops input
+    // until every owed reply came, or the line has been quiet (since the last reply or
+    // the last wait given up) for the longest lateness shown plus half a time-out.
+    // Bounded: a line that never falls quiet is left after as many such spans as
+    // replies were chased, plus one. What is still owed then is forgotten.
     void Settle();
 
     const char* traceName_;
@@ -187,8 +210,15 @@ private:
     static inline int pumping_ = 0;
     static inline unsigned connects_ = 0;
     static inline int unjudged_ = 0;
-    // The moment before which a reply may still arrive for a round that went
-    // unanswered (-1: none owed), and the longest the settling may wait from now.
-    static inline int64_t owedUntil_ = -1;
-    static inline int owedSpanMs_ = 0;
+    // The tries whose replies have not come yet, oldest first: when each was sent,
+    // when its wait ended (or will end), its time-out.
+    struct TOwedTry {
+        int64_t sentAt;
+        int64_t dueBy;
+        int timeoutMs;
+    };
+    static inline std::deque<TOwedTry> owed_;
+    static inline int64_t lastReplyAt_ = -1;   // when the last reply was read
+    static inline int64_t lastGiveUpAt_ = -1;  // when a wait last ended without a reply
+    static inline int latenessMs_ = 0;         // the longest a late reply took from its send
 };

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +22,10 @@ int g_port = -1;
 // The path the port was opened by and the device it named then.
 std::string g_path;
 dev_t g_device = 0;
-// Bytes written through any instance.
+// Bytes written through any instance, in all and to each device.
 std::atomic<uint64_t> g_written{0};
+std::mutex g_writtenMutex;
+std::map<uint64_t, uint64_t> g_writtenTo;
 
 bool BaudToSpeed(uint32_t baud, speed_t& speed) {
     struct Rate {
@@ -223,11 +227,19 @@ bool TNComm32::Write(const void* buffer, int count) {
         }
         done += static_cast<int>(n);
         g_written += static_cast<uint64_t>(n);
+        std::lock_guard<std::mutex> lock(g_writtenMutex);
+        g_writtenTo[static_cast<uint64_t>(g_device)] += static_cast<uint64_t>(n);
     }
     return true;
 }
 
 uint64_t TNComm32::BytesWritten() { return g_written; }
+
+uint64_t TNComm32::BytesWrittenTo(uint64_t device) {
+    std::lock_guard<std::mutex> lock(g_writtenMutex);
+    const auto it = g_writtenTo.find(device);
+    return it == g_writtenTo.end() ? 0 : it->second;
+}
 
 bool TNComm32::WriteByte(uint8_t value) { return Write(&value, 1); }
 

@@ -63,6 +63,8 @@ public:
     // Bytes written through any instance since the start: a peer on a pseudo-terminal
     // compares it with what it has read to know that nothing is still in the kernel.
     static uint64_t BytesWritten();
+    // The same for the bytes written to one device (its st_rdev).
+    static uint64_t BytesWrittenTo(uint64_t device);
 
 private:
     bool Usable();

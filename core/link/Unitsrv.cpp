@@ -191,17 +191,23 @@ bool TSA::Command(int address, const std::string& command, TTransaction transact
 }
 
 bool TSA::ReplyFits() {
-    if (expectedData_ < 0) return true;
+    if (!querying_) return true;
     const uint8_t* b = ReplyBuffer;
     const int n = std::clamp(ReplyLength, 0, ReplyBufferSize);
+    // The data reply carries the replying unit's address: another unit's answers
+    // another request (a frame without an address is answered by whoever listens).
+    const uint8_t address = BusAddressByte(FrameAddress);
+    bool data = false;
     // Data replies one after another: 04 04 A 02 'D' b data 03 X.
     for (int i = 0; i + 5 <= n; ++i) {
         if (b[i] != FrameStartByte || b[i + 1] != FrameStartByte || b[i + 3] != 0x02 || b[i + 4] != 'D') continue;
+        data = true;
         int end = i + 6;
         while (end < n && b[end] != 0x03) ++end;
         // Cut before its end: judged (and found damaged) as this request's answer.
         const bool cut = end + 1 >= n;
-        if (cut || end - (i + 6) == expectedData_) {
+        const bool ours = FrameAddress == NoAddress || b[i + 2] == address;
+        if (ours && (cut || expectedData_ < 0 || end - (i + 6) == expectedData_)) {
             if (i > 0) {
                 std::memmove(ReplyBuffer, b + i, static_cast<size_t>(n - i));
                 std::memset(ReplyBuffer + (n - i), 0, static_cast<size_t>(i));
@@ -211,7 +217,8 @@ bool TSA::ReplyFits() {
         }
         i = end + 1;
     }
-    return false;
+    // No data reply at all is judged (a wrong reply), unless the answer's form is fixed.
+    return !data && expectedData_ < 0;
 }
 
 bool TSA::Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
@@ -220,7 +227,9 @@ bool TSA::Query(int address, const std::string& command, TTransaction transact, 
     FrameAddress = address;
     SetCommand(command);
     expectedData_ = exactLength;
+    querying_ = true;
     const bool answered = (this->*transact)();
+    querying_ = false;
     expectedData_ = -1;
     if (!answered) return false;
     uint8_t bytes[ReplyDataSize];

@@ -134,11 +134,13 @@ private:
                  int dataLength = 0);
     // A query answered by a data reply: its data into data. False with 30 when the
     // reply is no data reply, fails its check or brings fewer than minLength bytes
-    // (ReplyDamaged tells a reply that failed its check or was cut). With exactLength,
+    // (ReplyDamaged tells a reply that failed its check or was cut). The answer comes
+    // from the unit asked: a data reply with another address is stale. With exactLength,
     // the answer is the data reply of exactly that many bytes: any other input is stale.
     bool Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
                int exactLength = -1);
 
+    bool querying_ = false;  // the request under way is answered by a data reply
     int expectedData_ = -1;  // data bytes the answer under way carries (-1: any)
 };
 

@@ -343,14 +343,15 @@ TEST_P(BankTransfer, LateAnswersAreNotTakenForLaterRequests) {
     rig->banks.Put(1, one);
     rig->banks.Put(2, two);
 
-    // The read-back of bank 2 times out; its late header answers land afterwards.
+    // The read-back of bank 2 times out; its late header answers land afterwards
+    // (one after the other: the second 20 s after the first).
     rig->base.sim.SetLateInLinkTime(20000);
     gl.Bank = 2;
     TMemoryStream back;
     EXPECT_FALSE(gl.ReceiveFile(back));
     EXPECT_EQ(gl.LastError, BankLinkHeaderNotRead);
     rig->base.sim.SetLateInLinkTime(0);
-    Sleep(30000);
+    Sleep(45000);
     std::vector<std::string> names, info;
     ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
     EXPECT_EQ(names[0], "One.prg");  // not bank 2's name a second time
@@ -362,7 +363,7 @@ TEST_P(BankTransfer, LateAnswersAreNotTakenForLaterRequests) {
     ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
     EXPECT_EQ(names, std::vector<std::string>{""});
     rig->base.sim.SetLateInLinkTime(0);
-    Sleep(30000);
+    Sleep(45000);
     gl.Bank = 1;
     ASSERT_TRUE(gl.ReceiveFile(back)) << gl.LastError;
     EXPECT_EQ(back.Bytes(), one.data);

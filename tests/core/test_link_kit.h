@@ -174,7 +174,7 @@ struct TSimLink {
             clock = std::make_unique<TFakeClock>();
             clock->onSleep = [this](int64_t now) {
                 sim.AdvanceLinkTime(now);
-                sim.WaitIdle(300);
+                sim.WaitIdle(5000);
             };
         }
         link.Tries = 2;

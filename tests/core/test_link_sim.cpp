@@ -138,3 +138,26 @@ TEST(SimController, DefaultsCarryNo03InData) {
     EXPECT_EQ(block.find('\x03'), std::string::npos);
     EXPECT_EQ(block.find('\x00'), std::string::npos);
 }
+
+// One frame at a time, in the link's time: two frames sent together are answered
+// their lateness apart, and a prompt answer after them still waits its turn.
+TEST(SimController, ALateAnswerDelaysTheNext) {
+    TControllerSim sim;
+    TRawClient c(sim.StartTcp());
+    sim.SetLateInLinkTime(1000);
+    c.Send(XorFrame(0x91, "PR") + XorFrame(0x91, "?P"));
+    ASSERT_TRUE(sim.WaitFrames(2, 2000));
+    sim.SetLateInLinkTime(0);
+    c.Send(XorFrame(0x91, "PR"));
+    ASSERT_TRUE(sim.WaitFrames(3, 2000));
+    const std::string setup = Bytes({4, 4, 0x91, 2, 'D', '0', 0x85, 3, 0x91 ^ 2 ^ 'D' ^ '0' ^ 0x85 ^ 3});
+    const std::string play = Bytes({4, 4, 0x91, 2, 'D', '0', '1', 3, 0x91 ^ 2 ^ 'D' ^ '0' ^ '1' ^ 3});
+    sim.AdvanceLinkTime(999);
+    EXPECT_EQ(c.Read(100), "");
+    sim.AdvanceLinkTime(1000);
+    EXPECT_EQ(c.Read(), setup);
+    sim.AdvanceLinkTime(1999);
+    EXPECT_EQ(c.Read(100), "");
+    sim.AdvanceLinkTime(2000);
+    EXPECT_EQ(c.Read(), play + setup);
+}

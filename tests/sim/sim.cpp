@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@
 #include "sim.h"
 
 namespace {
-constexpr int QuietFlushMs = 50;  // a partial frame this old is taken as it stands
-constexpr int KernelLagMs = 250;  // longest wait for bytes still inside the pty driver
+constexpr int QuietFlushMs = 50;     // a partial frame this old is taken as it stands
+constexpr int KernelLagMs = 5000;    // longest wait for a reply still inside the pty driver
 
 bool IsLengthSumFrame(uint8_t a, uint8_t b) {
     return a == 'G' && (b == 'E' || b == 'W' || b == 'V' || b == 'A');
@@ -150,7 +151,9 @@ std::string TControllerSim::StartPty() {
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(slave_, F_SETFD, FD_CLOEXEC);
         ptyRead_ = 0;
-        serialBase_ = TNComm32::BytesWritten();
+        struct stat st {};
+        slaveDevice_ = ::fstat(slave_, &st) == 0 ? static_cast<uint64_t>(st.st_rdev) : 0;
+        serialBase_ = TNComm32::BytesWrittenTo(slaveDevice_);
     }
     if (!running_) {
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return "";
@@ -289,14 +292,20 @@ void TControllerSim::Handle(const SimFrame& f, int fd) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     std::string r = *reply;
     if (badCheck_ && r.size() > 1) r.back() = static_cast<char>(static_cast<uint8_t>(r.back()) ^ 0xFF);
-    const int64_t t = Now() + lateMs_ + (lateFor_ ? lateFor_(f) : 0);
-    const int64_t linkDue = lateLinkMs_ > 0 ? linkNow_ + lateLinkMs_ : -1;
+    // One frame at a time: the controller starts on a frame when it has answered the
+    // one before, so a late answer delays the next.
+    const int64_t t = std::max(Now(), readyAt_) + lateMs_ + (lateFor_ ? lateFor_(f) : 0);
+    int64_t linkDue = -1;
+    if (lateLinkMs_ > 0 || linkReadyAt_ > linkNow_) linkDue = std::max(linkNow_, linkReadyAt_) + lateLinkMs_;
+    if (linkDue >= 0) linkReadyAt_ = linkDue;
     if (burstGapMs_ > 0 && r.size() > 1) {
         const size_t half = r.size() / 2;
         pending_.push_back({t, fd, r.substr(0, half), linkDue});
         pending_.push_back({t + burstGapMs_, fd, r.substr(half), linkDue});
+        readyAt_ = t + burstGapMs_;
     } else {
         pending_.push_back({t, fd, r, linkDue});
+        readyAt_ = t;
     }
 }
 
@@ -386,13 +395,15 @@ void TControllerSim::Run() {
             pending_.erase(pending_.begin() + static_cast<long>(i));
             if (p.fd == master_) {
                 // Stay busy until the reply is readable on the terminal (the reader
-                // has nothing to consume it with before it sees it queued).
+                // has nothing to consume it with before it sees it queued), or the
+                // reader took bytes meanwhile (then it sees this reply's too).
                 int before = 0;
                 ioctl(slave_, FIONREAD, &before);
                 WriteAll(p.fd, p.bytes, false);
                 const int64_t limit = Now() + KernelLagMs;
                 for (int queued = 0; Now() < limit; std::this_thread::sleep_for(std::chrono::microseconds(50)))
-                    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued >= before + static_cast<int>(p.bytes.size()))
+                    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued >= before + static_cast<int>(p.bytes.size()) ||
+                        queued < before)
                         break;
             } else if (std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == p.fd; })) {
                 WriteAll(p.fd, p.bytes, true);
@@ -434,7 +445,7 @@ void TControllerSim::AdvanceLinkTime(int64_t nowMs) {
         holding = lateLinkMs_ > 0 || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
     }
     // Frames sent before this sleep are stamped with the time they were sent.
-    if (holding) WaitIdle(300);
+    if (holding) WaitIdle(5000);
     {
         std::lock_guard<std::recursive_mutex> lock(mu_);
         linkNow_ = nowMs;
@@ -495,7 +506,6 @@ bool TControllerSim::WaitFrames(size_t n, int timeoutMs) {
 bool TControllerSim::WaitIdle(int timeoutMs) {
     const int64_t deadline = Now() + timeoutMs;
     int quiet = 0;
-    int64_t lagSince = -1;
     while (Now() < deadline) {
         bool idle;
         {
@@ -503,17 +513,9 @@ bool TControllerSim::WaitIdle(int timeoutMs) {
             // An answer held for link time is still inside the controller: nothing to wait for.
             const bool sending = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) { return !Held(p); });
             idle = !busy_ && !sending && ptyBuffer_.empty();
-            // Serial bytes not yet read: still inside the pty driver, unless they went
-            // to another terminal (then, after a while, the count starts again).
-            if (master_ >= 0 && ptyRead_ + serialBase_ < TNComm32::BytesWritten()) {
-                if (lagSince < 0) lagSince = Now();
-                if (Now() - lagSince < KernelLagMs)
-                    idle = false;
-                else
-                    serialBase_ = TNComm32::BytesWritten() - ptyRead_;
-            } else {
-                lagSince = -1;
-            }
+            // Serial bytes written to this terminal and not yet read: still inside the
+            // pty driver, however long a starved machine keeps them there.
+            if (master_ >= 0 && ptyRead_ + serialBase_ < TNComm32::BytesWrittenTo(slaveDevice_)) idle = false;
             // A connection not yet accepted may already carry a frame.
             pollfd pl{listen_, POLLIN, 0};
             if (listen_ >= 0 && ::poll(&pl, 1, 0) > 0) idle = false;

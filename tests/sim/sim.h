@@ -49,6 +49,8 @@ public:
     void AddHandler(SimHandler handler);
 
     // ---- Behaviour ----
+    // The controller works on one frame at a time: a frame's answer is due its
+    // lateness after the answer before it went out, so a late answer delays the next.
     void SetSilent(bool on);           // record, answer nothing
     void SetIgnoreNext(int frames);    // stay silent for the next n answered frames
     void SetLate(int ms);              // answer after ms
@@ -90,8 +92,8 @@ public:
     // Waits until everything received has been answered and sent (nothing queued
     // on either side of the simulator); false on time-out. On the pseudo-terminal the
     // kernel passes bytes on a moment later: the wait also covers every byte the
-    // process's serial port has written since StartPty, and every reply the simulator
-    // wrote is waiting for the reader before it counts as sent.
+    // process's serial port has written to this terminal since StartPty, and every
+    // reply the simulator wrote is waiting for the reader before it counts as sent.
     bool WaitIdle(int timeoutMs = 1000);
 
     // ---- Wire helpers for handlers ----
@@ -133,11 +135,15 @@ private:
     std::string ptyBuffer_;
     int64_t ptyLastByte_ = 0;
     uint64_t ptyRead_ = 0;     // bytes read from the pseudo-terminal
-    uint64_t serialBase_ = 0;  // the serial port's written count when the count started
+    uint64_t serialBase_ = 0;  // the serial port's count of bytes to this terminal when it opened
+    uint64_t slaveDevice_ = 0;  // the terminal's device number
     std::vector<Conn> conns_;
     int nextConn_ = 0;
     std::vector<Pending> pending_;
     bool busy_ = false;
+    // When the controller has answered the frames it took so far, in real and in link time.
+    int64_t readyAt_ = 0;
+    int64_t linkReadyAt_ = -1;
 
     std::vector<SimHandler> handlers_;
     bool silent_ = false;

@@ -77,6 +77,7 @@ std::optional<std::string> TBankSim::OnFrame(const SimFrame& f) {
         writeOffsets_.push_back(offset);
         writeSizes_.push_back(count);
         if (failWritesAfter_ >= 0 && static_cast<int>(writeOffsets_.size()) > failWritesAfter_) return Nak;
+        if (offset >= refuseFrom_) return Nak;
         if (bank != openBank_ || count > 256 || offset + count > upload_.size()) return Nak;
         for (size_t i = 0; i < count; ++i) {
             upload_[offset + i] = static_cast<uint8_t>(c[5 + i]);
@@ -125,6 +126,10 @@ void TBankSim::ScriptOpens(std::vector<OpenAnswer> answers) {
 void TBankSim::FailWritesAfter(int n) {
     std::lock_guard<std::mutex> lock(mu_);
     failWritesAfter_ = n;
+}
+void TBankSim::RefuseWritesFrom(uint32_t offset) {
+    std::lock_guard<std::mutex> lock(mu_);
+    refuseFrom_ = offset;
 }
 void TBankSim::SetCommitAnswer(const std::string& bytes) {
     std::lock_guard<std::mutex> lock(mu_);

@@ -31,6 +31,8 @@ public:
     void ScriptOpens(std::vector<OpenAnswer> answers);
     // Writes after the first n answer 0x15 (-1: never).
     void FailWritesAfter(int n);
+    // Writes at or past this offset answer 0x15 (default: none).
+    void RefuseWritesFrom(uint32_t offset);
     void SetCommitAnswer(const std::string& bytes);  // "" = the normal answer
     void SetSilentReads(bool on);
     // The header reads of these banks (1..17) get no answer; the others are answered.
@@ -60,6 +62,7 @@ private:
     std::vector<bool> written_;
     std::vector<OpenAnswer> script_;
     int failWritesAfter_ = -1;
+    uint32_t refuseFrom_ = 0xFFFFFFFF;
     std::string commitAnswer_;
     bool silentReads_ = false;
     std::set<int> silentBanks_;

@@ -1,0 +1,395 @@
+// A controller late on every request, answering one frame at a time (a late answer
+// delays the next), over TCP loopback and the pseudo-terminal: each operation gives
+// its right answer or fails with its error, and no reply passes for another
+// request's. Lateness just above the reply time-out and near twice it; in the link's
+// virtual time with the line's own time-outs, and in real time with short ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "MemoryStream.h"
+#include "RandomBytes.h"
+#include "SystemIdentity.h"
+#include "Utils.h"
+#include "transfer_rig.h"
+
+namespace {
+
+// ---- Counting the replies of one read ----
+
+TEST(LinkReplyCount, FramesAndAcknowledgements) {
+    const std::string data = TControllerSim::DataReply(0x91, "3.05");
+    const std::string header = Bytes({4, 4, '0', 'G', 'D', 0, 3, 6, 6, 4, 0x59});
+    const struct {
+        const char* what;
+        std::string bytes;
+        int replies;
+    } cases[] = {
+        {"nothing", "", 0},
+        {"one acknowledgement", "\x06", 1},
+        {"three queued acknowledgements", "\x06\x15\x06", 3},
+        {"an open answered on its third byte", Bytes({0, 0, 6}), 1},
+        {"stray bytes", "ab", 1},
+        {"a data reply", data, 1},
+        {"two data replies", data + data, 2},
+        {"an acknowledgement, then a data reply", "\x06" + data, 2},
+        {"a bank reply whose data holds 04 04 and 06", header, 1},
+        {"a bank reply and an acknowledgement", header + "\x06", 2},
+        {"a data reply cut before its end", data.substr(0, 6), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CountReplies(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size())),
+                  c.replies)
+            << c.what;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    return out;
+}
+
+// ---- The replying unit's address ----
+
+// A data reply carries the address of the unit that sent it: another unit's reply
+// answers another request, whatever its form, and the wait goes on past it.
+TEST(LinkReplyAddress, ADataReplyFromAnotherUnitIsStale) {
+    for (TTransport t : {TTransport::Tcp, TTransport::Pty}) {
+        SCOPED_TRACE(TransportName(t));
+        TSimLink s(t);
+        ASSERT_TRUE(s.link.Connect());
+        std::string answer;
+        s.sim.AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
+            if (f.address == 0x82 && f.body == "I") return answer;
+            return std::nullopt;
+        });
+        answer = TControllerSim::DataReply(0x81, "1.7");
+        EXPECT_EQ(s.link.ReadVersionAt(2), "");
+        EXPECT_EQ(s.link.LastError, LinkNoReply);
+        answer = TControllerSim::DataReply(0x81, "1.7") + TControllerSim::DataReply(0x82, "2.2");
+        EXPECT_EQ(s.link.ReadVersionAt(2), "2.2");
+        // A board behind display 2's forwarding answers with the display's address.
+        s.sim.SetSubVersion(0x82, 0x83, "4.1");
+        EXPECT_EQ(s.link.ReadSubBoardVersion(2, 3), "4.1");
+        // A frame without an address is answered by whoever listens.
+        s.sim.SetVersion(0x30, "0.9");
+        s.link.TargetAddress = NoAddress;
+        s.sim.AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
+            if (f.address == 0x30 && f.body == "I") return TControllerSim::DataReply(0x91, "3.05");
+            return std::nullopt;
+        });
+        EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    }
+}
+
+// ---- What the settling waits for (virtual time, the pseudo-terminal) ----
+
+// A retry that took its first try's late answer leaves its own answer owed: the next
+// request waits for it, and an answered request with no unanswered try pays nothing.
+TEST(LinkSettling, TheRequestAfterARetryThatTookALateAnswerWaitsForTheRetrysOwn) {
+    TSimLink s(TTransport::Pty);
+    ASSERT_TRUE(s.link.Connect());
+    s.link.ReplyTimeout = 1000;
+    int64_t t0 = NowMs();
+    EXPECT_EQ(s.link.ReadSetupParameter(), 5);
+    EXPECT_EQ(s.link.ReadSetupParameter(), 5);
+    EXPECT_LE(NowMs() - t0, 400);  // two polls each, nothing settled
+    s.sim.SetLateInLinkTime(1500);
+    EXPECT_EQ(s.link.ReadSetupParameter(), 5);  // try 1's, taken by try 2
+    s.sim.SetLateInLinkTime(0);
+    s.sim.SetSetupByte(0x87);
+    EXPECT_EQ(s.link.ReadSetupParameter(), 7);  // not try 2's late 5
+    t0 = NowMs();
+    EXPECT_EQ(s.link.ReadSetupParameter(), 7);
+    EXPECT_LE(NowMs() - t0, 200);
+}
+
+// A line that never falls quiet ends the settling after its bound: two owed replies,
+// so three spans of the lateness shown (none here) and half a time-out.
+TEST(LinkSettling, ALineThatNeverFallsQuietIsLeftAfterItsBound) {
+    TFakeClock clock;
+    TPtyPeer peer(9);
+    TSA link;
+    link.LanFlag = 0;
+    link.ComPort = 9;
+    link.Tries = 2;
+    link.ReplyTimeout = 1000;
+    ASSERT_TRUE(link.Connect());
+    bool noise = false;
+    clock.onSleep = [&](int64_t now) {
+        if (!noise || now >= 60000) return;
+        peer.Send("x");
+        SpinUntil([&] { return peer.Queued() > 0; }, 1000);
+    };
+    EXPECT_EQ(link.ReadSetupParameter(), -1);
+    EXPECT_EQ(link.LastError, LinkNoReply);
+    noise = true;
+    const int64_t t0 = NowMs();
+    peer.ReadAll(50);
+    EXPECT_EQ(link.ReadSetupParameter(), -1);
+    // The settling (3 x 500 ms), then the two tries of the request itself.
+    EXPECT_LT(NowMs() - t0, 3 * 500 + 2 * 1000 + 1000);
+    const std::string frame = Bytes({4, 4, 0x30, 2, 'P', 'R', 3, 0x33});
+    EXPECT_EQ(Hex(peer.ReadAll(50)), Hex(frame + frame));
+    link.Disconnect();
+}
+
+// ---- The late controller ----
+
+struct TLateLine {
+    TTransport transport;
+    bool virtualTime;
+    int timeoutMs;  // the reply time-out of the requests
+    int pauseMs;    // the LAN send pause
+    int lateMs;     // from a frame's arrival (or the answer before it) to its answer
+};
+
+
+struct TLateRig {
+    explicit TLateRig(const TLateLine& line) : l(line), rig(line.transport, line.virtualTime) {
+        sa().ReplyTimeout = l.timeoutMs;
+        sa().Tries = 2;
+        sa().LanSendPause = l.pauseMs;
+        gl().ReplyTimeout = l.timeoutMs;
+        gl().Tries = 2;
+        gl().LanSendPause = l.pauseMs;
+        gl().PanelAcross = 1;
+        gl().PanelDown = 1;
+    }
+    ~TLateRig() {
+        gl().Disconnect();
+        sa().Disconnect();
+    }
+    void Late(int ms) {
+        if (l.virtualTime)
+            rig.base.sim.SetLateInLinkTime(ms);
+        else
+            rig.base.sim.SetLate(ms);
+    }
+    TSA& sa() { return rig.sa(); }
+    TGLMOD& gl() { return rig.gl; }
+    TControllerSim& sim() { return rig.base.sim; }
+    TLateLine l;
+    TTransferRig rig;
+};
+
+// What an operation gave, as a text: its value, or "failed" and its error code.
+std::string Failed(int error) { return "failed " + std::to_string(error); }
+
+struct TQuery {
+    const char* what;
+    std::function<std::string(TSA&)> run;
+    const char* expected;
+};
+
+const std::vector<TQuery>& DeviceQueries() {
+    static const std::vector<TQuery> queries = {
+        {"status",
+         [](TSA& sa) {
+             ControllerStatus s;
+             if (!sa.ReadStatus(s)) return Failed(sa.LastError);
+             return std::to_string(s.Temperature) + (s.FlashError ? " flash" : "") + (s.SensorError ? " sensor" : "");
+         },
+         "25"},
+        {"play state", [](TSA& sa) { const int p = sa.ReadPlayState(); return p ? std::to_string(p) : Failed(sa.LastError); },
+         "52"},
+        {"version", [](TSA& sa) { const auto v = sa.ReadVersion(); return v.empty() ? Failed(sa.LastError) : v; }, "3.05"},
+        {"version of display 2, which is not there",
+         [](TSA& sa) { const auto v = sa.ReadVersionAt(2); return v.empty() ? Failed(sa.LastError) : v; }, "failed 10"},
+        {"version of display 1",
+         [](TSA& sa) { const auto v = sa.ReadVersionAt(1); return v.empty() ? Failed(sa.LastError) : v; }, "1.7"},
+        {"LED board 1 of display 1",
+         [](TSA& sa) { const auto v = sa.ReadSubBoardVersion(1, 1); return v.empty() ? Failed(sa.LastError) : v; },
+         "2.40"},
+        {"configuration",
+         [](TSA& sa) {
+             DisplayConfiguration c;
+             if (!sa.ReadConfiguration(c)) return Failed(sa.LastError);
+             return std::to_string(c.Across) + "x" + std::to_string(c.Down) + " " + std::to_string(c.Brightness[0]);
+         },
+         "2x1 45"},
+        {"LED board 2 of display 1, which is not there",
+         [](TSA& sa) { const auto v = sa.ReadSubBoardVersion(1, 2); return v.empty() ? Failed(sa.LastError) : v; },
+         "failed 10"},
+        {"clock",
+         [](TSA& sa) { const auto t = sa.ReadClock(); return t ? DateText(*t) : Failed(sa.LastError); },
+         "2011-12-31 23:59:58"},
+        {"setup parameter", [](TSA& sa) { const int v = sa.ReadSetupParameter(); return v < 0 ? Failed(sa.LastError) : std::to_string(v); },
+         "5"},
+        {"setup parameter written", [](TSA& sa) { return sa.WriteSetupParameter(7) ? "done" : Failed(sa.LastError); },
+         "done"},
+        {"setup parameter again",
+         [](TSA& sa) { const int v = sa.ReadSetupParameter(); return v < 0 ? Failed(sa.LastError) : std::to_string(v); },
+         "7"},
+        {"test pattern", [](TSA& sa) { return sa.SendTestPattern(0, 0) ? "done" : Failed(sa.LastError); }, "done"},
+        {"status again",
+         [](TSA& sa) {
+             ControllerStatus s;
+             return sa.ReadStatus(s) ? std::to_string(s.Temperature) : Failed(sa.LastError);
+         },
+         "25"},
+    };
+    return queries;
+}
+
+void RunDeviceQueries(TLateRig& r, size_t count) {
+    TControllerSim& sim = r.sim();
+    sim.SetPlayState('4');
+    sim.SetVersion(0x81, "1.7");
+    sim.SetSubVersion(0x81, 0x81, "2.40");
+    std::string block = sim.ConfigBlock();
+    block[0] = static_cast<char>(0x82);
+    block[4] = static_cast<char>(0x80 + 45);
+    sim.SetConfigBlock(block);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Late(r.l.lateMs);
+    const auto& queries = DeviceQueries();
+    for (size_t i = 0; i < count && i < queries.size(); ++i)
+        EXPECT_EQ(queries[i].run(r.sa()), queries[i].expected) << queries[i].what;
+}
+
+// Only the controller, power unit 1 at 17, is on the bus; the loader switch answers.
+void RunIdentification(TLateRig& r) {
+    ASSERT_TRUE(r.sa().Connect());
+    r.Late(r.l.lateMs);
+    TFoundUnits found;
+    const TSistema s = ScanSystemVersions(r.sa(), found, {});
+    EXPECT_EQ(s.PowerVersions[0], "3.05");
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
+    EXPECT_EQ(s.PowerCount, 1);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
+    EXPECT_EQ(s.DisplayCount, 0);
+    EXPECT_FALSE(found.Display[0]);
+}
+
+// Four uploads, the bank list and the read-back of two banks.
+void RunBanks(TLateRig& r) {
+    TGLMOD& gl = r.gl();
+    ASSERT_EQ(gl.Connect(), 0);
+    r.Late(r.l.lateMs);
+    const struct {
+        int bank;
+        const char* name;
+        size_t size;
+    } uploads[] = {{1, "One.prg", 100}, {2, "Two.prg", 300}, {5, "Five.prg", 40}, {6, "Six.prg", 20}};
+    for (const auto& u : uploads) {
+        TMemoryStream s(RandomBytes(u.size, u.bank));
+        gl.Bank = u.bank;
+        EXPECT_TRUE(gl.SendFile(&s, u.name, 0)) << u.name << " error " << gl.LastError;
+        EXPECT_EQ(r.rig.banks.Get(u.bank).data, RandomBytes(u.size, u.bank)) << u.name;
+    }
+    std::vector<std::string> names, info;
+    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    EXPECT_EQ(gl.BanksRead, 16);
+    EXPECT_EQ(names, (std::vector<std::string>{"One.prg", "Two.prg", "", "", "Five.prg", "Six.prg", "", "", "", "",
+                                               "", "", "", "", "", ""}));
+    for (int bank : {2, 1}) {
+        gl.Bank = bank;
+        TMemoryStream back;
+        EXPECT_TRUE(gl.ReceiveFile(back)) << "bank " << bank << " error " << gl.LastError;
+        EXPECT_EQ(back.Bytes(), RandomBytes(bank == 2 ? 300 : 100, bank)) << "bank " << bank;
+    }
+}
+
+// The controller takes the first block and refuses the second, late as everything.
+void RunRefusedBlock(TLateRig& r) {
+    TGLMOD& gl = r.gl();
+    ASSERT_EQ(gl.Connect(), 0);
+    r.Late(r.l.lateMs);
+    r.rig.banks.RefuseWritesFrom(256);
+    TMemoryStream s(RandomBytes(600, 3));
+    gl.Bank = 3;
+    EXPECT_FALSE(gl.SendFile(&s, "Three.prg", 0));
+    EXPECT_EQ(gl.LastError, BankLinkWriteFailed);
+    EXPECT_EQ(r.rig.banks.Commits(), 0);
+    EXPECT_TRUE(r.rig.banks.IsEmpty(3));
+    // The first block (once, or again when its first try went unanswered), then the
+    // second on each of its three attempts, and no third block.
+    std::vector<uint32_t> offsets = r.rig.banks.WriteOffsets();
+    const auto firstBlock = std::count(offsets.begin(), offsets.end(), 0u);
+    EXPECT_GE(firstBlock, 1);
+    EXPECT_LE(firstBlock, 2);
+    offsets.erase(offsets.begin(), offsets.begin() + firstBlock);
+    EXPECT_GE(offsets.size(), 3u);
+    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 256u), static_cast<long>(offsets.size()));
+}
+
+// One line and its lateness; a scenario takes its time-out, send pause and the two
+// latenesses from its own table.
+struct TLateCase {
+    TTransport transport;
+    bool virtualTime;
+    bool nearTwice;  // late near twice the time-out, else just past the wait
+};
+
+struct TTimings {
+    int timeoutMs, pauseMs, justAboveMs, nearTwiceMs;
+};
+
+TLateLine LineFor(const TLateCase& c, const TTimings& pty, const TTimings& tcp) {
+    const TTimings& t = c.transport == TTransport::Tcp ? tcp : pty;
+    return {c.transport, c.virtualTime, t.timeoutMs, t.pauseMs, c.nearTwice ? t.nearTwiceMs : t.justAboveMs};
+}
+
+std::string CaseName(const TLateCase& c) {
+    return std::string(TransportName(c.transport)) + (c.nearTwice ? "NearTwiceTheTimeOut" : "JustPastTheTimeOut");
+}
+
+// In virtual time the lines' own time-outs: serial 1500 ms for device queries, LAN
+// 2000 ms more and the 350 ms send pause; banks 2000 ms, LAN 4000 ms and 600 ms;
+// identification 350 ms. In real time short ones (each wait still several polls),
+// and fewer cases: each takes seconds.
+class LateQueries : public ::testing::TestWithParam<TLateCase> {};
+class LateBanks : public ::testing::TestWithParam<TLateCase> {};
+class LateUpload : public ::testing::TestWithParam<TLateCase> {};
+class LateIdentification : public ::testing::TestWithParam<TLateCase> {};
+
+TEST_P(LateQueries, DeviceQueriesGiveTheirOwnAnswers) {
+    const bool v = GetParam().virtualTime;
+    TLateRig r(LineFor(GetParam(), v ? TTimings{1500, 0, 1700, 2900} : TTimings{300, 0, 450, 560},
+                       v ? TTimings{3500, 350, 4100, 6800} : TTimings{500, 50, 700, 900}));
+    RunDeviceQueries(r, v ? DeviceQueries().size() : 6);
+}
+
+TEST_P(LateBanks, BankListAndReadBackAfterFourUploads) {
+    const bool v = GetParam().virtualTime;
+    TLateRig r(LineFor(GetParam(), v ? TTimings{2000, 0, 2300, 3800} : TTimings{300, 0, 380, 400},
+                       v ? TTimings{4000, 600, 4800, 7600} : TTimings{300, 50, 430, 450}));
+    RunBanks(r);
+}
+
+TEST_P(LateUpload, UploadRefusedOnItsSecondBlockFails) {
+    const bool v = GetParam().virtualTime;
+    TLateRig r(LineFor(GetParam(), v ? TTimings{2000, 0, 2300, 3800} : TTimings{500, 0, 650, 800},
+                       v ? TTimings{4000, 600, 4800, 7600} : TTimings{500, 50, 700, 850}));
+    RunRefusedBlock(r);
+}
+
+TEST_P(LateIdentification, IdentificationFindsOnlyUnit17) {
+    // The scan sets its own time-out, 350 ms.
+    TLateRig r(LineFor(GetParam(), {350, 0, 500, 700}, {350, GetParam().virtualTime ? 350 : 50, 950, 1050}));
+    RunIdentification(r);
+}
+
+const auto EveryCase = ::testing::Values(TLateCase{TTransport::Pty, true, false}, TLateCase{TTransport::Pty, true, true},
+                                         TLateCase{TTransport::Tcp, true, false}, TLateCase{TTransport::Tcp, true, true});
+std::string CaseTestName(const ::testing::TestParamInfo<TLateCase>& info) { return CaseName(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Link, LateQueries, EveryCase, CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Link, LateBanks, EveryCase, CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Link, LateUpload, EveryCase, CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Link, LateIdentification, EveryCase, CaseTestName);
+// Real time: each scenario once on each line, the lateness alternating.
+const TLateCase PtyJustPast{TTransport::Pty, false, false}, PtyNearTwice{TTransport::Pty, false, true};
+const TLateCase TcpJustPast{TTransport::Tcp, false, false}, TcpNearTwice{TTransport::Tcp, false, true};
+INSTANTIATE_TEST_SUITE_P(RealTime, LateQueries, ::testing::Values(PtyJustPast, TcpNearTwice), CaseTestName);
+INSTANTIATE_TEST_SUITE_P(RealTime, LateUpload, ::testing::Values(PtyNearTwice, TcpJustPast), CaseTestName);
+INSTANTIATE_TEST_SUITE_P(RealTime, LateBanks, ::testing::Values(PtyJustPast), CaseTestName);
+INSTANTIATE_TEST_SUITE_P(RealTime, LateIdentification, ::testing::Values(PtyNearTwice), CaseTestName);
+
+}  // namespace
