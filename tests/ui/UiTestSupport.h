@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -508,4 +509,33 @@ inline bool SlideTo(QSlider* s, int value) {
     for (int guard = 0; s->value() != value && guard <= s->maximum() - s->minimum(); ++guard)
         QTest::keyClick(s, s->value() < value ? Qt::Key_Right : Qt::Key_Left);
     return s->value() == value;
+}
+
+// A right click on a grid's cell, scrolled into view first.
+inline bool RightClickGridCell(QTableWidget* grid, int row, int col) {
+    QTableWidgetItem* item = grid->item(row, col);
+    if (!item) return false;
+    grid->scrollToItem(item);
+    return RightClick(grid->viewport(), grid->visualItemRect(item).center());
+}
+
+// Types into a grid cell as the operator does: a double click opens its editor, the old
+// text is selected and rubbed out, the new one typed, Enter closes the editor.
+inline void TypeIntoCell(QTableWidget* grid, int row, int col, const QString& text) {
+    grid->scrollToItem(grid->item(row, col));
+    // A double click: the first click, then the second that the platform reports as a double click.
+    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    QVERIFY2(editor, qPrintable(QString("no editor in %1,%2 (%3)").arg(row).arg(col).arg(grid->findChildren<QLineEdit*>().size())));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the text and closes the editor when the event loop next runs.
+    QPointer<QLineEdit> open(editor);
+    QTRY_VERIFY(!open || !open->isVisible());
 }

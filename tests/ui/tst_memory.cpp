@@ -81,36 +81,6 @@ std::vector<int> HeaderReads(const std::vector<SimFrame>& frames) {
     return banks;
 }
 
-// Brings a page forward as the operator does: a click on its tab.
-void ClickTab(TForm1* f, QWidget* page) {
-    QTabBar* bar = f->PC->tabBar();
-    const int index = f->PC->indexOf(page);
-    QVERIFY(index >= 0);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCOMPARE(f->PC->currentWidget(), page);
-}
-
-// Types into a grid cell as the operator does: a double click opens its editor, the old
-// text is selected and rubbed out, the new one typed, Enter closes the editor.
-void TypeIntoCell(QTableWidget* grid, int row, int col, const QString& text) {
-    grid->scrollToItem(grid->item(row, col));
-    // A double click: the first click, then the second that the platform reports as a double click.
-    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible()) editor = e;
-    QVERIFY2(editor, qPrintable(QString("no editor in %1,%2 (%3)").arg(row).arg(col).arg(grid->findChildren<QLineEdit*>().size())));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view takes the text and closes the editor when the event loop next runs.
-    QPointer<QLineEdit> open(editor);
-    QTRY_VERIFY(!open || !open->isVisible());
-}
-
 // A click on a cell's check box.
 void ClickCheckBox(QTableWidget* grid, int row, int col) {
     QTableWidgetItem* item = grid->item(row, col);
@@ -122,12 +92,6 @@ void ClickCheckBox(QTableWidget* grid, int row, int col) {
     option.checkState = item->checkState();
     const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
-}
-
-// A click on a cell (it becomes the current one).
-void ClickCell(QTableWidget* grid, int row, int col) {
-    grid->scrollToItem(grid->item(row, col));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
 }
 
 // A right click on a row of the bank list (the press and the context-menu event the
@@ -193,7 +157,7 @@ private slots:
         logo.FillRect(20, 3, 60, 12, clBlack);
         QVERIFY(logo.SaveToFile(f->PgPrograms->Folder() + "Logo.bmp"));
 
-        ClickTab(f, f->TSProgrammi);
+        QVERIFY(ClickTab(*f, f->TSProgrammi));
         f->Timer1Timer();
         prompter.inputs = {"Show"};
         QVERIFY(ClickAction(*f, f->NuovoProgramma));
@@ -205,7 +169,7 @@ private slots:
         QVERIFY(!f->ProgramsModified);
 
         // The page read the (empty) banks once on its first tick ONLINE, not again after.
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         QVERIFY(M(f).BankListRead);
         QCOMPARE(banks.Reads(), 16);
@@ -333,7 +297,7 @@ private slots:
             QCOMPARE(s.Size(), size_t(name[0] == 'F' ? 65280 : 65281));
         }
 
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProg, 1, 0), QString("Full"));
@@ -395,7 +359,7 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
@@ -432,7 +396,7 @@ private slots:
         banks.Put(2, StoredBank(2, "Two.prg", 1, 1, 100));
         banks.Put(10, StoredBank(10, "Wide.prg", 2, 1, 100));
         banks.Put(12, StoredBank(12, "Twelve.prg", 1, 1, 653));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProgRead, 2, 2), QString("Two"));
@@ -526,7 +490,7 @@ private slots:
         WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=HELLO\r\n");
         WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C5\r\n");
         banks.Put(4, StoredBank(4, "Kept.prg", 1, 1, 100));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Kept"));
@@ -574,7 +538,7 @@ private slots:
         banks.Put(17, StoredBank(17, "names.prg", 1, 1, 32));
         WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
         for (int i = 1; i <= 17; ++i) WriteProgramFolderFile(*f, QString("P%1.prg").arg(i, 2, 10, QChar('0')).toStdString(), "Pg.txt\r\n");
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         TPgMemory& m = M(f);
         QCOMPARE(m.SGProg->rowCount(), 18);
@@ -589,7 +553,7 @@ private slots:
         TypeIntoCell(m.SGProg, 2, 1, "a2b");
         QCOMPARE(CellText(m.SGProg, 2, 1), QString("2"));
         // The name column takes no keys.
-        ClickCell(m.SGProg, 2, 0);
+        QVERIFY(ClickGridCell(m.SGProg, 2, 0));
         QTest::keyClicks(m.SGProg, "x7");
         QCOMPARE(CellText(m.SGProg, 2, 0), QString("P02"));
 
@@ -601,7 +565,7 @@ private slots:
         // Rows 1 and 2 ticked on bank 5, row 2 selected: row 1 moves to the lowest free bank.
         Tick(m.SGProg, 1, "5");
         Tick(m.SGProg, 2, "5");
-        ClickCell(m.SGProg, 2, 1);
+        QVERIFY(ClickGridCell(m.SGProg, 2, 1));
         f->Timer1Timer();
         QCOMPARE(CellText(m.SGProg, 1, 1), QString("1"));
         QCOMPARE(CellText(m.SGProg, 2, 1), QString("5"));
@@ -615,7 +579,7 @@ private slots:
         TypeIntoCell(m.SGProg, 17, 1, "");
         QCOMPARE(CellText(m.SGProg, 17, 1), QString());
         ClickCheckBox(m.SGProg, 17, 2);
-        ClickCell(m.SGProg, 17, 0);
+        QVERIFY(ClickGridCell(m.SGProg, 17, 0));
         f->Timer1Timer();
         QVERIFY(m.GBInviaPrg->isEnabled());
         QTest::mouseClick(m.GBInviaPrg, Qt::LeftButton);
@@ -640,7 +604,7 @@ private slots:
         TScriptedPrompter prompter;
         banks.Put(2, StoredBank(2, "Here.prg", 1, 1, 500));
         banks.Put(6, StoredBank(6, "Wide.prg", 2, 1, 500));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         f->Timer1Timer();
         TPgMemory& m = M(f);
@@ -684,7 +648,7 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         f->Timer1Timer();
         TPgMemory& m = M(f);
@@ -728,7 +692,7 @@ private slots:
         TBankSim banks(link.sim);
         TUiFakeClock clock(&link.sim);
         for (int bank : {1, 4, 5, 9}) banks.Put(bank, StoredBank(bank, "P" + std::to_string(bank) + ".prg", 1, 1, 10));
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();
         f->Timer1Timer();
         TPgMemory& m = M(f);
@@ -801,7 +765,7 @@ private slots:
         QVERIFY(f);
         TScriptedPrompter prompter;
         TPgService& s = *f->PgService;
-        ClickTab(f, f->TSVesk);
+        QVERIFY(ClickTab(*f, f->TSVesk));
         f->Timer1Timer();
         QVERIFY(s.GBEraseAll->isVisible());
         {
@@ -843,7 +807,7 @@ private slots:
         TScriptedPrompter prompter;
         banks.Put(1, StoredBank(1, "P.prg", 1, 1, 10));
         TPgMemory& m = M(f);
-        ClickTab(f, f->TSMemoria);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
         f->Timer1Timer();  // reads the list once, and closes the link after it
         f->Timer1Timer();
         QVERIFY(!GLMOD->LineOpen());
@@ -859,7 +823,7 @@ private slots:
         QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
         QVERIFY(GLMOD->LineOpen());
         f->ContinuousClockReading = false;
-        ClickCell(m.SGProgRead, 1, 2);
+        QVERIFY(ClickGridCell(m.SGProgRead, 1, 2));
         QCOMPARE(m.SGProgRead->currentRow(), 1);
         QTest::mouseClick(m.GBCancProg, Qt::LeftButton);
         QVERIFY(banks.IsEmpty(1));

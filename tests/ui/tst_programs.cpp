@@ -42,51 +42,6 @@ std::string Picture(TForm1& f, const std::string& name, QRect lit) {
     return b.SaveToFile(path) ? path : std::string();
 }
 
-// Clicks a cell of the step grid as the operator does (the cell is selected first).
-void ClickCell(QTableWidget* grid, int row, int col) {
-    grid->scrollToItem(grid->item(row, col));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, col)).center());
-}
-
-// Types into a grid cell as the operator does: a double click opens its editor, the old
-// text is selected and rubbed out, the new one typed, Enter closes the editor.
-void TypeIntoCell(QTableWidget* grid, int row, int col, const QString& text) {
-    grid->scrollToItem(grid->item(row, col));
-    // A double click: the first click, then the second that the platform reports as a double click.
-    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible()) editor = e;
-    QVERIFY2(editor, qPrintable(QString("no editor in %1,%2").arg(row).arg(col)));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view takes the text and closes the editor when the event loop next runs.
-    QPointer<QLineEdit> open(editor);
-    QTRY_VERIFY(!open || !open->isVisible());
-}
-
-// A right click on a cell of a grid: the press and the context-menu event the platform sends.
-void RightClickCell(QTableWidget* grid, int row, int col) {
-    const QPoint at = grid->visualItemRect(grid->item(row, col)).center();
-    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent context(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(grid->viewport(), &context);
-    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
-}
-
-// Brings a page forward as the operator does: a click on its tab.
-void ClickTab(TForm1* f, QWidget* page) {
-    QTabBar* bar = f->PC->tabBar();
-    const int index = f->PC->indexOf(page);
-    QVERIFY(index >= 0);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCOMPARE(f->PC->currentWidget(), page);
-}
-
 }  // namespace
 
 class TestPrograms : public QObject {
@@ -153,10 +108,10 @@ private slots:
         // Edits: a time typed, "Canc previous" clicked, the image's effect clicked twice,
         // a text page's effect clicked (it keeps none).
         TypeIntoCell(P(f).SGRif, 1, P(f).ColTime, "5");
-        ClickCell(P(f).SGRif, 2, P(f).ColCancPrevious);
-        ClickCell(P(f).SGRif, 3, P(f).ColEffect);
-        ClickCell(P(f).SGRif, 3, P(f).ColEffect);
-        ClickCell(P(f).SGRif, 1, P(f).ColEffect);
+        QVERIFY(ClickGridCell(P(f).SGRif, 2, P(f).ColCancPrevious));
+        QVERIFY(ClickGridCell(P(f).SGRif, 3, P(f).ColEffect));
+        QVERIFY(ClickGridCell(P(f).SGRif, 3, P(f).ColEffect));
+        QVERIFY(ClickGridCell(P(f).SGRif, 1, P(f).ColEffect));
         QCOMPARE(P(f).SGRif->item(2, P(f).ColCancPrevious)->text(), QString("NO"));
         QCOMPARE(PictureOf(P(f).SGRif, 3, P(f).ColEffect), 2);
         QCOMPARE(PictureOf(P(f).SGRif, 1, P(f).ColEffect), -1);
@@ -189,7 +144,7 @@ private slots:
         prompter.inputs = {"Other"};
         QVERIFY(ClickAction(*f, f->NuovoProgramma));
         QCOMPARE(P(f).SGProgrammi->item(2, 0)->text(), QString("Show"));
-        ClickCell(P(f).SGProgrammi, 2, 0);
+        QVERIFY(ClickGridCell(P(f).SGProgrammi, 2, 0));
         QCOMPARE(P(f).SelectedProgramRow(), 2);
         QVERIFY(P(f).RowText(3) == (ProgramRowText{"Logo.bmp", "3", "YES", "2", "3"}));
         QCOMPARE(PictureOf(P(f).SGRif, 3, P(f).ColEffect), 2);
@@ -243,7 +198,7 @@ private slots:
         TypeIntoCell(p.SGRif, 4, p.ColSpeed, "-4");
         QCOMPARE(p.SGRif->item(4, p.ColSpeed)->text(), QString("4"));
         for (int col : {p.ColFile, p.ColCancPrevious}) {
-            ClickCell(p.SGRif, 4, p.ColTime);  // a cell whose click does nothing else
+            QVERIFY(ClickGridCell(p.SGRif, 4, p.ColTime));  // a cell whose click does nothing else
             QTest::keyClick(p.SGRif, col == p.ColFile ? Qt::Key_Left : Qt::Key_Right);
             QCOMPARE(p.SGRif->currentColumn(), col);
             const QString before = p.SGRif->item(4, col)->text();
@@ -255,15 +210,15 @@ private slots:
         // Five clicks on an image's effect come back to "Immediate"; a text page keeps its effect.
         std::vector<int> effects;
         for (int i = 0; i < 5; ++i) {
-            ClickCell(p.SGRif, 2, p.ColEffect);
+            QVERIFY(ClickGridCell(p.SGRif, 2, p.ColEffect));
             effects.push_back(PictureOf(p.SGRif, 2, p.ColEffect));
         }
         QCOMPARE(effects, (std::vector<int>{1, 2, 3, 4, 0}));
-        ClickCell(p.SGRif, 4, p.ColEffect);
+        QVERIFY(ClickGridCell(p.SGRif, 4, p.ColEffect));
         QCOMPARE(p.RowText(4).Effect, std::string("0"));
         QCOMPARE(PictureOf(p.SGRif, 4, p.ColEffect), -1);
         // The effect menu (a right click on the cell) sets that row's effect.
-        RightClickCell(p.SGRif, 1, p.ColEffect);
+        QVERIFY(RightClickGridCell(p.SGRif, 1, p.ColEffect));
         QTRY_VERIFY_WITH_TIMEOUT(p.PMEffetti->isVisible(), 2000);
         QTest::mouseClick(p.PMEffetti, Qt::LeftButton, {}, p.PMEffetti->actionGeometry(p.PMEffetti->actions().at(4)).center());
         QCOMPARE(p.RowText(1).Effect, std::string("4"));
@@ -276,7 +231,7 @@ private slots:
             return v;
         };
         const std::vector<std::string> order = files();
-        ClickCell(p.SGRif, 1, p.ColFile);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColFile));
         QVERIFY(ClickAction(*f, f->SpostaSu));
         QCOMPARE(files(), (std::vector<std::string>{order[3], order[1], order[2], order[0]}));
         QCOMPARE(p.SGRif->currentRow(), 4);
@@ -285,7 +240,7 @@ private slots:
         QCOMPARE(p.SGRif->currentRow(), 1);
 
         // Two files inserted before row 1 stay in the chosen order.
-        ClickCell(p.SGRif, 1, p.ColFile);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColFile));
         ChooseStepFiles(*f, modal, {"A.txt", "B.txt"}, 0, true);
         QCOMPARE(p.RowText(1).File, std::string("A.txt"));
         QCOMPARE(p.RowText(2).File, std::string("B.txt"));
@@ -293,14 +248,14 @@ private slots:
         QCOMPARE(p.StepRowCount(), 6);
 
         // Delete in the file column removes the selected rows; the last one left is emptied.
-        ClickCell(p.SGRif, 1, p.ColFile);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColFile));
         QTest::mouseClick(p.SGRif->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           p.SGRif->visualItemRect(p.SGRif->item(2, p.ColFile)).center());
         QTest::keyClick(p.SGRif, Qt::Key_Delete);
         QCOMPARE(p.StepRowCount(), 4);
         QCOMPARE(p.RowText(1).File, std::string("Logo.bmp"));
         for (int i = 0; i < 4; ++i) {
-            ClickCell(p.SGRif, 1, p.ColFile);
+            QVERIFY(ClickGridCell(p.SGRif, 1, p.ColFile));
             QTest::keyClick(p.SGRif, Qt::Key_Delete);
         }
         QCOMPARE(p.StepRowCount(), 1);
@@ -326,7 +281,7 @@ private slots:
         f->Timer1Timer();
         TPgPrograms& p = P(f);
         QCOMPARE(p.SelectedProgramRow(), 1);
-        ClickCell(p.SGProgrammi, 2, 0);
+        QVERIFY(ClickGridCell(p.SGProgrammi, 2, 0));
         QCOMPARE(p.SelectedProgramRow(), 2);
         QCOMPARE(p.RowText(1).Time, std::string("2"));
         TypeIntoCell(p.SGRif, 1, p.ColTime, "4");
@@ -356,12 +311,12 @@ private slots:
         TypeIntoCell(p.SGRif, 1, p.ColTime, "6");
         prompter.messages.clear();
         prompter.answers = {TAnswer::Cancel};
-        ClickCell(p.SGProgrammi, 1, 0);
+        QVERIFY(ClickGridCell(p.SGProgrammi, 1, 0));
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(p.SelectedProgramRow(), 3);
         QCOMPARE(p.SGProgrammi->currentRow(), 3);
         prompter.answers = {TAnswer::No};
-        ClickCell(p.SGProgrammi, 1, 0);
+        QVERIFY(ClickGridCell(p.SGProgrammi, 1, 0));
         QCOMPARE(p.SelectedProgramRow(), 1);
         QCOMPARE(p.RowText(1).Time, std::string("1"));
         QCOMPARE(ReadAll(zed), std::string("Pg.txt/C4/E1/M0/S3\r\n"));
@@ -408,7 +363,7 @@ private slots:
         prompter.answers = {TAnswer::No};
         QVERIFY(ClickAction(*f, f->EliminaProgramma));
         QCOMPARE(p.ProgramNames.size(), size_t(3));
-        ClickCell(p.SGProgrammi, 1, 0);  // One
+        QVERIFY(ClickGridCell(p.SGProgrammi, 1, 0));  // One
         prompter.answers = {TAnswer::Yes};
         QVERIFY(ClickAction(*f, f->EliminaProgramma));
         QVERIFY(!FileExists(one));
@@ -445,7 +400,7 @@ private slots:
         WriteProgramFolderFile(*f, "Odd.prg", "Pg.txt\r\nOdd.bmp\r\n");
         f->Timer1Timer();
         TPgPrograms& p = P(f);
-        ClickCell(p.SGRif, 2, p.ColFile);
+        QVERIFY(ClickGridCell(p.SGRif, 2, p.ColFile));
         QCOMPARE(p.GLFile->text(), QString("Odd.bmp"));
         QCOMPARE(p.Preview->DotsAcross(), 96);
         QCOMPARE(p.Preview->DotsDown(), 16);
@@ -478,18 +433,18 @@ private slots:
         const std::string program = WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C3/E1/M0/S3\r\n");
         f->Timer1Timer();
         TPgPrograms& p = P(f);
-        ClickCell(p.SGRif, 1, p.ColCancPrevious);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColCancPrevious));
         QCOMPARE(p.SGRif->item(1, p.ColCancPrevious)->text(), QString("NO"));
         QVERIFY(f->ProgramsModified);
 
-        ClickTab(f, f->TSConf);
+        QVERIFY(ClickTab(*f, f->TSConf));
         f->Timer1Timer();
         QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
         QCOMPARE(f->Across(), 2);
         f->Timer1Timer();
         prompter.messages.clear();
         prompter.answers = {TAnswer(answer)};
-        ClickTab(f, f->TSProgrammi);
+        QVERIFY(ClickTab(*f, f->TSProgrammi));
         f->Timer1Timer();
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(prompter.captions.back(), std::string("Panelwright"));
@@ -499,10 +454,10 @@ private slots:
         f->Timer1Timer();
         QCOMPARE(prompter.messages.size(), size_t(1));
 
-        ClickTab(f, f->TSConf);
+        QVERIFY(ClickTab(*f, f->TSConf));
         QTest::keyClick(f->PgConf->CSHor, Qt::Key_Down);
         QCOMPARE(f->Across(), 1);
-        ClickTab(f, f->TSProgrammi);
+        QVERIFY(ClickTab(*f, f->TSProgrammi));
         f->Timer1Timer();
         QCOMPARE(prompter.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(p.StepLines.at(0) + "\r\n"), file);
@@ -521,18 +476,18 @@ private slots:
         const std::string program = WriteProgramFolderFile(*f, "Show.prg", "Pg.txt/C3/E1/M0/S3\r\n");
         f->Timer1Timer();
         TPgPrograms& p = P(f);
-        ClickCell(p.SGRif, 1, p.ColCancPrevious);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColCancPrevious));
         QVERIFY(f->ProgramsModified);
         // A folder where the program's file was: nothing can be written over it.
         QVERIFY(DeleteFileAt(program));
         QVERIFY(QDir().mkdir(QString::fromStdString(program)));
 
-        ClickTab(f, f->TSConf);
+        QVERIFY(ClickTab(*f, f->TSConf));
         QTest::keyClick(f->PgConf->CSHor, Qt::Key_Up);
         QCOMPARE(f->Across(), 2);
         f->Timer1Timer();
         prompter.answers = {TAnswer::Yes};
-        ClickTab(f, f->TSProgrammi);
+        QVERIFY(ClickTab(*f, f->TSProgrammi));
         f->Timer1Timer();
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Save changes?", "Cannot write " + program}));
         QVERIFY(f->ProgramsModified);
@@ -664,7 +619,7 @@ private slots:
         f->Timer1Timer();  // the first tick loads the program, the next shows its play column
         QCOMPARE(PictureOf(p.SGRif, 1, p.ColPlayFile), 16);
 
-        ClickCell(p.SGRif, 1, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColPlayFile));
         link.sim.WaitFrames(6, 3000);
         link.sim.WaitIdle(300);
         // STX, the line (display 1 holds lines 1, 2, 5 and 6, display 2 its one line 3),
@@ -680,7 +635,7 @@ private slots:
         QCOMPARE(PictureOf(p.SGRif, 2, p.ColPlayFile), 16);
 
         // The image: 42 00 0A 32 35 FF, 384 dots + 8, then the dots, top row first.
-        ClickCell(p.SGRif, 2, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 2, p.ColPlayFile));
         std::vector<uint8_t> got;
         QVERIFY(fileSlots.Completed(2, got));
         std::vector<uint8_t> want = {0x42, 0x00, 0x0A, 0x32, 0x35, 0xFF, 0x01, 0x88};
@@ -692,7 +647,7 @@ private slots:
         QVERIFY(!p.StepPlaying[0] && p.StepPlaying[1]);
 
         // A 24-bit picture: exactly black is lit, red and near-black are not.
-        ClickCell(p.SGRif, 3, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 3, p.ColPlayFile));
         QVERIFY(fileSlots.Completed(2, got));
         QCOMPARE(got.size(), size_t(8 + 384));
         QCOMPARE(std::vector<uint8_t>(got.begin(), got.begin() + 8),
@@ -702,7 +657,7 @@ private slots:
 
         // Clicked again while it shows: the display is cleared, nothing is playing.
         link.sim.ClearRecords();
-        ClickCell(p.SGRif, 3, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 3, p.ColPlayFile));
         link.sim.WaitFrames(2, 3000);
         link.sim.WaitIdle(300);
         // The scrolling row stopped, then the clear-display line (A0, '3', 8 places, LF).
@@ -712,7 +667,7 @@ private slots:
 
         // A controller that does not take the file: told, and not shown as playing.
         fileSlots.SilentFrom(0);
-        ClickCell(p.SGRif, 2, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 2, p.ColPlayFile));
         QCOMPARE(prompter.messages, std::vector<std::string>{"The page was not sent: the display did not answer."});
         QVERIFY(!p.StepPlaying[1]);
         QVERIFY(!f->Busy);
@@ -723,7 +678,7 @@ private slots:
         f->Timer1Timer();
         QCOMPARE(PictureOf(p.SGRif, 1, p.ColPlayFile), -1);
         link.sim.ClearRecords();
-        ClickCell(p.SGRif, 1, p.ColPlayFile);
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColPlayFile));
         link.sim.WaitIdle(200);
         QCOMPARE(link.sim.FrameCount(), size_t(0));
     }
