@@ -4,24 +4,16 @@
 
 #include "Codec1252.h"
 #include "Files.h"
+#include "Utils.h"
 
 namespace {
 
 const size_t npos = std::string::npos;
 
-// Letter case folded in Windows-1252 (ASCII, the accented Latin-1 letters, Š Œ Ž Ÿ).
-unsigned char Fold(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     return true;
 }
 
