@@ -82,5 +82,7 @@ bool TSA::SendFile(TMemoryStream& stream, int slot) {
     }
     if (!FinishFile(stream)) return done(false);
     if (Progress) Progress->StepIt();
+    // A try that went unanswered before its retry made good leaves no error behind.
+    LastError = LinkSuccess;
     return done(true);
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files.h"
 #include "MemoryStream.h"
+#include "NamesTable.h"
 #include "RandomBytes.h"
 #include "SystemIdentity.h"
 #include "Utils.h"
@@ -319,6 +321,67 @@ void RunRefusedBlock(TLateRig& r) {
     EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 256u), static_cast<long>(offsets.size()));
 }
 
+// The names table written to bank 17, listed alone and read back, as the CP540 page
+// does: 18 records (a second block of 32 bytes), four of them named.
+void RunNamesTable(TLateRig& r) {
+    const std::string blank(16, ' ');
+    std::string table = "ANNA            " "     BRUNO      " "    \xC9LISE SAL\xDC  ";
+    for (int i = 3; i < 16; ++i) table += blank;
+    table += "ZO\xCB             " + blank;
+    ASSERT_EQ(table.size(), 18u * 16);
+    const std::vector<uint8_t> bytes(table.begin(), table.end());
+    TGLMOD& gl = r.gl();
+    ASSERT_EQ(gl.Connect(), 0);
+    r.Late(r.l.lateMs);
+    TMemoryStream s(bytes);
+    gl.Bank = NamesTableBank;
+    ASSERT_TRUE(gl.SendFile(&s, "Names.prg", DateTimeToDosDateTime({2012, 1, 19, 8, 30, 0, 0})))
+        << "error " << gl.LastError;
+    EXPECT_EQ(r.rig.banks.Get(NamesTableBank).data, bytes);
+    std::vector<std::string> names{"stale"}, info{"stale"};
+    EXPECT_TRUE(gl.ReadBankList(nullptr, names, true, info));
+    EXPECT_EQ(gl.LastError, LinkSuccess);
+    EXPECT_EQ(gl.BanksRead, 1);
+    EXPECT_EQ(names, std::vector<std::string>{"Names.prg"});
+    EXPECT_EQ(info, std::vector<std::string>{"0.44;08:30:00   19/01/12;1"});
+    gl.Bank = NamesTableBank;
+    TMemoryStream back;
+    ASSERT_TRUE(gl.ReceiveFile(back)) << "error " << gl.LastError;
+    const std::string got(back.Bytes().begin(), back.Bytes().end());
+    EXPECT_EQ(got, table);
+    EXPECT_EQ(NamesTableRecords(got, false), (std::vector<std::pair<int, std::string>>{
+                                                 {1, "ANNA"}, {2, "BRUNO"}, {3, "\xC9LISE SAL\xDC"}, {17, "ZO\xCB"}}));
+}
+
+// A picture into file slot 0 as the image page sends it (no address): 300 bytes in
+// blocks of 128, 128 and 44, then the end with size and sum.
+void RunFileSlot(TLateRig& r) {
+    TSA& sa = r.sa();
+    ASSERT_TRUE(sa.Connect());
+    sa.TargetAddress = NoAddress;
+    r.Late(r.l.lateMs);
+    const std::vector<uint8_t> image = RandomBytes(300, 9);
+    TMemoryStream s(image);
+    ASSERT_TRUE(sa.SendFile(s, 0)) << "error " << sa.LastError;
+    EXPECT_EQ(sa.LastError, LinkSuccess);
+    std::vector<uint8_t> slot;
+    ASSERT_TRUE(r.rig.files.Completed(0, slot));
+    EXPECT_EQ(slot, image);
+    EXPECT_EQ(r.rig.files.RefusedEnds(), 0);
+    // Each block once, or again when its first try went unanswered; in order.
+    std::vector<uint32_t> offsets;
+    for (const auto& b : r.rig.files.Blocks())
+        if (offsets.empty() || offsets.back() != b.offset) offsets.push_back(b.offset);
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 128, 256}));
+    // The controller falls silent from the fourth frame of the next file, tries
+    // counted: the send fails, whatever late acknowledgements are still to come.
+    r.rig.files.SilentFrom(4);
+    TMemoryStream next(RandomBytes(300, 10));
+    EXPECT_FALSE(sa.SendFile(next, 1));
+    EXPECT_EQ(sa.LastError, LinkNoReply);
+    EXPECT_FALSE(r.rig.files.Completed(1, slot));
+}
+
 // One line and its lateness; a scenario takes its time-out, send pause and the two
 // latenesses from its own table.
 struct TLateCase {
@@ -348,6 +411,8 @@ class LateQueries : public ::testing::TestWithParam<TLateCase> {};
 class LateBanks : public ::testing::TestWithParam<TLateCase> {};
 class LateUpload : public ::testing::TestWithParam<TLateCase> {};
 class LateIdentification : public ::testing::TestWithParam<TLateCase> {};
+class LateNamesTable : public ::testing::TestWithParam<TLateCase> {};
+class LateFileSlot : public ::testing::TestWithParam<TLateCase> {};
 
 TEST_P(LateQueries, DeviceQueriesGiveTheirOwnAnswers) {
     const bool v = GetParam().virtualTime;
@@ -376,6 +441,18 @@ TEST_P(LateIdentification, IdentificationFindsOnlyUnit17) {
     RunIdentification(r);
 }
 
+// The CP540 page's bank link: 2000 ms, LAN 4000 ms and 600 ms, as for the banks.
+TEST_P(LateNamesTable, NamesTableInBank17WrittenListedAndReadBack) {
+    TLateRig r(LineFor(GetParam(), {2000, 0, 2300, 3800}, {4000, 600, 4800, 7600}));
+    RunNamesTable(r);
+}
+
+// The image page's send: 2000 ms, LAN 2000 ms more and the 350 ms send pause.
+TEST_P(LateFileSlot, FileSlotHoldsTheBytesSent) {
+    TLateRig r(LineFor(GetParam(), {2000, 0, 2300, 3800}, {4000, 350, 4600, 7600}));
+    RunFileSlot(r);
+}
+
 const auto EveryCase = ::testing::Values(TLateCase{TTransport::Pty, true, false}, TLateCase{TTransport::Pty, true, true},
                                          TLateCase{TTransport::Tcp, true, false}, TLateCase{TTransport::Tcp, true, true});
 std::string CaseTestName(const ::testing::TestParamInfo<TLateCase>& info) { return CaseName(info.param); }
@@ -384,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(Link, LateQueries, EveryCase, CaseTestName);
 INSTANTIATE_TEST_SUITE_P(Link, LateBanks, EveryCase, CaseTestName);
 INSTANTIATE_TEST_SUITE_P(Link, LateUpload, EveryCase, CaseTestName);
 INSTANTIATE_TEST_SUITE_P(Link, LateIdentification, EveryCase, CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Link, LateNamesTable, EveryCase, CaseTestName);
+INSTANTIATE_TEST_SUITE_P(Link, LateFileSlot, EveryCase, CaseTestName);
 // Real time: each scenario once on each line, the lateness alternating.
 const TLateCase PtyJustPast{TTransport::Pty, false, false}, PtyNearTwice{TTransport::Pty, false, true};
 const TLateCase TcpJustPast{TTransport::Tcp, false, false}, TcpNearTwice{TTransport::Tcp, false, true};
