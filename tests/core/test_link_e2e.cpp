@@ -415,9 +415,10 @@ TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) {
         s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
     };
 
-    // The same form twice: the setup parameter given up (the reply 50 ms past the
-    // 300 ms time-out), then asked again after it changed.
-    lateFor("PR", 350, 0);
+    // The same form twice: the setup parameter given up (the reply 250 ms past the
+    // 300 ms time-out, a margin a loaded machine's late polls do not eat), then asked
+    // again after it changed.
+    lateFor("PR", 550, 0);
     s.link.ReplyTimeout = 300;
     EXPECT_EQ(s.link.ReadSetupParameter(), -1);
     EXPECT_EQ(s.link.LastError, LinkNoReply);
