@@ -11,9 +11,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <set>
+
 #include "ImageGroupBox.h"
+#include "LedMatrix.h"
 #include "StatusPanel.h"
 #include "UiTestSupport.h"
+#include "Unitlux.h"
 
 namespace {
 struct TTickRow {
@@ -202,6 +206,93 @@ const std::vector<TTickRow>& Rows() {
     };
     return rows;
 }
+// The preview of display (1, 0).
+TLedMatrix* Preview(TForm1& f) { return f.PgConf->PreviewTable[1][0]; }
+
+const std::vector<TTickRow>& IdleRows() {
+    static const std::vector<TTickRow> rows = {
+        {"an address",
+         [](TForm1& f) { f.LineAddresses.Address[1][0][3] = 40; },
+         [](TForm1& f) { QCOMPARE(Preview(f)->Line(1), std::string("__      40")); }},
+        {"the double height",
+         [](TForm1& f) { f.LineAddresses.HeightMode[1][0] = 2; },
+         [](TForm1& f) { QCOMPARE(Preview(f)->Line(0), std::string("03")); }},
+        {"a CP540 display",
+         [](TForm1& f) { f.PgConf->CHCP540->setChecked(true); },
+         [](TForm1& f) {
+             QCOMPARE(Preview(f)->Line(0), std::string("      0307"));
+             f.Cp540DisplayTable[1][0][0] = 4;
+             f.Timer1Timer();
+             QCOMPARE(Preview(f)->Line(0), std::string("      0307     *"));
+             f.PgConf->CHCP540->setChecked(false);
+             f.Timer1Timer();
+             QCOMPARE(Preview(f)->Line(0), std::string("      0307"));
+         }},
+        {"a row written over",
+         [](TForm1& f) { Preview(f)->SetLine(0, "x"); },
+         [](TForm1& f) { QCOMPARE(Preview(f)->Line(0), std::string("      0307")); }},
+        {"a repeated address blinks",
+         [](TForm1& f) {
+             f.PgConf->CHMostraRip->setChecked(true);
+             f.LineAddresses.Address[1][0][1] = 3;
+         },
+         [](TForm1& f) {
+             std::set<std::string> seen{Preview(f)->Line(0)};
+             for (int i = 0; i < 2 * f.BlinkHalfPeriod + 2; ++i) {
+                 f.Timer1Timer();
+                 seen.insert(Preview(f)->Line(0));
+             }
+             QCOMPARE(seen, (std::set<std::string>{"      0303", "        "}));
+         }},
+        {"a smaller wall ends a repetition",
+         [](TForm1& f) {
+             f.PgConf->CHMostraRip->setChecked(true);
+             f.LineAddresses.Address[2][0][0] = 7;
+             f.BlinkPhase = f.BlinkHalfPeriod;  // the tick starts the dark half
+         },
+         [](TForm1& f) {
+             QCOMPARE(Preview(f)->Line(0), std::string("      03"));
+             {
+                 const QSignalBlocker block(f.PgConf->CSHor);  // the wall only, the addresses stay
+                 f.PgConf->CSHor->setValue(2);
+             }
+             f.Timer1Timer();  // still the dark half
+             QCOMPARE(Preview(f)->Line(0), std::string("      0307"));
+         }},
+        {"the brightness levels",
+         [](TForm1& f) {
+             QVERIFY(FrmLux);
+             FrmLux->Level1 = 10;
+             FrmLux->Level2 = 20;
+             FrmLux->Level3 = 30;
+             f.PgConf->GLLux->setText("x");
+         },
+         [](TForm1& f) {
+             QCOMPARE(f.PgConf->GLLux->text(),
+                      QString("Modify brightness value of each brightness level (10% - 20% - 30%) ..."));
+         }},
+        {"the file",
+         [](TForm1& f) { f.ConfigFileName = "/tmp/walls/hall.vis"; },
+         [](TForm1& f) {
+             QCOMPARE(f.StatusPanels[2]->Text(), QString("/tmp/walls/hall.vis"));
+             QVERIFY2(f.windowTitle().endsWith(" - [hall.vis]"), qPrintable(f.windowTitle()));
+         }},
+        {"status texts written over",
+         [](TForm1& f) {
+             f.StatusPanels[3]->SetText("x");
+             f.StatusPanels[4]->SetText("x");
+             f.PgConf->LDisplay->setText("x");
+             f.setWindowTitle("x");
+         },
+         [](TForm1& f) {
+             QCOMPARE(f.StatusPanels[3]->Text(), QString("3 x 2 displays"));
+             QCOMPARE(f.StatusPanels[4]->Text(), QString("288 x 32 pixels"));
+             QCOMPARE(f.PgConf->LDisplay->text(), QString("Pixel Width : 288        Pixel Height : 32"));
+             QVERIFY2(f.windowTitle().endsWith(" - []"), qPrintable(f.windowTitle()));
+         }},
+    };
+    return rows;
+}
 }  // namespace
 
 class TestTick : public QObject {
@@ -220,6 +311,32 @@ private slots:
         const TTickRow& r = Rows()[size_t(row)];
         r.set(*f);
         if (QTest::currentTestFailed()) return;
+        f->Timer1Timer();
+        r.check(*f);
+    }
+
+    // After idle ticks, a change made straight on the window's state shows at the next tick:
+    // the tick builds its texts and preview rows again when what they come from changed.
+    void idleTickFollowsState_data() {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < IdleRows().size(); ++i) QTest::newRow(IdleRows()[i].name) << int(i);
+    }
+    void idleTickFollowsState() {
+        QFETCH(int, row);
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        f->Timer1->stop();
+        f->PC->setCurrentWidget(f->TSConf);
+        QVERIFY(SetWallSize(*f, 3, 2));
+        f->PgConf->CHVerticale->setChecked(false);
+        int seed[4] = {3, 7, -1, 12};
+        for (int s = 0; s < 4; ++s) f->LineAddresses.Address[1][0][s] = seed[s];
+        f->LineAddresses.HeightMode[1][0] = 1;
+        for (int i = 0; i < 3; ++i) f->Timer1Timer();
+        QCOMPARE(Preview(*f)->Line(0), std::string("      0307"));
+        const TTickRow& r = IdleRows()[size_t(row)];
+        r.set(*f);
         f->Timer1Timer();
         r.check(*f);
     }

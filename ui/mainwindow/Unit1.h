@@ -385,6 +385,23 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     void UpdateStatusBar();
+    // What the status bar's texts are built from; they are built again only when it changes,
+    // so an idle tick builds none.
+    struct TStatusBarKey {
+        std::string file;
+        bool lan = false, active = false;
+        int comPort = 0;
+        std::string ip;
+        int across = 0, down = 0, width = 0, height = 0;
+        bool operator==(const TStatusBarKey&) const = default;
+    };
+    TStatusBarKey statusBarKey_;
+    bool statusBarBuilt_ = false;
+    QString statusFile_, statusLink_, statusSize_, statusPixels_;
+    // The caption outside a transfer, with the title and file it was built from.
+    std::string captionTitle_, captionFile_;
+    bool captionBuilt_ = false;
+    QString caption_;
 
     // Keeps the frame inside the screen's free area; again whenever the frame changes
     // (a window manager tells its title bar only once the window is mapped).

@@ -66,9 +66,20 @@ void TForm1::Timer1Timer() {
     // (on a Linux desktop the window title is what the task bar shows).
     const bool transfer = ProgressBar1->isVisibleTo(BarraStato);
     ApplicationTitle = ApplicationTitleFor(transfer, ProgressBar1->value(), ProgressBar1->maximum());
-    const QString caption =
-        transfer ? Q(ApplicationTitle) : Q(WindowCaption(Global ? Global->TitleText : "Panelwright", ConfigFileName));
-    if (windowTitle() != caption) setWindowTitle(caption);
+    if (transfer) {
+        const QString caption = Q(ApplicationTitle);
+        if (windowTitle() != caption) setWindowTitle(caption);
+    } else {
+        static const std::string fallback = "Panelwright";
+        const std::string& title = Global ? Global->TitleText : fallback;
+        if (!captionBuilt_ || title != captionTitle_ || ConfigFileName != captionFile_) {
+            captionTitle_ = title;
+            captionFile_ = ConfigFileName;
+            caption_ = Q(WindowCaption(title, ConfigFileName));
+            captionBuilt_ = true;
+        }
+        if (windowTitle() != caption_) setWindowTitle(caption_);
+    }
     PgSystem->TickShowFirmware();
 
     // The CP540 preview and its height choices.
@@ -111,22 +122,34 @@ void TForm1::WallTick() {
 }
 
 void TForm1::UpdateStatusBar() {
-    // Modality.
-    StatusPanels[0]->SetImage(Online ? 52 : 53);
-    StatusPanels[0]->SetText(Online ? "ONLINE" : "OFFLINE");
-
-    // File.
-    StatusPanels[2]->SetText(Q(ConfigFileName));
-
-    // Link.
+    static const QString online = QStringLiteral("ONLINE"), offline = QStringLiteral("OFFLINE");
     const bool lan = SA && SA->LanFlag;
     const bool active = lan && CSocket->Active();
-    StatusPanels[1]->SetText(Q(LinkPanelText(lan, active, SA ? SA->ComPort : 1, SA ? SA->IpAddress : "")));
+    TStatusBarKey key{ConfigFileName, lan,    active,      SA ? SA->ComPort : 1, SA ? SA->IpAddress : "",
+                      Across(),       Down(), PixelWidth, PixelHeight};
+    if (!statusBarBuilt_ || !(key == statusBarKey_)) {
+        statusFile_ = Q(key.file);
+        statusLink_ = Q(LinkPanelText(lan, active, key.comPort, key.ip));
+        statusSize_ = QString("%1 x %2 displays").arg(key.across).arg(key.down);
+        statusPixels_ = QString("%1 x %2 pixels").arg(key.width).arg(key.height);
+        statusBarKey_ = std::move(key);
+        statusBarBuilt_ = true;
+    }
+
+    // Modality.
+    StatusPanels[0]->SetImage(Online ? 52 : 53);
+    StatusPanels[0]->SetText(Online ? online : offline);
+
+    // File.
+    StatusPanels[2]->SetText(statusFile_);
+
+    // Link.
+    StatusPanels[1]->SetText(statusLink_);
     StatusPanels[1]->SetImage(LinkPanelImage(lan, active));
 
     // Size.
-    StatusPanels[3]->SetText(QString("%1 x %2 displays").arg(Across()).arg(Down()));
-    StatusPanels[4]->SetText(QString("%1 x %2 pixels").arg(PixelWidth).arg(PixelHeight));
+    StatusPanels[3]->SetText(statusSize_);
+    StatusPanels[4]->SetText(statusPixels_);
 }
 
 void TForm1::SetOnlineModality() {

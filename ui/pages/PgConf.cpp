@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Controls.h"
 #include "Hourglass.h"
@@ -258,7 +259,13 @@ void TPgConf::BuildTables() {
 // ---------------------------------------------------------------- main tick
 
 void TPgConf::TickBrightnessCaption() {
-    if (FrmLux) SetCaption(GLLux, Q(BrightnessCaption(FrmLux->Level1, FrmLux->Level2, FrmLux->Level3)));
+    if (!FrmLux) return;
+    const std::array<int, 3> key{FrmLux->Level1, FrmLux->Level2, FrmLux->Level3};
+    if (key != luxCaptionKey_) {
+        luxCaptionKey_ = key;
+        luxCaption_ = Q(BrightnessCaption(key[0], key[1], key[2]));
+    }
+    SetCaption(GLLux, luxCaption_);
 }
 
 void TPgConf::TickGridProduct() {
@@ -302,24 +309,33 @@ void TPgConf::TickLineAddresses() {
 void TPgConf::TickPixelSize() {
     F.PixelHeight = CSVert->value() * 16;
     F.PixelWidth = CSHor->value() * 96;
-    SetCaption(LDisplay, Q(PixelText(F.PixelWidth, F.PixelHeight)));
+    const std::array<int, 2> key{F.PixelWidth, F.PixelHeight};
+    if (key != pixelCaptionKey_) {
+        pixelCaptionKey_ = key;
+        pixelCaption_ = Q(PixelText(F.PixelWidth, F.PixelHeight));
+    }
+    SetCaption(LDisplay, pixelCaption_);
 }
 
 void TPgConf::TickModality() {
     const bool online = F.Online;
     const int image = online ? 1 : 2;
     GBPreview->SetImage(image);
-    SetCaption(GBPreview, online ? "  ONLINE  -  In this modality you can send image/text to the graphic display"
-                                 : "  OFFLINE");
+    static const QString onlineCaption =
+        QStringLiteral("  ONLINE  -  In this modality you can send image/text to the graphic display");
+    static const QString offlineCaption = QStringLiteral("  OFFLINE");
+    static const QString offlineHint =
+        QStringLiteral("OFFLINE - Read/Send graphic display configuration to select online modality");
+    SetCaption(GBPreview, online ? onlineCaption : offlineCaption);
     SetFontColour(GBPreview, online ? clGreen : clRed);
-    if (IOnline->property("imageIndex").toInt() != image) {
-        IOnline->setProperty("imageIndex", image);
+    if (lampImage_ != image) {
+        lampImage_ = image;
         IOnline->setPixmap(ImageListPixmap(image, 32));
     }
     // ONLINE hides the lamp and what OFFLINE means.
     SetShown(IOnline, !online);
     SetShown(GLOnline, !online);
-    if (!online) SetCaption(GLOnline, "OFFLINE - Read/Send graphic display configuration to select online modality");
+    if (!online) SetCaption(GLOnline, offlineHint);
 }
 
 // ---------------------------------------------------------------- wall preview
@@ -332,11 +348,16 @@ void TPgConf::LayoutPreview() {
     PreviewWidth = size.width;
     PreviewHeight = size.height;
     const bool vertical = CHVerticale->isChecked();
+    ShowRepetition = CHMostraRip->isChecked();
+    // Taken before the loop changes the height modes, as the rows of each display were.
+    const bool rebuild = !TakePreviewRowsKey();
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
             if (x < across && y < down) {
-                RenderAddressPreview(x, y);
+                std::vector<std::string>& rows = previewRows_[size_t(x)][size_t(y)];
+                if (rebuild) rows = AddressPreviewRows(x, y);
+                for (size_t r = 0; r < rows.size(); ++r) v->SetLine(int(r), rows[r]);
                 if (vertical) F.LineAddresses.HeightMode[x][y] = 2;
                 if (F.LineAddresses.HeightMode[x][y] == 1) {
                     if (v->Columns() != 16) v->hide();
@@ -355,33 +376,45 @@ void TPgConf::LayoutPreview() {
             }
         }
     const int gw = GBPreview->width(), gh = GBPreview->height();
+    const QColor lit = ColorFromWin(clRed), dark = ColorFromWin(clBlack);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x) {
             TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
             const wall::Point p = wall::PreviewPosition(x, y, across, down, size, gw, gh);
             v->MoveMatrix({p.x, p.y});
-            v->SetColours(ColorFromWin(clRed), ColorFromWin(clBlack), ColorFromWin(clBlack));
+            v->SetColours(lit, dark, dark);
             v->SetBevelVisible(x == F.SelectedX && y == F.SelectedY);
         }
 }
 
-void TPgConf::RenderAddressPreview(int x, int y) {
-    if (x < 0 || y < 0 || x >= 10 || y >= 10) return;
-    TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
-    ShowRepetition = CHMostraRip->isChecked();
-    const int across = CSHor->value();
-    const int down = CSVert->value();
+bool TPgConf::TakePreviewRowsKey() {
+    TPreviewRowsKey& k = previewRowsKey_;
+    const int across = CSHor->value(), down = CSVert->value();
+    const bool blinkOff = ShowRepetition && F.BlinkPhase > F.BlinkHalfPeriod, cp540 = CHCP540->isChecked();
+    // Both tables are plain ints.
+    if (k.across == across && k.down == down && k.blinkOff == blinkOff && k.cp540 == cp540 &&
+        std::memcmp(&k.lines, &F.LineAddresses, sizeof k.lines) == 0 &&
+        std::memcmp(k.cp540Table, F.Cp540DisplayTable, sizeof k.cp540Table) == 0)
+        return true;
+    k.across = across;
+    k.down = down;
+    k.blinkOff = blinkOff;
+    k.cp540 = cp540;
+    k.lines = F.LineAddresses;
+    std::memcpy(k.cp540Table, F.Cp540DisplayTable, sizeof k.cp540Table);
+    return false;
+}
+
+std::vector<std::string> TPgConf::AddressPreviewRows(int x, int y) const {
+    const TPreviewRowsKey& key = previewRowsKey_;
     int addresses[4];
     bool off[4];
     for (int s = 0; s < 4; ++s) {
-        addresses[s] = F.LineAddresses.Address[x][y][s];
-        off[s] = ShowRepetition && CountLineAddressUse(F.LineAddresses, across, down, addresses[s]) > 1 &&
-                 F.BlinkPhase > F.BlinkHalfPeriod;
+        addresses[s] = key.lines.Address[x][y][s];
+        off[s] = key.blinkOff && CountLineAddressUse(key.lines, key.across, key.down, addresses[s]) > 1;
     }
-    const bool star = CHCP540->isChecked() && x < 3 && y < 5 && F.Cp540DisplayTable[x][y][0] != 0;
-    const std::vector<std::string> rows =
-        wall::AddressPreviewRows(F.LineAddresses.HeightMode[x][y], addresses, off, star);
-    for (size_t r = 0; r < rows.size(); ++r) v->SetLine(int(r), rows[r]);
+    const bool star = key.cp540 && x < 3 && y < 5 && key.cp540Table[x][y][0] != 0;
+    return wall::AddressPreviewRows(key.lines.HeightMode[x][y], addresses, off, star);
 }
 
 void TPgConf::ClampGridSize(bool acrossChanged) {

@@ -7,10 +7,13 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <QString>
 #include <Qt>
 
 #include "Configuration.h"
+#include "LineAddress.h"
 #include "Page.h"
 #include "WallSetup.h"
 
@@ -66,7 +69,6 @@ public:
 
     // ---- Wall preview ----
     void LayoutPreview();
-    void RenderAddressPreview(int x, int y);
     void ClampGridSize(bool acrossChanged);
     bool AnyCp540Display() const;
 
@@ -126,6 +128,28 @@ public:
     void InstallLineAddressKeyFilter();
 
 private:
+    // What the address rows of the preview are drawn from; the rows are built again only
+    // when it changes, so an idle tick builds none.
+    struct TPreviewRowsKey {
+        int across = -1, down = -1;
+        bool blinkOff = false;  // repeated addresses blink and are in their dark half
+        bool cp540 = false;
+        LineAddressTable lines;
+        int cp540Table[3][5][4] = {};
+    };
+    // Whether previewRowsKey_ is what the page holds now; else takes it.
+    bool TakePreviewRowsKey();
+    // The rows of display (x, y) for previewRowsKey_.
+    std::vector<std::string> AddressPreviewRows(int x, int y) const;
+    TPreviewRowsKey previewRowsKey_;
+    std::array<std::array<std::vector<std::string>, 10>, 10> previewRows_;  // [x][y]
+    int lampImage_ = -1;
+    // The tick's captions, with what they were built from.
+    std::array<int, 3> luxCaptionKey_{-1, -1, -1};
+    QString luxCaption_;
+    std::array<int, 2> pixelCaptionKey_{-1, -1};
+    QString pixelCaption_;
+
     void SetHeightMode(int mode);
     std::string ConfigDialogFolder() const;
     // The spinners' change went through (asked when needed); false after putting them back.
