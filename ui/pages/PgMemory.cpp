@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 #include "Controls.h"
 #include "LedMatrix.h"
