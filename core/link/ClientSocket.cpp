@@ -69,6 +69,7 @@ void TClientSocket::Open() {
         Fail(errno);
         return;
     }
+    ++connections_;
     // Frames are small and each waits for its reply: send them at once.
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

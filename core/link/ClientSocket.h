@@ -26,6 +26,8 @@ public:
     void Close();
     // Returns the bytes sent, -1 on error.
     int SendBuf(const void* buffer, int count);
+    // Connections opened so far (a new one cannot carry the replies an old one owed).
+    unsigned Connections() const { return connections_; }
     // Bytes waiting to be read.
     int ReceiveLength();
     // Returns the bytes read (0 when none), -1 on error.
@@ -38,4 +40,5 @@ private:
 
     int fd_ = -1;
     State state_ = State::Closed;
+    unsigned connections_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "LinkTrace.h"
 #include "Utils.h"
@@ -29,33 +30,174 @@ TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const
 // A link that goes leaves no reply owed to the next one (each test's links are new).
 TLinkBase::~TLinkBase() {
     owed_.clear();
-    lastReplyAt_ = lastGiveUpAt_ = -1;
+    assembler_.Clear();
+    answers_.clear();
+    inputAt_ = lastReplyAt_ = lastGiveUpAt_ = -1;
     latenessMs_ = 0;
+    lateSeen_ = lastPaidLate_ = requestSent_ = false;
+    prompt_ = 0;
+    resyncAllowed_ = true;
+    connection_ = nullptr;
 }
 
-int CountReplies(const uint8_t* b, int n) {
-    auto isAck = [](uint8_t c) { return c == AckByte || c == 0x15 || c == 0x09 || c == 0x11; };
-    auto frameAt = [&](int i) { return i + 1 < n && b[i] == FrameStartByte && b[i + 1] == FrameStartByte; };
-    int count = 0;
-    for (int i = 0; i < n;) {
-        if (frameAt(i)) {
-            ++count;
-            if (i + 6 < n && b[i + 3] == 'G' && b[i + 4] == 'D') {
-                i += 8 + static_cast<int>(BytesToIntBE(b + i + 5, 2));
-            } else if (i + 3 < n && b[i + 3] == 0x02) {
-                i += 4;
-                while (i < n && b[i] != 0x03) ++i;
-                i += 2;
-            } else {
-                for (i += 2; i < n && !frameAt(i);) ++i;
+// ---- Cutting the byte stream into replies ----
+
+namespace {
+bool IsAckByte(uint8_t c) { return c == AckByte || c == 0x15 || c == 0x09 || c == 0x11; }
+uint8_t U(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+// A frame start at i: 04 04 and a data reply's 02 or a "GD" after the address.
+bool FrameStartAt(const std::string& s, size_t i) {
+    if (i + 3 >= s.size() || U(s, i) != FrameStartByte || U(s, i + 1) != FrameStartByte) return false;
+    return U(s, i + 3) == 0x02 || (U(s, i + 2) == '0' && U(s, i + 3) == 'G' && i + 4 < s.size() && U(s, i + 4) == 'D');
+}
+}  // namespace
+
+void TReplyAssembler::Feed(const uint8_t* bytes, int count, std::vector<TReplyUnit>& out) {
+    if (count > 0) held_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    Cut(out);
+}
+
+void TReplyAssembler::BreakOff(std::vector<TReplyUnit>& out) {
+    if (held_.empty()) return;
+    out.push_back({TReplyUnit::Broken, held_, true});
+    held_.clear();
+}
+
+void TReplyAssembler::Cut(std::vector<TReplyUnit>& out) {
+    // Bytes outside frames that are no acknowledgement: one run of them is one unit.
+    std::string noise;
+    auto flushNoise = [&] {
+        if (noise.empty()) return;
+        noise_ += static_cast<int>(noise.size());
+        out.push_back({TReplyUnit::Noise, noise, true});
+        noise.clear();
+    };
+    struct TFlush {
+        std::function<void()> f;
+        ~TFlush() { f(); }
+    } atEnd{flushNoise};
+    while (!held_.empty()) {
+        const std::string& h = held_;
+        const uint8_t c = U(h, 0);
+        size_t take = 0;
+        TReplyUnit unit;
+        if (c == FrameStartByte) {
+            if (h.size() < 2) return;
+            if (U(h, 1) != FrameStartByte) {
+                noise += h[0];
+                held_.erase(0, 1);
+                continue;
             }
+            if (h.size() < 4) return;
+            if (U(h, 3) == 0x02) {
+                size_t end = 4;
+                while (end < h.size() && U(h, end) != 0x03 && !(end > 4 && FrameStartAt(h, end))) ++end;
+                if (end < h.size() && U(h, end) != 0x03) {
+                    // A new frame starts inside: this one broke off there.
+                    flushNoise();
+                    out.push_back({TReplyUnit::Broken, h.substr(0, end), true});
+                    held_.erase(0, end);
+                    continue;
+                }
+                if (end + 1 >= h.size()) {
+                    if (h.size() >= static_cast<size_t>(LongestFrame)) {
+                        flushNoise();
+                        out.push_back({TReplyUnit::Broken, h.substr(0, LongestFrame), true});
+                        held_.erase(0, LongestFrame);
+                        continue;
+                    }
+                    return;
+                }
+                take = end + 2;
+                unit.kind = TReplyUnit::Data;
+                uint8_t x = 0;
+                for (size_t i = 2; i <= end; ++i) x ^= U(h, i);
+                unit.damaged = x != U(h, end + 1) || U(h, 4) != 'D' || end < 6;
+            } else if (U(h, 2) == '0' && U(h, 3) == 'G') {
+                if (h.size() < 5) return;
+                if (U(h, 4) != 'D') {
+                    ++noise_;
+                    held_.erase(0, 1);
+                    continue;
+                }
+                if (h.size() < 7) return;
+                const size_t n = (static_cast<size_t>(U(h, 5)) << 8) | U(h, 6);
+                if (n > 256) {
+                    // No request asks for more: a length that is no length.
+                    flushNoise();
+                    out.push_back({TReplyUnit::Broken, h.substr(0, 7), true});
+                    held_.erase(0, 7);
+                    continue;
+                }
+                if (h.size() < 8 + n) return;
+                flushNoise();
+                take = 8 + n;
+                unit.kind = TReplyUnit::Gd;
+                unsigned sum = 0;
+                for (size_t i = 0; i < 7 + n; ++i) sum += U(h, i);
+                unit.damaged = static_cast<uint8_t>(sum & 0xFF) != U(h, 7 + n);
+            } else {
+                noise += h[0];
+                held_.erase(0, 1);
+                continue;
+            }
+        } else if (IsAckByte(c)) {
+            take = 1;
+            unit.kind = TReplyUnit::Ack;
+        } else {
+            noise += h[0];
+            held_.erase(0, 1);
             continue;
         }
-        int acks = 0;
-        for (; i < n && !frameAt(i); ++i) acks += isAck(b[i]) ? 1 : 0;
-        count += std::max(acks, 1);
+        flushNoise();
+        unit.bytes = h.substr(0, take);
+        held_.erase(0, take);
+        out.push_back(std::move(unit));
     }
-    return count;
+}
+
+int CountReplies(const uint8_t* bytes, int count) {
+    TReplyAssembler a;
+    std::vector<TReplyUnit> units;
+    a.Feed(bytes, count, units);
+    return static_cast<int>(std::count_if(units.begin(), units.end(), [](const TReplyUnit& u) { return u.kind != TReplyUnit::Noise; }));
+}
+
+bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
+    const std::string& b = u.bytes;
+    const bool ack = u.kind == TReplyUnit::Ack;
+    const bool dataFrame = u.kind == TReplyUnit::Data || (u.kind == TReplyUnit::Broken && b.size() >= 4 && U(b, 3) == 0x02);
+    const bool gdFrame = u.kind == TReplyUnit::Gd || (u.kind == TReplyUnit::Broken && b.size() >= 4 && U(b, 3) == 'G');
+    auto dataFits = [&] {
+        if (!dataFrame) return false;
+        if (f.address >= 0 && U(b, 2) != f.address) return false;
+        // A frame that broke off is matched by its class and unit only.
+        if (u.kind == TReplyUnit::Broken) return true;
+        const int n = static_cast<int>(b.size()) - 8;
+        if (n < f.minLength || (f.exactLength >= 0 && n != f.exactLength)) return false;
+        if (f.noZero && !u.damaged && b.find('\0', 6) < b.size() - 2) return false;
+        return true;
+    };
+    if (u.kind == TReplyUnit::Noise) return false;
+    switch (f.kind) {
+        case TReplyForm::Any: return true;
+        case TReplyForm::Ack: return ack;
+        case TReplyForm::Open: return ack && (!busy || U(b, 0) != 0x15);
+        case TReplyForm::Data: return dataFits();
+        case TReplyForm::AckOrData: return ack || dataFits();
+        case TReplyForm::Gd: {
+            if (!gdFrame) return false;
+            if (u.kind == TReplyUnit::Broken) return true;
+            const int n = static_cast<int>(b.size()) - 8;
+            if (f.exactLength >= 0 && n != f.exactLength) return false;
+            // A written bank header names its bank; an empty one (name byte 0x80 or
+            // more) tells nothing.
+            if (!u.damaged && f.bankByte >= 0 && n == 256 && U(b, 7 + 128) < 0x80 && (U(b, 7 + 2) & 0x7F) != f.bankByte)
+                return false;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- The line ----
@@ -71,9 +213,29 @@ TLinkBase::TLine& TLinkBase::Line() {
 bool TLinkBase::OpenLine() {
     chosen_ = &NamedLine();
     chosenAt_ = ++connects_;
+    // Each action may get the link in step once, on a silent line too.
+    resyncAllowed_ = true;
     if (!chosen_->transport->Open(LastError)) return false;
     DrainInput();
+    // The drain may find that the far end closed the connection (a controller that
+    // restarted: its last bytes, then the close). Such a socket is connected anew now,
+    // not found dead by the first frame of the action.
+    if (!chosen_->transport->IsOpen()) {
+        if (!chosen_->transport->Open(LastError)) return false;
+        DrainInput();
+    }
+    if (LanFlag && Socket && (connection_ != Socket || connectionCount_ != Socket->Connections())) {
+        if (connection_) ForgetConnection();
+        connection_ = Socket;
+        connectionCount_ = Socket->Connections();
+    }
     return true;
+}
+
+void TLinkBase::ForgetConnection() {
+    owed_.clear();
+    assembler_.Clear();
+    answers_.clear();
 }
 
 void TLinkBase::CloseLine() {
@@ -91,18 +253,32 @@ void TLinkBase::DrainInput() {
     if (!Refused()) DropWaiting();
 }
 
-int TLinkBase::DropWaiting() {
+int TLinkBase::ReadInput() {
     uint8_t scratch[ReplyBufferSize];
-    int dropped = 0;
+    int read = 0;
     // In buffer-sized reads; bounded for a line that never falls quiet.
     for (int i = 0; i < 64; ++i) {
         const int n = Line().transport->ReadQueued(scratch, std::min(BytesWaiting(), ReplyBufferSize));
         if (n <= 0) break;
-        Trace("drop", scratch, n);
-        Received(scratch, n);
-        dropped += n;
+        const int64_t now = NowMs();
+        BreakOffIfStale(now);
+        inputAt_ = now;
+        resyncAllowed_ = true;
+        std::vector<TReplyUnit> units;
+        assembler_.Feed(scratch, n, units);
+        Deliver(units);
+        read += n;
     }
-    return dropped;
+    return read;
+}
+
+int TLinkBase::DropWaiting() {
+    const int read = ReadInput();
+    // Nothing is waited for now: what came is nobody's answer.
+    for (const TAnswer& a : answers_)
+        Trace("drop", reinterpret_cast<const uint8_t*>(a.unit.bytes.data()), static_cast<int>(a.unit.bytes.size()));
+    answers_.clear();
+    return read;
 }
 
 void TLinkBase::SendRaw(const uint8_t* bytes, int length) {
@@ -146,6 +322,116 @@ void TLinkBase::Pump() {
     ProcessMessages();
 }
 
+// ---- Owed tries and the replies that pay them ----
+
+void TLinkBase::BeginRequest() {
+    ++request_;
+    requestSent_ = false;
+    answers_.clear();
+    replyMatched_ = false;
+}
+
+void TLinkBase::Owe(int64_t sentAt, const TReplyForm& form) {
+    const int timeout = std::max(ReplyTimeout, 0);
+    owed_.push_back({sentAt, NowMs() + timeout, timeout, form, request_, false});
+    requestSent_ = true;
+    breakMs_ = timeout / 2;
+    while (owed_.size() > MaxOwed) owed_.pop_front();
+}
+
+void TLinkBase::ExpireOwed(int64_t now) {
+    while (!owed_.empty()) {
+        const TOwedTry& o = owed_.front();
+        const int64_t since = std::max(o.sentAt, std::max(lastReplyAt_, inputAt_));
+        if (now - since < StallBoundMs + 3 * static_cast<int64_t>(o.timeoutMs)) break;
+        owed_.pop_front();
+    }
+}
+
+void TLinkBase::BreakOffIfStale(int64_t now) {
+    if (!assembler_.Incomplete() || inputAt_ < 0 || now - inputAt_ <= breakMs_) return;
+    std::vector<TReplyUnit> units;
+    assembler_.BreakOff(units);
+    Deliver(units);
+}
+
+bool TLinkBase::JudgedAsWrong(const TReplyUnit& u) const {
+    // The form of this request's own tries decides what else it takes as a wrong answer.
+    const TOwedTry* mine = nullptr;
+    for (const TOwedTry& o : owed_)
+        if (o.request == request_) mine = &o;
+    if (!mine) return false;
+    const TReplyForm& f = mine->form;
+    switch (f.kind) {
+        case TReplyForm::Data:
+            // A reply of a fixed form answers nothing else; another unit's answers another request.
+            if (f.exactLength >= 0) return false;
+            if (u.kind == TReplyUnit::Data || u.kind == TReplyUnit::Broken)
+                return u.bytes.size() > 2 && (f.address < 0 || static_cast<uint8_t>(u.bytes[2]) == f.address);
+            return true;
+        case TReplyForm::Gd: return false;
+        default: return true;
+    }
+}
+
+void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
+    for (TReplyUnit& u : units) {
+        const int64_t now = NowMs();
+        ExpireOwed(now);
+        lastReplyAt_ = now;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(u.bytes.data());
+        const int n = static_cast<int>(u.bytes.size());
+        size_t j = 0;
+        while (j < owed_.size() && !ReplyFitsForm(u, owed_[j].form, owed_[j].busy)) ++j;
+        if (j == owed_.size()) {
+            // Fits nothing owed: a duplicate, noise in a frame's shape, or this request's
+            // wrong answer; it pays nothing.
+            if (requestSent_ && JudgedAsWrong(u)) {
+                answers_.push_back({std::move(u), false});
+            } else {
+                Trace("drop", bytes, n);
+            }
+            continue;
+        }
+        // The controller answers in order: the tries before this one are lost.
+        owed_.erase(owed_.begin(), owed_.begin() + static_cast<long>(j));
+        TOwedTry paid = owed_.front();
+        const bool busy = paid.form.kind == TReplyForm::Open && u.kind == TReplyUnit::Ack && bytes[0] == 0x15;
+        if (busy) {
+            owed_.front().busy = true;  // the final answer may still come
+        } else {
+            owed_.pop_front();
+        }
+        lastPaidLate_ = now > paid.dueBy;
+        if (lastPaidLate_) {
+            latenessMs_ = static_cast<int>(std::max<int64_t>(latenessMs_, now - paid.sentAt));
+            lateSeen_ = true;
+            prompt_ = 0;
+        }
+        if (paid.request == request_ && requestSent_) {
+            answers_.push_back({std::move(u), true});
+        } else {
+            Trace("drop", bytes, n);
+        }
+    }
+    units.clear();
+}
+
+bool TLinkBase::TakeAnswer() {
+    if (answers_.empty()) return false;
+    // A reply that paid a try of this request comes before one that fits nothing.
+    auto it = std::find_if(answers_.begin(), answers_.end(), [](const TAnswer& a) { return a.matched; });
+    if (it == answers_.end()) it = answers_.begin();
+    const std::string bytes = std::move(it->unit.bytes);
+    replyMatched_ = it->matched;
+    answers_.erase(it);
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    ReplyLength = static_cast<int>(std::min<size_t>(bytes.size(), ReplyBufferSize));
+    std::memcpy(ReplyBuffer, bytes.data(), static_cast<size_t>(ReplyLength));
+    Trace("recv", ReplyBuffer, ReplyLength);
+    return true;
+}
+
 // ---- Replies ----
 
 bool TLinkBase::WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort, int* remainingMs) {
@@ -176,102 +462,116 @@ bool TLinkBase::WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort, i
 
 bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abort) {
     if (Refused()) return false;
-    int remaining = ReplyTimeout;
-    for (;;) {
-        std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-        ReplyLength = 0;
-        if (!WaitQuiet(intervalMs, pumpCounter, abort, &remaining)) {
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    ReplyLength = 0;
+    replyMatched_ = false;
+    if (!requestSent_) {
+        // No request under way: the bytes as they came.
+        if (!WaitQuiet(intervalMs, pumpCounter, abort)) {
             LastError = LinkNoReply;
             return false;
         }
         ReplyLength = Line().transport->ReadQueued(ReplyBuffer, std::min(BytesWaiting(), ReplyBufferSize));
-        if (ReplyLength > 0) Received(ReplyBuffer, ReplyLength);
-        // A read that brought nothing (the line closed under it) is no reply either.
-        if (ReplyLength > 0 && ReplyFits()) {
-            Trace("recv", ReplyBuffer, ReplyLength);
-            return true;
-        }
-        if (ReplyLength > 0) Trace("drop", ReplyBuffer, ReplyLength);
-        // The poll that saw the stale input complete counts against the time-out.
-        remaining -= std::max(intervalMs, 1);
-        if (remaining <= 0) {
-            std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+        if (ReplyLength <= 0) {
             ReplyLength = 0;
             LastError = LinkNoReply;
             return false;
         }
+        Trace("recv", ReplyBuffer, ReplyLength);
+        std::vector<TReplyUnit> units;
+        inputAt_ = NowMs();
+        assembler_.Feed(ReplyBuffer, ReplyLength, units);
+        Deliver(units);
+        answers_.clear();
+        return true;
+    }
+    if (TakeAnswer()) return true;
+    int remaining = ReplyTimeout;
+    int64_t frameEnd = -1;  // the end of the wait for a frame in progress
+    for (;;) {
+        const bool quiet = WaitQuiet(intervalMs, pumpCounter, abort, &remaining);
+        if (quiet) {
+            ReadInput();
+            if (TakeAnswer()) return true;
+            // The poll that saw the stale input complete counts against the time-out.
+            remaining -= std::max(intervalMs, 1);
+            if (remaining > 0) continue;
+        }
+        const int64_t now = NowMs();
+        if (!(abort && *abort) && waitForFrame_ && assembler_.Incomplete()) {
+            // A frame in progress: its rest is waited for, up to half a time-out past the wait.
+            if (frameEnd < 0) frameEnd = now + breakMs_;
+            if (now < frameEnd && now - inputAt_ <= breakMs_) {
+                remaining = std::max(intervalMs, 1);
+                continue;
+            }
+            std::vector<TReplyUnit> units;
+            assembler_.BreakOff(units);
+            Deliver(units);
+            if (TakeAnswer()) return true;
+        }
+        std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+        ReplyLength = 0;
+        LastError = LinkNoReply;
+        return false;
     }
 }
 
-bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast) {
+bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast, const TReplyForm& form) {
     if (Refused()) return false;
+    BeginRequest();
     DrainInput();
     const int64_t sentAt = NowMs();
     SendFrame(frame, length);
-    Owe(sentAt);
+    Owe(sentAt, form);
     if (ReadLinkReply(fast)) return true;
     lastGiveUpAt_ = NowMs();
     return false;
 }
 
+void TLinkBase::SendOwing(const uint8_t* frame, int length, const TReplyForm& form) {
+    if (Refused()) return;
+    BeginRequest();
+    DrainInput();
+    const int64_t sentAt = NowMs();
+    SendFrame(frame, length);
+    Owe(sentAt, form);
+    lastGiveUpAt_ = NowMs();
+}
+
 bool TLinkBase::TakeWaiting(bool fast) {
+    if (TakeAnswer()) return true;
     // One poll: what is complete now is read and judged, anything else goes on waiting.
     const int timeout = ReplyTimeout;
     ReplyTimeout = 1;
+    waitForFrame_ = false;  // a frame in progress is left to the retry's read
     const bool came = ReadLinkReply(fast);
     ReplyTimeout = timeout;
+    waitForFrame_ = true;
     return came;
 }
 
-void TLinkBase::Owe(int64_t sentAt) {
-    owed_.push_back({sentAt, NowMs() + std::max(ReplyTimeout, 0), std::max(ReplyTimeout, 0)});
-    // Silent boards during a firmware update: what is older than this is not chased.
-    while (owed_.size() > 64) owed_.pop_front();
-}
-
-void TLinkBase::Received(const uint8_t* bytes, int count) {
-    const int64_t now = NowMs();
-    for (int k = CountReplies(bytes, count); k > 0; --k) {
-        lastReplyAt_ = now;
-        if (owed_.empty()) break;
-        const TOwedTry owed = owed_.front();
-        owed_.pop_front();
-        if (now > owed.dueBy) latenessMs_ = static_cast<int>(std::max<int64_t>(latenessMs_, now - owed.sentAt));
-    }
-}
-
 void TLinkBase::Settle() {
-    if (owed_.empty()) return;
+    if (owed_.empty() || !lateSeen_) return;
     int timeout = std::max(ReplyTimeout, 0);
     int64_t wait = timeout;  // a try's wait: its time-out and, on LAN, the send pause
     for (const TOwedTry& o : owed_) {
         timeout = std::max(timeout, o.timeoutMs);
         wait = std::max(wait, o.dueBy - o.sentAt);
     }
-    // Later than twice the longest wait is not chased: the span stays bounded.
+    // Later than twice the longest wait is not chased: the request goes out and the
+    // counting tells whose replies are whose.
     const int64_t span = std::min<int64_t>(latenessMs_, 2 * wait) + timeout / 2;
     const int64_t start = NowMs();
     const int64_t giveUp = start + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * span;
-    uint8_t pending[ReplyBufferSize];
-    int held = 0;
-    int64_t inputAt = -1;
+    const int64_t inputBefore = inputAt_;
     int pump = 0;
     for (;;) {
-        const int n = Line().transport->ReadQueued(pending + held, std::min(BytesWaiting(), ReplyBufferSize - held));
+        if (BytesWaiting() > 0) DropWaiting();
         const int64_t now = NowMs();
-        if (n > 0) {
-            held += n;
-            inputAt = now;
-        }
-        // Input that stopped growing (or fills the buffer) is one read.
-        if (held > 0 && (n <= 0 || held == ReplyBufferSize)) {
-            Trace("drop", pending, held);
-            Received(pending, held);
-            held = 0;
-        }
-        if (owed_.empty() && held == 0) break;
-        const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt});
-        if ((held == 0 && now - quietSince >= span) || now >= giveUp || (abort_ && *abort_)) break;
+        if (owed_.empty()) break;
+        const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt_});
+        if ((!assembler_.Incomplete() && now - quietSince >= span) || now >= giveUp || (abort_ && *abort_)) break;
         Sleep(SettleStepMs);
         pump += SettleStepMs;
         if (pump >= PumpEveryMs) {
@@ -279,31 +579,96 @@ void TLinkBase::Settle() {
             pump = 0;
         }
     }
-    if (held > 0) Trace("drop", pending, held);
-    owed_.clear();
+    // Nothing came at all: a silent line is not waited for again until it shows lateness.
+    if (inputAt_ == inputBefore && !owed_.empty()) lateSeen_ = false;
 }
 
-bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
+void TLinkBase::Resync(bool fast) {
+    // A line that shows lateness answers what is owed late: the settling waits for that.
+    if (owed_.empty() || latenessMs_ > 0 || !resyncAllowed_ || Refused()) return;
+    // A read of the controller whose reply none of the owed tries can take: its status
+    // (3 data bytes or more), its setup parameter (1 byte) or the first byte of bank 1.
+    const uint8_t controller = BusAddressByte(ControllerAddress);
+    bool statusTaken = false, setupTaken = false, bankTaken = false;
+    for (const TOwedTry& o : owed_) {
+        const TReplyForm& f = o.form;
+        if (f.kind == TReplyForm::Any) return;  // nothing tells its reply from another
+        const bool data = f.kind == TReplyForm::Data || f.kind == TReplyForm::AckOrData;
+        if (data && (f.address < 0 || f.address == controller)) {
+            statusTaken = statusTaken || f.exactLength < 0 || f.exactLength >= 3;
+            setupTaken = setupTaken || (f.exactLength < 0 ? f.minLength <= 1 : f.exactLength == 1);
+        }
+        if (f.kind == TReplyForm::Gd && (f.exactLength < 0 || f.exactLength <= 1)) bankTaken = true;
+    }
+    uint8_t frame[16];
+    int length = 0;
+    TReplyForm form;
+    if (!statusTaken || !setupTaken) {
+        const uint8_t status[1] = {'?'}, setup[2] = {'P', 'R'};
+        length = statusTaken ? BuildXorFrame(frame, controller, setup, 2, nullptr, 0)
+                             : BuildXorFrame(frame, controller, status, 1, nullptr, 0);
+        form = statusTaken ? TReplyForm::DataReply(controller, 1, 1) : TReplyForm::DataReply(controller, 3);
+    } else if (!bankTaken) {
+        const uint8_t head[4] = {'G', 'A', 0, 7};
+        const uint8_t cmd[7] = {'R', 0, 0, 0, 0, 0, 1};
+        length = BuildSumFrame(frame, '0', head, 4, cmd, 7);
+        form.kind = TReplyForm::Gd;
+    } else {
+        return;
+    }
+    BeginRequest();
+    DrainInput();
+    const int64_t sentAt = NowMs();
+    SendFrame(frame, length);
+    Owe(sentAt, form);
+    if (!ReadLinkReply(fast)) {
+        lastGiveUpAt_ = NowMs();
+        // A silent line is not asked again until something comes from it.
+        resyncAllowed_ = false;
+    }
+}
+
+bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseMs, const TReplyForm& form,
                          const std::function<bool()>& accepted) {
     if (Refused()) return false;
     // With no try at all, an earlier reply must not pass for this one's.
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
     ReplyLength = 0;
     ReplyDamaged = false;
-    if (Tries > 0 && unjudged_ == 0) Settle();
+    BeginRequest();
+    if (Tries > 0 && unjudged_ == 0) {
+        // What came meanwhile pays what it owes first.
+        DropWaiting();
+        Settle();
+        Resync(fast);
+        BeginRequest();
+    }
+    auto takes = [&] { return !accepted || accepted(); };
+    bool nothingOwedBefore = false;
     for (int attempt = 0; attempt < Tries; ++attempt) {
         if (attempt == 0) {
             DrainInput();
-        } else if (BytesWaiting() > 0 && TakeWaiting(fast) && (!accepted || accepted())) {
+            nothingOwedBefore = owed_.empty();
+        } else if (BytesWaiting() > 0 || !answers_.empty()) {
             // An earlier try's late answer came during the pause: the retry is not sent.
-            return true;
+            while (TakeWaiting(fast))
+                if (takes()) return true;
         }
         const int64_t sentAt = NowMs();
         SendFrame(frame, length);
-        Owe(sentAt);
-        const bool came = ReadLinkReply(fast);
+        Owe(sentAt, form);
+        bool came = ReadLinkReply(fast);
         if (!came) lastGiveUpAt_ = NowMs();
-        if (came && (!accepted || accepted())) return true;
+        for (; came; came = TakeAnswer()) {
+            if (!takes()) continue;
+            // Answered at once, nothing owed before: after a few of these the lateness
+            // a late episode showed is forgotten.
+            if (attempt == 0 && nothingOwedBefore && replyMatched_ && !lastPaidLate_ && ++prompt_ >= PromptToForget) {
+                latenessMs_ = 0;
+                lateSeen_ = false;
+            }
+            return true;
+        }
         if (attempt + 1 < Tries && pauseMs > 0) Sleep(pauseMs);
     }
     LastError = LinkNoReply;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ClientSocket.h"
 #include "LinkFrames.h"
@@ -37,11 +38,67 @@ const char* NoAnswerMessage(bool damaged);
 // replies came damaged.
 std::string WithDamageNote(const std::string& text, bool damaged);
 
-// How many replies the bytes of one read hold: each framed reply (a command-frame
-// data reply up to its check byte, a "GD" reply by its length) is one, and outside
-// frames every acknowledgement-like byte (06, 15, 09, 11) is one; other bytes make
-// one reply where nothing else counted. 0 only for no bytes.
+// What the controller sends back, cut from the byte stream: a command-frame data
+// reply (04 04 A 02 'D' b data 03 X, up to its check byte), a "GD" reply (by its
+// length), a one-byte acknowledgement outside frames (06, 15, 09, 11), or a frame
+// that broke off and was never completed; other bytes outside frames are noise,
+// damaged, which a request may still be told as its wrong answer.
+struct TReplyUnit {
+    enum Kind : uint8_t { Ack, Data, Gd, Broken, Noise };  // noise is no reply: it pays nothing
+    Kind kind = Ack;
+    std::string bytes;
+    bool damaged = false;  // its check byte is wrong, or it broke off
+};
+
+// Cuts the byte stream into replies, whichever reads bring their parts: a frame's
+// parts joined across reads are one reply.
+class TReplyAssembler {
+public:
+    static constexpr int LongestFrame = 1024;  // a frame not closed by then is broken
+    // Appends the complete replies the bytes finish to out; noise bytes are counted.
+    void Feed(const uint8_t* bytes, int count, std::vector<TReplyUnit>& out);
+    // The frame begun and never completed: one damaged reply.
+    void BreakOff(std::vector<TReplyUnit>& out);
+    bool Incomplete() const { return !held_.empty(); }
+    int NoiseBytes() const { return noise_; }
+    void Clear() {
+        held_.clear();
+        noise_ = 0;
+    }
+
+private:
+    void Cut(std::vector<TReplyUnit>& out);
+    std::string held_;
+    int noise_ = 0;
+};
+
+// The replies the bytes hold on their own (a frame not complete in them is not counted).
 int CountReplies(const uint8_t* bytes, int count);
+
+// What the reply to one try looks like: its class and the rules its request gives.
+struct TReplyForm {
+    enum Kind : uint8_t {
+        Any,        // whatever comes (frames whose replies are not judged)
+        Ack,        // a one-byte acknowledgement
+        Open,       // a bank open: 15 (busy) first, then 06, 09 or 11
+        Data,       // a command-frame data reply
+        AckOrData,  // either
+        Gd,         // a "GD" reply
+    };
+    Kind kind = Any;
+    int address = -1;      // Data: the replying unit's address byte (-1: whoever listens)
+    int minLength = 0;     // Data: data bytes at least
+    int exactLength = -1;  // Data: data bytes exactly; Gd: the count asked (-1: any)
+    bool noZero = false;   // Data: no 00 byte in the data
+    int bankByte = -1;     // Gd: a written bank header carries this bank in byte 2
+    static TReplyForm Acknowledgement() { return {Ack}; }
+    static TReplyForm DataReply(int address, int minLength, int exactLength = -1, bool noZero = false) {
+        return {Data, address, minLength, exactLength, noZero, -1};
+    }
+};
+// Whether a reply can be the answer to a try of that form; busy: the try was answered
+// "busy" already (a bank open), so only its final answer is still to come.
+bool ReplyFitsForm(const TReplyUnit& unit, const TReplyForm& form, bool busy = false);
 
 // What a link does differently on one kind of line.
 struct TLineRules {
@@ -127,32 +184,35 @@ protected:
     // pumpCounter is the pumping rule's counter: pumped when it reaches PumpEveryMs,
     // and at the first poll when it is PumpAtStartMs or more.
     bool WaitQuiet(int intervalMs, int& pumpCounter, const bool* abort, int* remainingMs = nullptr);
-    // Clears the reply buffer, waits as WaitQuiet, then reads what waits (at most the
-    // buffer) into it. Input that ReplyFits turns down is stale: dropped, and the wait
-    // goes on for the rest of the time-out. False with LinkNoReply when nothing fitting came.
+    // Clears the reply buffer and waits as WaitQuiet for the answer to the request under
+    // way: every read goes through the reply assembler, and the reply handed over (from
+    // index 0 of the reply buffer) is one whole reply that paid one of this request's
+    // tries, or, when none did, one that came while it waited and fits nothing owed (a
+    // wrong answer, ReplyMatched false). A frame in progress when the time is up is
+    // waited for up to half a time-out more. Outside a request the bytes read are
+    // handed over as they came. False with LinkNoReply when nothing came.
     bool ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abort);
     // The link's own reply read.
     virtual bool ReadLinkReply(bool fast) = 0;
-    // Whether what the last read brought can be the answer to the request under way
-    // (its form and length where the request fixes them, the unit that sent it). May
-    // move the answer to the front of the reply buffer. The replies carry no request
-    // number: this and the count of owed replies below are all that tell a late answer
-    // to an earlier request from this one's.
-    virtual bool ReplyFits() { return true; }
+    // The reply handed over paid one of this request's tries (else it fits nothing owed).
+    bool ReplyMatched() const { return replyMatched_; }
     // Stale input dropped, the frame sent, a reply read but not judged.
-    bool SendAndRead(const uint8_t* frame, int length, bool fast);
+    bool SendAndRead(const uint8_t* frame, int length, bool fast, const TReplyForm& form = TReplyForm{});
+    // A frame sent whose reply is not waited for: it still owes one.
+    void SendOwing(const uint8_t* frame, int length, const TReplyForm& form = TReplyForm{});
     // A transaction: up to Tries rounds of sending and reading until a reply comes that
     // accepted (when given) takes; pauseMs between rounds. False with LinkNoReply.
-    // The replies carry no request number, so the link counts them: every frame sent
-    // owes one reply, and a reply pays the oldest try still owed. A transaction first
-    // settles what earlier ones still owe (their replies come now and are dropped);
-    // within it, an earlier try's late answer is taken: before the retry is sent when
-    // it came during the pause, else by the retry's read.
-    bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs,
+    // The replies carry no request number, so the link keeps every try it sent until
+    // its reply came or it is lost for certain, and each reply pays the oldest owed try
+    // whose form it fits (the controller answers one frame at a time, in order): a
+    // reply that pays an earlier request's try is dropped; one that pays a try of this
+    // request is its answer, also when an earlier try's late answer; when that came
+    // during the pause, the retry is not sent.
+    bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs, const TReplyForm& form,
                   const std::function<bool()>& accepted = nullptr);
     // Frames whose replies are waited for but not judged (the firmware loader): while
     // one of these lives, nothing settles before a frame (their timing is the loader's),
-    // but their tries still owe replies, settled by the next judged transaction.
+    // but their tries still owe replies.
     class TUnjudged {
     public:
         TUnjudged() { ++unjudged_; }
@@ -163,11 +223,19 @@ protected:
     // Makes *abort cut the settling short (the device link's abort flag).
     void SetAbortFlag(const bool* abort) { abort_ = abort; }
 
-    // The step of the settling's drain: input that stops growing for one step is
-    // one read, counted for what it pays.
+    // The step of the settling's drain.
     static constexpr int SettleStepMs = 50;
-    // Owed replies chased by one settling at most (the loader switch sends 8 frames).
+    // Owed replies chased by one settling at most: it ends after this many quiet spans
+    // plus one on a line that never falls quiet.
     static constexpr int MaxOwedChased = 8;
+    // The longest a controller stalls before it works off its queue: an owed try is
+    // lost when nothing at all came for this plus three of its time-outs.
+    static constexpr int StallBoundMs = 30000;
+    // The most tries kept owed (a last guard).
+    static constexpr size_t MaxOwed = 512;
+    // Transactions answered at once by their first try, with nothing owed before,
+    // after which the lateness a late episode showed is forgotten.
+    static constexpr int PromptToForget = 3;
 
 private:
     struct TLine {
@@ -180,22 +248,46 @@ private:
     TLine& Line();
     TLine& NamedLine();
     void Trace(const char* direction, const uint8_t* bytes, int count);
-    // Reads and drops what waits; the number of bytes dropped.
+    // Reads and drops what waits (its replies still pay what they owe); the bytes read.
     int DropWaiting();
-    // Input waiting before a retry: read and judged after one poll (a reply not yet
+    // Reads what waits into the assembler.
+    int ReadInput();
+    // Input waiting before a retry: read after one poll and judged (a reply not yet
     // complete then is left to the retry's own read).
     bool TakeWaiting(bool fast);
-    // A frame is sent that awaits a reply: it owes one.
-    void Owe(int64_t sentAt);
-    // Bytes just read: the replies they hold pay the oldest tries owed, and a reply
-    // that comes after its try's wait ended shows how late this line answers.
-    void Received(const uint8_t* bytes, int count);
-    // Before a judged transaction, when earlier tries still owe replies: drops input
-    // until every owed reply came, or the line has been quiet (since the last reply or
-    // the last wait given up) for the longest lateness shown plus half a time-out.
-    // Bounded: a line that never falls quiet is left after as many such spans as
-    // replies were chased, plus one. What is still owed then is forgotten.
+    // A new request: nothing of its own has come yet.
+    void BeginRequest();
+    // A frame is sent that awaits a reply of that form: it owes one.
+    void Owe(int64_t sentAt, const TReplyForm& form);
+    // The replies the assembler cut: each pays the oldest owed try it fits, and the
+    // tries owed before that one are lost (the controller answers in order).
+    void Deliver(std::vector<TReplyUnit>& units);
+    // The frame in progress broke off (nothing more came for half a time-out).
+    void BreakOffIfStale(int64_t now);
+    // Owed tries after which nothing at all came for the stall bound are lost.
+    void ExpireOwed(int64_t now);
+    // Moves the best answer of this request into the reply buffer.
+    bool TakeAnswer();
+    // The answer that unmatched replies of this request's form may be judged as.
+    bool JudgedAsWrong(const TReplyUnit& unit) const;
+    // The line was connected anew: what the old connection owed never comes.
+    void ForgetConnection();
+    // Before a judged transaction, when the line has shown lateness and earlier tries
+    // still owe replies: reads until every owed reply came, or the line has been quiet
+    // (since the last reply, the last input or the last wait given up) for the longest
+    // lateness shown, at most twice a wait, plus half a time-out. Bounded: a line that never
+    // falls quiet is left after as many such spans as replies were chased, plus one.
+    // Nothing is forgotten: what is still owed is paid by the replies when they come.
+    // A settle that saw nothing come stops the settling until lateness shows again.
     void Settle();
+    // Still owed tries before a judged transaction (replies lost, or a unit that never
+    // answers, or still to come): one read of the controller goes out first whose reply none of
+    // them can take (its status, its setup parameter, or one byte of bank 1). When its reply comes, every try sent
+    // before it is paid or lost (the controller answers in order): the line is in step.
+    // Only on a line that shows no lateness (a late one answers what is owed: the settling
+    // waits for it), and not on one that left the last one unanswered until input comes or
+    // the next connect.
+    void Resync(bool fast);
 
     const char* traceName_;
     TSerialTransport serial_;
@@ -205,20 +297,42 @@ private:
     unsigned chosenAt_ = 0;
 
     const bool* abort_ = nullptr;
+    bool replyMatched_ = false;
+    bool waitForFrame_ = true;  // a wait that ends inside a frame waits for its rest
 
     // Shared by every link of the process, as the port handle and the socket are.
     static inline int pumping_ = 0;
     static inline unsigned connects_ = 0;
     static inline int unjudged_ = 0;
     // The tries whose replies have not come yet, oldest first: when each was sent,
-    // when its wait ended (or will end), its time-out.
+    // when its wait ended (or will end), its time-out, its reply's form, its request.
     struct TOwedTry {
         int64_t sentAt;
         int64_t dueBy;
         int timeoutMs;
+        TReplyForm form;
+        uint64_t request;
+        bool busy;  // a bank open answered "busy": its final answer may still come
     };
     static inline std::deque<TOwedTry> owed_;
-    static inline int64_t lastReplyAt_ = -1;   // when the last reply was read
+    static inline TReplyAssembler assembler_;
+    static inline int64_t inputAt_ = -1;       // when input last came
+    static inline int64_t lastReplyAt_ = -1;   // when the last reply came
     static inline int64_t lastGiveUpAt_ = -1;  // when a wait last ended without a reply
     static inline int latenessMs_ = 0;         // the longest a late reply took from its send
+    static inline bool lateSeen_ = false;      // lateness shown and not yet forgotten
+    static inline int prompt_ = 0;             // prompt transactions since the last late reply
+    static inline bool resyncAllowed_ = true;  // input came since the last resync went unanswered
+    static inline bool lastPaidLate_ = false;  // the last reply that paid came after its wait
+    static inline int breakMs_ = 0;            // quiet that breaks off a frame in progress
+    // The request under way: its number, whether its first frame went out, its answers.
+    static inline uint64_t request_ = 0;
+    static inline bool requestSent_ = false;
+    struct TAnswer {
+        TReplyUnit unit;
+        bool matched;
+    };
+    static inline std::deque<TAnswer> answers_;
+    static inline const void* connection_ = nullptr;  // the LAN socket's connection last used
+    static inline unsigned connectionCount_ = 0;
 };

@@ -108,29 +108,7 @@ bool TGLMOD::ReadReply() {
 
 bool TGLMOD::Transact() {
     if (Refused()) return false;
-    return Exchange(frame_, BuildBlockFrame(), false, TransactPauseMs);
-}
-
-bool TGLMOD::ReplyFits() {
-    if (expectedData_ < 0) return true;
-    const int received = std::clamp(ReplyLength, 0, ReplyBufferSize);
-    // "GD" replies one after another; the answer is the one carrying the count asked for.
-    for (int h = 0; h + 5 <= received; ++h) {
-        if (std::memcmp(ReplyBuffer + h, BankDataReplyHeader, 5) != 0) continue;
-        // Cut inside its length field: judged (and found damaged) as this request's answer.
-        const bool cut = h + 7 > received;
-        const int n = cut ? 0 : static_cast<int>(BytesToIntBE(ReplyBuffer + h + 5, 2));
-        if (cut || n == expectedData_) {
-            if (h > 0) {
-                std::memmove(ReplyBuffer, ReplyBuffer + h, static_cast<size_t>(received - h));
-                std::memset(ReplyBuffer + (received - h), 0, static_cast<size_t>(h));
-                ReplyLength = received - h;
-            }
-            return true;
-        }
-        h += 7 + n;
-    }
-    return false;
+    return Exchange(frame_, BuildBlockFrame(), false, TransactPauseMs, form_);
 }
 
 bool TGLMOD::ExtractBlockData(int& length) {
@@ -207,7 +185,8 @@ bool TGLMOD::SendBankHeader(TMemoryStream* stream, int32_t dosDate, const std::s
     CommandBytes[0] = 'S';
     CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
     // The tries follow each other without a pause.
-    return Exchange(frame_, BuildBlockFrame(), false, 0, [this] { return OpenAccepted(*this); });
+    return Exchange(frame_, BuildBlockFrame(), false, 0, {TReplyForm::Open},
+                    [this] { return OpenAccepted(*this); });
 }
 
 int TGLMOD::OpenBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
@@ -229,13 +208,16 @@ int TGLMOD::OpenBank(TMemoryStream* stream, int32_t dosDate, const std::string& 
     }
 }
 
-bool TGLMOD::RetriedExchange(bool (*accepted)(const TGLMOD&)) {
-    for (int attempt = 0; attempt < BlockAttempts; ++attempt) {
-        if (!Transact()) return false;
-        if (accepted(*this)) return true;
-        if (attempt >= 1) Sleep(BlockRetryPauseMs);
+bool TGLMOD::RetriedExchange(const TReplyForm& form, bool (*accepted)(const TGLMOD&)) {
+    form_ = form;
+    bool ok = false;
+    for (int attempt = 0; attempt < BlockAttempts && !ok; ++attempt) {
+        if (!Transact()) break;
+        ok = accepted(*this);
+        if (!ok && attempt >= 1) Sleep(BlockRetryPauseMs);
     }
-    return false;
+    form_ = TReplyForm{};
+    return ok;
 }
 
 bool TGLMOD::WriteBlock(uint32_t offset, int count, TMemoryStream& stream) {
@@ -246,14 +228,17 @@ bool TGLMOD::WriteBlock(uint32_t offset, int count, TMemoryStream& stream) {
     CommandBytes[1] = static_cast<uint8_t>(Bank - 1);
     IntToBytesBE(offset, CommandBytes + 2, 3);
     CommandLength = 5 + static_cast<int>(stream.Read(CommandBytes + 5, static_cast<size_t>(n)));
-    return RetriedExchange(ReplyIsAck);
+    return RetriedExchange(TReplyForm::Acknowledgement(), ReplyIsAck);
 }
 
 bool TGLMOD::CommitBank(TMemoryStream* stream, int32_t dosDate, const std::string& fileName) {
     if (Refused()) return false;
     CommandBytes[0] = 'C';
     CommandLength = 1 + BuildBankHeader(CommandBytes + 1, stream, dosDate, fileName);
-    return Transact();
+    form_ = TReplyForm::Acknowledgement();
+    const bool answered = Transact();
+    form_ = TReplyForm{};
+    return answered;
 }
 
 bool TGLMOD::ReadBlock(int bankByte, uint32_t offset, int count) {
@@ -266,11 +251,12 @@ bool TGLMOD::ReadBlock(int bankByte, uint32_t offset, int count) {
     IntToBytesBE(static_cast<uint32_t>(asked), cmd + 5, 2);
     SetCommand(cmd, 7);
     // The answer carries the count asked for (a bank header 256): a "GD" reply of
-    // another length answers another request.
-    expectedData_ = asked;
-    const bool ok = RetriedExchange(ReplyIsData);
-    expectedData_ = -1;
-    return ok;
+    // another length answers another request, and so does a written header that
+    // names another bank.
+    TReplyForm form{TReplyForm::Gd};
+    form.exactLength = asked;
+    if (offset == BankHeaderOffset) form.bankByte = bankByte & 0x7F;
+    return RetriedExchange(form, ReplyIsData);
 }
 
 bool TGLMOD::ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count) {
@@ -279,7 +265,8 @@ bool TGLMOD::ReadBlockToStream(TMemoryStream& stream, uint32_t offset, int count
     if (!ReadBlock(Bank - 1, offset, count)) return false;
     int n = 0;
     ExtractBlockData(n);
-    if (n <= 0) return false;
+    // Only the count asked is this read's answer.
+    if (n <= 0 || n != std::clamp(count, 0, 0xFFFF)) return false;
     stream.Write(Payload, static_cast<size_t>(n));
     return true;
 }

@@ -104,17 +104,16 @@ public:
 
 protected:
     bool ReadLinkReply(bool) override { return ReadReply(); }
-    bool ReplyFits() override;
 
 private:
     int BuildBlockFrame();
     void SetCommand(const uint8_t* bytes, int length);
-    bool RetriedExchange(bool (*accepted)(const TGLMOD&));
+    bool RetriedExchange(const TReplyForm& form, bool (*accepted)(const TGLMOD&));
     void ShowProgress(int value);
     void EndTransfer();
 
     uint8_t frame_[FrameBufferSize] = {};
-    int expectedData_ = -1;  // data bytes of the "GD" answer under way (-1: any reply)
+    TReplyForm form_;  // the reply form of Transact's tries
 };
 
 // The program-bank link of the application.

@@ -128,22 +128,38 @@ void TSA::SendCommandFrame() { SendFrame(FrameBuffer, BuildCommandFrame()); }
 void TSA::SendCodeFrame() { SendFrame(FrameBuffer, BuildCodeFrame()); }
 void TSA::SendLoaderFrame() { SendFrame(FrameBuffer, BuildLoaderFrame()); }
 
+TReplyForm TSA::TakeForm() {
+    const TReplyForm form = form_;
+    form_ = TReplyForm{};
+    return form;
+}
+
 bool TSA::SendAndAwait(int (TSA::*build)(), bool fast) {
     if (Refused()) return false;
-    return SendAndRead(FrameBuffer, (this->*build)(), fast);
+    return SendAndRead(FrameBuffer, (this->*build)(), fast, TakeForm());
+}
+
+void TSA::SendWithoutWait(int (TSA::*build)()) {
+    if (!Refused()) SendOwing(FrameBuffer, (this->*build)(), TakeForm());
 }
 
 bool TSA::Transact(int (TSA::*build)(), bool fast, int pauseMs, int expected) {
     if (Refused()) return false;
     const int length = (this->*build)();
-    if (expected < 0) return Exchange(FrameBuffer, length, fast, pauseMs);
-    return Exchange(FrameBuffer, length, fast, pauseMs, [&] { return ReplyHas(0, static_cast<uint8_t>(expected)); });
+    const TReplyForm form = TakeForm();
+    if (expected < 0) return Exchange(FrameBuffer, length, fast, pauseMs, form);
+    return Exchange(FrameBuffer, length, fast, pauseMs, form,
+                    [&] { return ReplyHas(0, static_cast<uint8_t>(expected)); });
 }
 
 bool TSA::TransactDataFrame() { return Transact(&TSA::BuildDataFrame, false, 200, -1); }
 bool TSA::TransactCommand() { return Transact(&TSA::BuildCommandFrame, false, 200, -1); }
 bool TSA::TransactCodeFrame() { return Transact(&TSA::BuildCodeFrame, false, 100, -1); }
-bool TSA::TransactLoaderFrame(uint8_t expected) { return Transact(&TSA::BuildLoaderFrame, true, 100, expected); }
+bool TSA::TransactLoaderFrame(uint8_t expected) {
+    // Answered by a one-byte acknowledgement.
+    ExpectReply(TReplyForm::Acknowledgement());
+    return Transact(&TSA::BuildLoaderFrame, true, 100, expected);
+}
 
 bool TSA::ExtractReplyData(uint8_t* dest, int* length) {
     // Only the bytes the last read brought count; nothing before index 0 is read.
@@ -184,59 +200,28 @@ bool TSA::Command(int address, const std::string& command, TTransaction transact
     FrameAddress = address;
     SetCommand(command);
     SetData(data, dataLength);
+    ExpectReply(TReplyForm::Acknowledgement());
     if (!(this->*transact)()) return false;
-    if (ReplyHas(0, AckByte)) return true;
+    if (ReplyMatched() && ReplyHas(0, AckByte)) return true;
     LastError = LinkWrongReply;
     return false;
 }
 
-bool TSA::ReplyFits() {
-    if (!querying_) return true;
-    const uint8_t* b = ReplyBuffer;
-    const int n = std::clamp(ReplyLength, 0, ReplyBufferSize);
-    // The data reply carries the replying unit's address: another unit's answers
-    // another request (a frame without an address is answered by whoever listens).
-    const uint8_t address = BusAddressByte(FrameAddress);
-    bool data = false;
-    // Data replies one after another: 04 04 A 02 'D' b data 03 X.
-    for (int i = 0; i + 5 <= n; ++i) {
-        if (b[i] != FrameStartByte || b[i + 1] != FrameStartByte || b[i + 3] != 0x02 || b[i + 4] != 'D') continue;
-        data = true;
-        int end = i + 6;
-        while (end < n && b[end] != 0x03) ++end;
-        // Cut before its end: judged (and found damaged) as this request's answer.
-        const bool cut = end + 1 >= n;
-        const bool ours = FrameAddress == NoAddress || b[i + 2] == address;
-        if (ours && (cut || expectedData_ < 0 || end - (i + 6) == expectedData_)) {
-            if (i > 0) {
-                std::memmove(ReplyBuffer, b + i, static_cast<size_t>(n - i));
-                std::memset(ReplyBuffer + (n - i), 0, static_cast<size_t>(i));
-                ReplyLength = n - i;
-            }
-            return true;
-        }
-        i = end + 1;
-    }
-    // No data reply at all is judged (a wrong reply), unless the answer's form is fixed.
-    return !data && expectedData_ < 0;
-}
-
 bool TSA::Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
-                int exactLength) {
+                int exactLength, bool noZero) {
     if (Refused()) return false;
     FrameAddress = address;
     SetCommand(command);
-    expectedData_ = exactLength;
-    querying_ = true;
-    const bool answered = (this->*transact)();
-    querying_ = false;
-    expectedData_ = -1;
-    if (!answered) return false;
+    // The data reply carries the replying unit's address: another unit's answers
+    // another request (a frame without an address is answered by whoever listens).
+    ExpectReply(TReplyForm::DataReply(address == NoAddress ? -1 : BusAddressByte(address), minLength, exactLength,
+                                      noZero));
+    if (!(this->*transact)()) return false;
     uint8_t bytes[ReplyDataSize];
     int n = 0;
     // A cut reply would decode to wrong values: too short is as wrong as a bad check.
     const bool isData = ReplyHas(0, FrameStartByte);
-    if (!isData || !ExtractReplyData(bytes, &n) || n < minLength) {
+    if (!isData || !ExtractReplyData(bytes, &n) || n < minLength || !ReplyMatched()) {
         LastError = LinkWrongReply;
         NoteDamaged(isData);
         return false;
@@ -301,7 +286,8 @@ bool TSA::WriteSetupParameter(int value) {
 
 bool TSA::ReadConfiguration(DisplayConfiguration& config) {
     std::string data;
-    if (!Query(TargetAddress, "R", &TSA::TransactCodeFrame, ConfigurationBlockSize, data, ConfigurationBlockSize))
+    // 272 bytes, none of them 00 (nor 03, which would end the frame).
+    if (!Query(TargetAddress, "R", &TSA::TransactCodeFrame, ConfigurationBlockSize, data, ConfigurationBlockSize, true))
         return false;
     config = DecodeConfiguration(reinterpret_cast<const uint8_t*>(data.data()));
     LastError = LinkSuccess;

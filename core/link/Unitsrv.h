@@ -85,6 +85,8 @@ public:
     // The frame build makes, sent after dropping stale input, and a reply waited for
     // but not judged (the firmware loader's frames).
     bool SendAndAwait(int (TSA::*build)(), bool fast);
+    // The frame build makes, sent after dropping stale input; its reply is not waited for.
+    void SendWithoutWait(int (TSA::*build)());
     // Copies a data reply's data (up to a 03) into dest (ReplyDataSize bytes, 0-terminated)
     // and checks its XOR. length, when given, gets the number of data bytes.
     bool ExtractReplyData(uint8_t* dest, int* length = nullptr);
@@ -122,9 +124,11 @@ public:
     bool UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress);
     bool UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress);
 
+    // The form the reply to the next transaction's tries has (used once; then any).
+    void ExpectReply(const TReplyForm& form) { form_ = form; }
+
 protected:
     bool ReadLinkReply(bool fast) override { return ReadReply(fast); }
-    bool ReplyFits() override;
 
 private:
     using TTransaction = bool (TSA::*)();
@@ -136,12 +140,14 @@ private:
     // reply is no data reply, fails its check or brings fewer than minLength bytes
     // (ReplyDamaged tells a reply that failed its check or was cut). The answer comes
     // from the unit asked: a data reply with another address is stale. With exactLength,
-    // the answer is the data reply of exactly that many bytes: any other input is stale.
+    // the answer is the data reply of exactly that many bytes: any other input is stale;
+    // with noZero, its data holds no 00.
     bool Query(int address, const std::string& command, TTransaction transact, int minLength, std::string& data,
-               int exactLength = -1);
+               int exactLength = -1, bool noZero = false);
 
-    bool querying_ = false;  // the request under way is answered by a data reply
-    int expectedData_ = -1;  // data bytes the answer under way carries (-1: any)
+    // The form of the next transaction's reply, and takes it (leaving any).
+    TReplyForm TakeForm();
+    TReplyForm form_;
 };
 
 // The device link of the application.

@@ -49,14 +49,15 @@ void Hide(TProgress* p) {
 bool GoneWhileStopping(TSA& sa) { return sa.Abort && !sa.LineOpen(); }
 
 // A loader frame whose reply is not judged. After the stop its reply wait ends at once.
+// The loader's answers are acknowledgements: a data reply is never one of theirs.
 void SendUnjudged(TSA& sa, int (TSA::*build)(), bool fast) {
     if (GoneWhileStopping(sa)) return;
+    sa.ExpectReply(TReplyForm::Acknowledgement());
     if (!sa.Abort) {
         sa.SendAndAwait(build, fast);
         return;
     }
-    sa.DrainInput();
-    sa.SendFrame(sa.FrameBuffer, (sa.*build)());
+    sa.SendWithoutWait(build);
 }
 
 // Enter and leave differ only in the command and the final sleep: 8 frames to
@@ -68,6 +69,7 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
     sa.ReplyTimeout = 200;
     for (int i = 0; i < 8 && !GoneWhileStopping(sa); ++i) {
         sa.SetCommand(command);
+        sa.ExpectReply(TReplyForm::Acknowledgement());
         sa.TransactCommand();
     }
     sa.Tries = tries;
@@ -97,6 +99,7 @@ bool TSA::ProbeLoader() {
     Comm.SetBaud(FastBaud);
     FrameAddress = ControllerAddress;
     SetCommand("#I");
+    ExpectReply({TReplyForm::AckOrData, BusAddressByte(ControllerAddress)});
     bool ok = false;
     if (TransactCommand()) {
         uint8_t text[ReplyDataSize];
@@ -141,6 +144,7 @@ void SendLoaderFinish(TSA& sa, const std::string& command, uint32_t first, uint3
     sa.ReplyTimeout = 2000;
     sa.SetCommand(command);
     sa.SetData(data, 16);
+    sa.ExpectReply(TReplyForm::Acknowledgement());
     sa.SendAndAwait(&TSA::BuildDataFrame, false);
 }
 
@@ -181,6 +185,7 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     Tries = 1;
     for (int i = 0; i < 6 && !GoneWhileStopping(*this); ++i) {
         SetCommand("UBELOR");
+        ExpectReply(TReplyForm::Acknowledgement());
         TransactCommand();
     }
     const uint32_t savedBaud = Comm.Baud();

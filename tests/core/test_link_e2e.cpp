@@ -2,6 +2,7 @@
 // pseudo-terminal. Virtual time unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "TextLine.h"
@@ -239,8 +240,12 @@ TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     const std::string special = Bytes({0x03, 0x04, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF});
+    std::string noEtx = special.substr(1) + all;
+    noEtx.erase(std::remove(noEtx.begin(), noEtx.end(), '\x03'), noEtx.end());
     sim().AddHandler([&](const SimFrame& f) -> std::optional<std::string> {
-        if (f.kind == SimFrameKind::Sum && f.body.compare(0, 2, "GW") == 0) return "\x06" + special + all;
+        if (f.kind == SimFrameKind::Sum && f.body.compare(0, 2, "GW") == 0) return std::string("\x06");
+        // A data reply ends at its 03: every other value inside.
+        if (f.kind == SimFrameKind::Command && f.body == "I") return TControllerSim::DataReply(0x91, noEtx);
         return std::nullopt;
     });
     link().FrameAddress = -1;
@@ -250,17 +255,18 @@ TEST_P(LinkEndToEnd, EveryByteValuePassesBothWays) {
         body += all.substr(static_cast<size_t>(half) * 128, 128);
         link().SetCommand(body);
         ASSERT_TRUE(link().TransactLoaderFrame(0x06));
-        ASSERT_EQ(link().ReplyLength, 1 + 8 + 256);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(link().ReplyBuffer) + 1, 264), special + all);
+        ASSERT_EQ(link().ReplyLength, 1);
         const SimFrame f = sim().Frames().back();
         EXPECT_EQ(f.kind, SimFrameKind::Sum);
         EXPECT_TRUE(f.checkOk);
         EXPECT_EQ(f.body, body);
     }
+    EXPECT_EQ(link().ReadVersion(), noEtx);
+    EXPECT_EQ(noEtx.size(), 7u + 255u);
     link().SetCommand("\x03\x04\x0A\x0D\x11\x13\x7F\xFF");
     link().FrameAddress = 17;
     link().SendCommandFrame();
-    ASSERT_TRUE(sim().WaitFrames(3, 1000));
+    ASSERT_TRUE(sim().WaitFrames(4, 1000));
     // The 03 inside ends the command frame where the simulator reads it.
     EXPECT_EQ(sim().Received().substr(sim().Received().size() - 14),
               Bytes({4, 4, 0x91, 2, 3, 4, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF, 3,

@@ -18,7 +18,7 @@
 
 namespace {
 
-// ---- Counting the replies of one read ----
+// ---- Cutting the byte stream into replies ----
 
 TEST(LinkReplyCount, FramesAndAcknowledgements) {
     const std::string data = TControllerSim::DataReply(0x91, "3.05");
@@ -32,18 +32,52 @@ TEST(LinkReplyCount, FramesAndAcknowledgements) {
         {"one acknowledgement", "\x06", 1},
         {"three queued acknowledgements", "\x06\x15\x06", 3},
         {"an open answered on its third byte", Bytes({0, 0, 6}), 1},
-        {"stray bytes", "ab", 1},
+        {"stray bytes are no reply", "ab", 0},
         {"a data reply", data, 1},
         {"two data replies", data + data, 2},
         {"an acknowledgement, then a data reply", "\x06" + data, 2},
         {"a bank reply whose data holds 04 04 and 06", header, 1},
         {"a bank reply and an acknowledgement", header + "\x06", 2},
-        {"a data reply cut before its end", data.substr(0, 6), 1},
+        {"a data reply not yet complete", data.substr(0, 6), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CountReplies(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size())),
                   c.replies)
             << c.what;
+}
+
+// Replies whose parts come in separate reads: each is one reply, whole, and the
+// acknowledgement-like bytes inside a frame count nothing.
+TEST(LinkReplyAssembler, PartsJoinedAcrossReadsAreOneReply) {
+    // A status reply whose data and check byte hold 06 and 15.
+    const std::string status = TControllerSim::DataReply(0x91, "\x06\x15\x61");
+    const std::string gd = Bytes({4, 4, '0', 'G', 'D', 0, 3, 6, 0x11, 9, 0xE6});
+    const struct {
+        const char* what;
+        std::vector<std::string> parts;
+        std::vector<std::string> replies;  // the whole replies, in order
+        int brokenAfter;                   // replies a break-off of what is held adds
+    } cases[] = {
+        {"a data reply in three parts", {status.substr(0, 3), status.substr(3, 4), status.substr(7)}, {status}, 0},
+        {"a bank reply in two parts, then an acknowledgement", {gd.substr(0, 6), gd.substr(6) + "\x06"}, {gd, "\x06"}, 0},
+        {"an acknowledgement and the first half of a reply", {"\x06" + status.substr(0, 5)}, {"\x06"}, 1},
+        {"a frame broken off by the next one", {status.substr(0, 7), status}, {status.substr(0, 7), status}, 0},
+    };
+    for (const auto& c : cases) {
+        TReplyAssembler a;
+        std::vector<TReplyUnit> units;
+        for (const std::string& p : c.parts) a.Feed(reinterpret_cast<const uint8_t*>(p.data()), static_cast<int>(p.size()), units);
+        std::vector<std::string> got;
+        for (const TReplyUnit& u : units) got.push_back(u.bytes);
+        EXPECT_EQ(got, c.replies) << c.what;
+        const size_t before = units.size();
+        a.BreakOff(units);
+        EXPECT_EQ(static_cast<int>(units.size() - before), c.brokenAfter) << c.what;
+        if (c.brokenAfter) {
+            EXPECT_EQ(units.back().kind, TReplyUnit::Broken) << c.what;
+            EXPECT_TRUE(units.back().damaged) << c.what;
+        }
+    }
 }
 
 std::string Hex(const std::string& bytes) {
@@ -73,6 +107,9 @@ TEST(LinkReplyAddress, ADataReplyFromAnotherUnitIsStale) {
         answer = TControllerSim::DataReply(0x81, "1.7");
         EXPECT_EQ(s.link.ReadVersionAt(2), "");
         EXPECT_EQ(s.link.LastError, LinkNoReply);
+        // Display 2's two tries are still owed; the controller's answer to a later
+        // request shows them lost (it answers in order).
+        EXPECT_EQ(s.link.ReadVersion(), "3.05");
         answer = TControllerSim::DataReply(0x81, "1.7") + TControllerSim::DataReply(0x82, "2.2");
         EXPECT_EQ(s.link.ReadVersionAt(2), "2.2");
         // A board behind display 2's forwarding answers with the display's address.
@@ -111,8 +148,7 @@ TEST(LinkSettling, TheRequestAfterARetryThatTookALateAnswerWaitsForTheRetrysOwn)
     EXPECT_LE(NowMs() - t0, 200);
 }
 
-// A line that never falls quiet ends the settling after its bound: two owed replies,
-// so three spans of the lateness shown (none here) and half a time-out.
+// A line that never falls quiet: every wait ends at its time-out.
 TEST(LinkSettling, ALineThatNeverFallsQuietIsLeftAfterItsBound) {
     TFakeClock clock;
     TPtyPeer peer(9);
@@ -134,10 +170,12 @@ TEST(LinkSettling, ALineThatNeverFallsQuietIsLeftAfterItsBound) {
     const int64_t t0 = NowMs();
     peer.ReadAll(50);
     EXPECT_EQ(link.ReadSetupParameter(), -1);
-    // The settling (3 x 500 ms), then the two tries of the request itself.
-    EXPECT_LT(NowMs() - t0, 3 * 500 + 2 * 1000 + 1000);
+    // No lateness shown: nothing settles. The tries still owed make the link first ask
+    // the controller's status, whose reply none of them can take, for one time-out;
+    // then the two tries of the request itself.
+    EXPECT_LT(NowMs() - t0, 3 * 1000 + 1000);
     const std::string frame = Bytes({4, 4, 0x30, 2, 'P', 'R', 3, 0x33});
-    EXPECT_EQ(Hex(peer.ReadAll(50)), Hex(frame + frame));
+    EXPECT_EQ(Hex(peer.ReadAll(50)), Hex(Bytes({4, 4, 0x91, 2, '?', 3, 0xAF}) + frame + frame));
     link.Disconnect();
 }
 

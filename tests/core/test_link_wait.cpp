@@ -104,15 +104,15 @@ TEST_F(LinkSerial, LinkTransactionTriesThreeWithoutReply) {
     EXPECT_EQ(pty.ReadAll(50), "");
 
     // Code frames pause 100 ms, data frames 200 ms (three 100 ms polls a try). Each
-    // follows a transaction given up: the line first settles for half the 300 ms
-    // time-out, so a reply that late is not taken for this one's.
+    // follows a transaction given up, on a line that has shown no lateness: nothing
+    // settles first (what is still owed is paid when it comes).
     link.Tries = 2;
     clock.sleeps.clear();
     EXPECT_FALSE(link.TransactCodeFrame());
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{50, 50, 50, 100, 100, 100, 100, 100, 100, 100}));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{100, 100, 100, 100, 100, 100, 100}));
     clock.sleeps.clear();
     EXPECT_FALSE(link.TransactDataFrame());
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{50, 50, 50, 100, 100, 100, 200, 100, 100, 100}));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{100, 100, 100, 200, 100, 100, 100}));
 }
 
 TEST_F(LinkSerial, LinkTransactionStopsAtFirstReply) {
