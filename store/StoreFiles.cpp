@@ -1,7 +1,9 @@
 #include "StoreFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <cerrno>
 
@@ -89,15 +91,21 @@ const char* const TFolderLock::FileName = ".store.lock";
 TFolderLock::TFolderLock(const std::string& folder, const std::function<void()>& waiting)
     : Path(FsPath(FolderText(folder.empty() ? "./" : folder)) + FileName) {
     bool told = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
     for (;;) {
         const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return;
         int r = ::flock(fd, LOCK_EX | LOCK_NB);
-        if (r != 0 && errno == EWOULDBLOCK) {
+        while (r != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
             if (waiting && !told) waiting();
             told = true;
-            do r = ::flock(fd, LOCK_EX);
-            while (r != 0 && errno == EINTR);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                Refused_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = ::flock(fd, LOCK_EX | LOCK_NB);
         }
         if (r != 0) {
             ::close(fd);

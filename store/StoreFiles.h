@@ -55,15 +55,20 @@ bool SameNameNoCase(const std::string& a, const std::string& b);
 class TFolderLock {
 public:
     // waiting, when set, is called once when another holds the folder, before this waits.
+    // A holder that keeps the folder longer than WaitMs (a hung process) is not waited
+    // for: the lock is then refused.
     TFolderLock(const std::string& folder, const std::function<void()>& waiting);
     ~TFolderLock();
     TFolderLock(const TFolderLock&) = delete;
     TFolderLock& operator=(const TFolderLock&) = delete;
     bool Held() const { return Fd >= 0; }
+    bool Refused() const { return Refused_; }
     static const char* const FileName;
+    static inline int WaitMs = 30000;
 
 private:
     int Fd = -1;
+    bool Refused_ = false;
     std::string Path;  // the system's name
 };
 

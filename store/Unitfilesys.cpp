@@ -334,6 +334,7 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
 
 bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder, bool empty) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     if (!IsProgramName(name) || EsisteProgramma(name, folder)) return false;
     const std::string working = WorkingPath(name, folder);
     const TFolderNames names(FolderText(folder));
@@ -358,6 +359,7 @@ bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder
 
 bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     if (!FindProgram(name, folder, files)) return false;
     const std::string page = NewPageName(files.Name, TextPageExt, folder);
@@ -376,6 +378,7 @@ bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
 bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap* bitmap, const std::string& text,
                            const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     if (!FindProgram(name, folder, files)) return false;
     const std::string page = NewPageName(files.Name, bitmap ? ImagePageExt : TextPageExt, folder);
@@ -408,6 +411,7 @@ bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap*
 bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::string& file, int C, int M, int V,
                                    int L, int S, int O, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     const std::string newFile = Trim(file);
     if (!IsProgramName(name) || (!newFile.empty() && !IsPageName(newFile))) return false;
     TProgramFiles files;
@@ -422,6 +426,7 @@ bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::st
 
 int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return -1;
     TStringList lines;
     if (!ReadProgram(name, folder, lines)) return -1;
     // A step that is not there, or no step to delete, changes nothing.
@@ -448,6 +453,7 @@ int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, cons
 
 bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines, files)) return false;
@@ -488,6 +494,7 @@ bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode
 
 std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return std::string();
     TProgramFiles files;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines, files)) return "";
@@ -498,6 +505,7 @@ std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::stri
 bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std::string& line, bool /*flag*/,
                             const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     // The pasted text must be one step line naming a page of the folder.
     if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !IsPageName(StepFile(line)))
         return false;
@@ -526,6 +534,7 @@ bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std:
 
 bool TFileSys::RinominaProgramma(const std::string& oldName, const std::string& newName, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles from;
     if (!IsProgramName(newName) || !FindProgram(oldName, folder, from)) return false;
     // The same name in another case renames the program to that spelling.
@@ -573,6 +582,7 @@ bool TFileSys::CommitPagesOf(const TStringList& lines, const std::string& folder
 
 bool TFileSys::SalvaProgetto(const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     const std::string dir = FolderText(folder);
     bool ok = true;
 
@@ -632,6 +642,7 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
 
 bool TFileSys::SalvaProgramma(const std::string& name, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     TStringList lines;
     if (!FindProgram(name, folder, files) || !LoadLines(files.Working.empty() ? files.Saved : files.Working, lines))
@@ -644,6 +655,7 @@ bool TFileSys::SalvaProgramma(const std::string& name, const std::string& folder
 
 void TFileSys::EliminaFileTmp(const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return;
     const std::string dir = FolderText(folder);
     for (const std::string& n : ProgramFilesIn(dir, WorkExt)) Ops.Delete(dir + n);
     for (const std::string& n : TempCopiesIn(dir, Prefix)) Ops.Delete(dir + n);
@@ -652,6 +664,7 @@ void TFileSys::EliminaFileTmp(const std::string& folder) {
 
 void TFileSys::Resetta(const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return;
     Deleted.Clear();
     EliminaFileTmp(folder);
 }
@@ -677,6 +690,7 @@ bool TFileSys::RifInProg(TStringList& list, const std::string& folder) const {
 
 bool TFileSys::EliminaFileSe(bool keepImages, const std::string& folder) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     References1.Clear();
     References2.Clear();
     TStringList first, second;
@@ -734,6 +748,7 @@ bool TFileSys::EsisteNomeInDir(const std::string& name, const std::string& pathM
 
 bool TFileSys::EliminaFile(const std::string& name, const std::string& folder, bool force) {
     const THold hold(*this, folder);
+    if (!hold) return false;
     if (!IsPageName(name)) return false;
     const std::string dir = FolderText(folder);
     if (!force) {

@@ -114,6 +114,8 @@ private:
         ~THold();
         THold(const THold&) = delete;
         THold& operator=(const THold&) = delete;
+        // False when another store kept the folder past the lock's wait: nothing may change.
+        explicit operator bool() const { return !Lock || !Lock->Refused(); }
 
     private:
         TFileSys& Store;

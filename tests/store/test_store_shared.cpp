@@ -201,3 +201,26 @@ TEST_F(StoreShared, TwoProcessesAddingAndCommittingLoseNoPage) {
         EXPECT_EQ(Get(page), "text " + std::to_string(k)) << page;
     }
 }
+
+// A store whose folder another holds past the lock's wait (a hung process) changes
+// nothing and says so, instead of waiting for ever.
+TEST_F(StoreShared, AFolderHeldPastTheWaitIsRefused) {
+    SavedShow();
+    const TFolderSnapshot before = Snapshot();
+    const int wait = TFolderLock::WaitMs;
+    TFolderLock::WaitMs = 100;
+    {
+        TFolderLock hung(dir, nullptr);
+        ASSERT_TRUE(hung.Held());
+        EXPECT_FALSE(fs.NuovaPagina("Show", dir));
+        EXPECT_FALSE(fs.NuovoProgramma("Intro", dir, false));
+        EXPECT_FALSE(fs.SalvaProgetto(dir));
+        EXPECT_EQ(fs.EliminaPassoDiProg("Show", 1, 1, dir), -1);
+        fs.Resetta(dir);
+    }
+    TFolderLock::WaitMs = wait;
+    TFolderSnapshot after = Snapshot();
+    EXPECT_EQ(after, before);
+    // Once the holder lets go the same store works again.
+    EXPECT_TRUE(fs.NuovaPagina("Show", dir));
+}
