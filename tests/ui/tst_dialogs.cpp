@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOption>
 
 #include "Artifacts.h"
 #include "BitmapImage.h"
@@ -231,6 +232,37 @@ private slots:
         QCOMPARE(d.CBCon->count(), 0);
         QTest::keyClick(d.EdtIp, Qt::Key_Return);
         QVERIFY(d.Confirmed);
+        SetPortMapOverride(nullptr);
+        delete FrmImposta;
+        FrmImposta = nullptr;
+    }
+
+    // Esc on an open drop-down list closes the list alone, in every dialog with the Ok/Esc keys
+    // (here the Com list of the setup); the next Esc closes the dialog unconfirmed.
+    void escClosesAnOpenListAlone() {
+        QTemporaryDir devices;
+        QFile(devices.filePath("ttyS0")).open(QIODevice::WriteOnly);
+        QFile(devices.filePath("ttyUSB0")).open(QIODevice::WriteOnly);
+        const std::vector<TPortEntry> ports = {{S(devices.filePath("ttyS0")), "COM1"},
+                                               {S(devices.filePath("ttyUSB0")), "COM2"}};
+        SetPortMapOverride(&ports);
+        FrmImposta = new TFrmImposta;
+        TFrmImposta& d = *FrmImposta;
+        Show(d);
+        QStyleOptionComboBox opt;
+        opt.initFrom(d.CBCon);
+        opt.editable = true;
+        const QRect arrow = d.CBCon->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, d.CBCon);
+        QVERIFY(ClickControl(d.CBCon, arrow.center()));
+        QAbstractItemView* list = d.CBCon->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.CBCon->count(), 2);
+        QTest::keyClick(d.CBCon->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QVERIFY(!d.Confirmed);
         SetPortMapOverride(nullptr);
         delete FrmImposta;
         FrmImposta = nullptr;
