@@ -588,9 +588,10 @@ namespace {
 
 // Runs the reader program itself (no check of XlsReader before it) with a deadline; its
 // answer, or "" when it had to be stopped.
+// limits: shell commands run before it (ulimit), whose limits the reader keeps.
 std::string RunReaderProgram(const std::string& path, const std::string& rows, const std::string& columns,
-                             int seconds = 10) {
-    const std::string command = "timeout -s KILL " + std::to_string(seconds) + " " + ShellQuoted(PW_XLS_READER) + " " + ShellQuoted(path) + " " +
+                             int seconds = 10, const std::string& limits = "") {
+    const std::string command = limits + "timeout -s KILL " + std::to_string(seconds) + " " + ShellQuoted(PW_XLS_READER) + " " + ShellQuoted(path) + " " +
                                 rows + " " + columns + " </dev/null 2>/dev/null";
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return "";
@@ -1030,4 +1031,29 @@ TEST(XlsReaderRealTime, ASheetOf126MBOfFormulasReads) {
     std::memcpy(&bits, &last, sizeof bits);
     std::snprintf(line, sizeof line, "N 21694 199 %016llx\n", static_cast<unsigned long long>(bits));
     EXPECT_EQ(RunReaderProgram(path, "21694 21694", "199", 120), std::string("ok\n") + line + "end\n");
+    // With less processor time or memory than that takes, the reader says which it lacked
+    // (it never takes more than it was started with).
+    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -t 1; "), "too-slow\n");
+    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -v 200000; "), "no-memory\n");
+}
+
+// The reader's word that the processor time or the memory ran out reaches the operator as
+// what it is, not as a file that is no sheet.
+TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
+    TTempDir dir;
+    const std::string sheet = dir.Write("any.xls", "x");
+    const struct {
+        const char* status;
+        std::string message;
+    } cases[] = {
+        {"too-slow", "The file " + sheet + " takes too long to be read as a sheet (over 10 s)"},
+        {"no-memory", "The file " + sheet + " needs too much memory to be read as a sheet (over 768 MB)"},
+    };
+    for (const auto& c : cases) {
+        TScriptReader reader(dir, std::string("printf '") + c.status + "\\n'");
+        XlsSheet s;
+        std::string err;
+        EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err)) << c.status;
+        EXPECT_EQ(err, c.message);
+    }
 }
