@@ -243,6 +243,11 @@ private:
     bool bad_ = false;
 };
 
+// The parser reads no formula: a kept FORMULA record (length at least 18) becomes the
+// value record of the result the sheet holds, and the rest of its bytes a skipped record.
+// A number stays where it is (a FORMULA begins as a NUMBER does); a boolean becomes the
+// text the sheet shows. A text result is in the STRING that follows: the formula is
+// skipped until then. An error or an empty text reads as an empty cell.
 enum class TResult { Number, Boolean, Text, None };
 TResult FormulaResult(const TBytes& s, size_t data) {
     if (s.U16(data + 12) != 0xFFFF) return TResult::Number;
