@@ -512,3 +512,32 @@ TEST(SimFaultsRealTime, LatenessHoldsEachAnswerAndTheNext) {
     EXPECT_GE(arrivals.front(), 300);
     EXPECT_GE(arrivals.back(), 500);
 }
+
+// A reader that takes a reply off the terminal the moment it is written leaves the
+// simulator nothing queued to see: it must go on at once, not wait for the reply to show.
+TEST(SimPty, AReplyReadAtOnceDoesNotHoldTheSimulator) {
+    TControllerSim sim;
+    TRawEnd end(sim, TTransport::Pty);
+    std::string taken;
+    sim.SetAfterTtyWrite([&] {
+        pollfd p{end.fd(), POLLIN, 0};
+        char buf[256];
+        while (taken.size() < SetupReply.size() && ::poll(&p, 1, 2000) > 0) {
+            const ssize_t n = ::read(end.fd(), buf, sizeof buf);
+            if (n <= 0) break;
+            taken.append(buf, static_cast<size_t>(n));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    end.Send(XorFrame(0x91, "PR"));
+    ASSERT_TRUE(sim.WaitFrames(1, 5000));
+    EXPECT_TRUE(sim.WaitIdle(2000));
+    EXPECT_EQ(taken, SetupReply);
+    sim.SetAfterTtyWrite(nullptr);
+    end.Send(XorFrame(0x91, "?P"));
+    EXPECT_EQ(end.Read(2000), PlayReply);
+    EXPECT_TRUE(sim.WaitIdle(2000));
+    // A simulator that waited for the reply to show would be held for seconds (five
+    // per missed reply): far more than these two exchanges take on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}

@@ -21,7 +21,6 @@
 
 namespace {
 constexpr int QuietFlushMs = 50;     // a partial frame this old is taken as it stands
-constexpr int KernelLagMs = 5000;    // longest wait for a reply still inside the pty driver
 
 bool IsLengthSumFrame(uint8_t a, uint8_t b) {
     return a == 'G' && (b == 'E' || b == 'W' || b == 'V' || b == 'A');
@@ -440,17 +439,15 @@ void TControllerSim::Run() {
             const Pending p = pending_[i];
             pending_.erase(pending_.begin() + static_cast<long>(i));
             if (p.fd == master_) {
-                // Stay busy until the reply is readable on the terminal (the reader
-                // has nothing to consume it with before it sees it queued), or the
-                // reader took bytes meanwhile (then it sees this reply's too).
-                int before = 0;
-                ioctl(slave_, FIONREAD, &before);
                 WriteAll(p.fd, p.bytes, false);
-                const int64_t limit = Now() + KernelLagMs;
-                for (int queued = 0; Now() < limit; std::this_thread::sleep_for(std::chrono::microseconds(50)))
-                    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued >= before + static_cast<int>(p.bytes.size()) ||
-                        queued < before)
-                        break;
+                if (afterTtyWrite_) afterTtyWrite_();
+                // The kernel passes the reply to the terminal's input a moment later, and
+                // a reader asking how much is queued would see nothing yet. A poll on the
+                // terminal pushes it through at once, so when this returns the reply is
+                // queued for the reader or the reader has it: nothing to wait for, and no
+                // count to watch that a quick reader could empty between two looks.
+                pollfd push{slave_, POLLIN, 0};
+                ::poll(&push, 1, 0);
             } else if (std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == p.fd; })) {
                 WriteAll(p.fd, p.bytes, true);
             }
@@ -543,6 +540,10 @@ void TControllerSim::SetFaults(SimFaultScript script) {
     faults_ = std::move(script);
     faultIndex_ = 0;
     faultLog_.clear();
+}
+void TControllerSim::SetAfterTtyWrite(std::function<void()> hook) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    afterTtyWrite_ = std::move(hook);
 }
 void TControllerSim::UseLinkTime(bool on) {
     std::lock_guard<std::recursive_mutex> lock(mu_);

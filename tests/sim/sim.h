@@ -122,6 +122,10 @@ public:
     //   case 3: return SimFault{.lateMs = 120, .badCheck = true};  // 04 04 91 02 4F 52 03 ..
     std::string FaultLog();
 
+    // Called on the simulator thread, lock held, right after each reply is written to
+    // the pseudo-terminal: a test reads it there, as a quick reader would (empty: off).
+    void SetAfterTtyWrite(std::function<void()> hook);
+
     // ---- State the built-in commands keep ----
     std::string ConfigBlock();                 // 272 bytes
     void SetConfigBlock(const std::string& block);
@@ -212,6 +216,7 @@ private:
     int burstGapMs_ = 0;
     bool badCheck_ = false;
     bool closeOnFrame_ = false;
+    std::function<void()> afterTtyWrite_;
     SimFaultScript faults_;
     int faultIndex_ = 0;
     std::string faultLog_;
