@@ -515,7 +515,7 @@ TEST(SimFaultsRealTime, LatenessHoldsEachAnswerAndTheNext) {
 
 // A reader that takes a reply off the terminal the moment it is written leaves the
 // simulator nothing queued to see: it must go on at once, not wait for the reply to show.
-TEST(SimPty, AReplyReadAtOnceDoesNotHoldTheSimulator) {
+TEST(SimPtyRealTime, AReplyReadAtOnceDoesNotHoldTheSimulator) {
     TControllerSim sim;
     TRawEnd end(sim, TTransport::Pty);
     std::string taken;
