@@ -541,3 +541,72 @@ TEST(SimPtyRealTime, AReplyReadAtOnceDoesNotHoldTheSimulator) {
     // per missed reply): far more than these two exchanges take on a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
+
+// The controller's clock runs from the time it was set: in the link's time here, so
+// reads between two steps of that time agree to the digit.
+TEST(SimClock, RunsFromTheTimeItWasSetInLinkTime) {
+    const struct {
+        const char* set;
+        int64_t afterMs;
+        const char* read;
+    } cases[] = {
+        {"300000010126", 999, "300000010126"},    // less than a second: as set
+        {"300000010126", 61000, "310100010126"},  // second and minute roll over
+        {"585923311211", 61000, "590000010112"},  // ... hour, day, month and year too
+        {"595923280224", 1000, "000000290224"},   // 29 February of a leap year
+        {"595923280225", 1000, "000000010325"},   // and of another
+        {"595923300426", 1000, "000000010526"},   // the end of a 30-day month
+        {"000000000000", 5000, "000000000000"},   // no date: stands as set
+        {"585923321211", 5000, "585923321211"},   // day 32
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        TControllerSim sim;
+        sim.UseLinkTime();
+        TRawClient raw(sim.StartTcp());
+        sim.AdvanceLinkTime(5000);
+        sim.SetClockDigits(c.set);
+        raw.Send(XorFrame(0x91, "OR"));
+        EXPECT_EQ(raw.Read(), ClockReply(c.set));
+        sim.AdvanceLinkTime(5000 + c.afterMs);
+        EXPECT_EQ(sim.ClockDigits(), c.read);
+        raw.Send(XorFrame(0x91, "OR"));
+        EXPECT_EQ(raw.Read(), ClockReply(c.read));
+        // Read again with no time gone: the same digits.
+        raw.Send(XorFrame(0x91, "OR"));
+        EXPECT_EQ(raw.Read(), ClockReply(c.read));
+    }
+}
+
+TEST(SimClock, TheClockCommandSetsItAndItRunsOn) {
+    TControllerSim sim;
+    sim.UseLinkTime();
+    TRawClient raw(sim.StartTcp());
+    EXPECT_EQ(sim.ClockDigits(), StartClock);
+    sim.AdvanceLinkTime(30000);
+    EXPECT_EQ(sim.ClockDigits(), StartClock);  // never set: stands at its default
+    raw.Send(XorFrame(0x91, "OW" + NewClock));
+    EXPECT_EQ(raw.Read(), "\x06");
+    sim.AdvanceLinkTime(30000 + 3 * 3600 * 1000 + 2500);
+    raw.Send(XorFrame(0x91, "OR"));
+    EXPECT_EQ(raw.Read(), ClockReply("020003010126"));
+}
+
+// In real time it runs with the PC's clock: what it reads lies between the seconds
+// that had surely passed and those that may have.
+TEST(SimClockRealTime, RunsWithRealTime) {
+    TControllerSim sim;
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    sim.SetClockDigits("000000010126");
+    const auto t1 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::milliseconds(2200)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    const int64_t least = ms(Clock::now() - t1);
+    const std::string digits = sim.ClockDigits();
+    const int64_t most = ms(Clock::now() - t0);
+    ASSERT_EQ(digits.substr(2), "0000010126");
+    const int seconds = std::stoi(digits.substr(0, 2));
+    EXPECT_GE(seconds, least / 1000);
+    EXPECT_LE(seconds, most / 1000);
+}

@@ -129,7 +129,11 @@ public:
     // ---- State the built-in commands keep ----
     std::string ConfigBlock();                 // 272 bytes
     void SetConfigBlock(const std::string& block);
-    std::string ClockDigits();                 // 12 digits: ss mm hh DD MM YY
+    // The clock: 12 digits, ss mm hh DD MM YY. It stands at its default until it is
+    // first set (here or by the clock command); from then on it runs from the digits
+    // set, in link time when the test drives it (see SetFaults), else in real time.
+    // Digits that are no date of years 2000..2099 stand as they were set.
+    std::string ClockDigits();
     void SetClockDigits(const std::string& digits);
     void SetStatus(uint8_t b0, uint8_t b1, uint8_t b2);
     uint8_t SetupByte();                       // as last written (value | 0x80)
@@ -224,7 +228,10 @@ private:
     bool linkDriven_ = false;
 
     std::string config_;
+    std::string RunningClock();
     std::string clock_ = "585923311211";
+    bool clockSet_ = false;
+    int64_t clockSetAt_ = 0, clockSetAtLink_ = 0;  // when it was set, in real and link time
     std::string status_ = std::string("\x40\x40\x61", 3);
     uint8_t setup_ = 0x85;
     uint8_t play_ = '1';
