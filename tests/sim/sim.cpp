@@ -549,6 +549,11 @@ void TControllerSim::UseLinkTime(bool on) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     useLinkTime_ = on;
 }
+size_t TControllerSim::AnswersToCome() {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    return pending_.size();
+}
+
 std::string TControllerSim::FaultLog() {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     return faultLog_;

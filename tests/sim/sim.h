@@ -121,6 +121,10 @@ public:
     // One line per frame faulted so far, as a case of a literal script:
     //   case 3: return SimFault{.lateMs = 120, .badCheck = true};  // 04 04 91 02 4F 52 03 ..
     std::string FaultLog();
+    // Answers (or parts of one) the controller has still to send for the frames it has
+    // taken: 0 once everything it took has been answered. Call WaitIdle first so the
+    // frames on their way are taken.
+    size_t AnswersToCome();
 
     // Called on the simulator thread, lock held, right after each reply is written to
     // the pseudo-terminal: a test reads it there, as a quick reader would (empty: off).
