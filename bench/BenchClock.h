@@ -1,11 +1,10 @@
 #pragma once
 // What the benchmarks measure against: a clock that passes time, sleeps and pumps on
-// to another clock and adds up the sleeps the links ask for, the processor time of the
-// calling thread, and what a real 9600-baud line would take for the bank link's exchanges.
+// to another clock and adds up the sleeps the links ask for and the time they took, and
+// what a real 9600-baud line would take for the bank link's exchanges.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 
 #include <sched.h>
 #include <sys/prctl.h>
@@ -31,15 +30,6 @@ public:
     int sleeps = 0;
     double slept = 0;   // ms the sleeps took: what was asked and the system's lateness to wake
 };
-
-// Milliseconds the calling thread has spent on a processor (user and system). A sleep
-// woken late adds nothing to it, nor does waiting for a processor on a loaded machine,
-// nor the simulator's threads: it is what the measured code itself did.
-inline double ThreadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
 
 // Wake-ups as prompt as the system allows, so that other work on the machine delays the
 // sleeps as little as it can: no timer slack, and real-time scheduling when permitted

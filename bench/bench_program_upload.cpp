@@ -1,12 +1,13 @@
 // Uploads a program that fills a bank (65280 bytes) over a pseudo-terminal to the
 // simulated controller from the "Memory Manag." page's handler, in real time: the
 // compile, the upload and the bank list read back. The handler's own work (compiling,
-// the window, the links) is the processor time of the window's thread over the sleeps
-// the links asked for: it must stay at or under 0.5 %. A loaded machine wakes the sleeps
-// late and keeps the thread waiting for a processor, which lengthens the wall time but
-// not this share. Beside it: the wall time beyond the sleeps (shown, not judged) and
-// the floor a real 9600-baud line would set for the upload and the list. The program
-// exits 1 on a miss (or when the upload fails).
+// the window, the links) is its time between the sleeps the links asked for: the wall
+// time less what the sleeps took, over the sleeps asked. It must stay at or under
+// 0.5 %. A sleep woken late is the system's and is not counted; with real-time
+// scheduling (see PromptWakeUps) a loaded machine does not keep the window waiting for
+// a processor either, so the share stays put with the load. Beside it: the floor a real
+// 9600-baud line would set for the upload and the list. The program exits 1 on a miss
+// (or when the upload fails).
 #include <QApplication>
 #include <QDir>
 #include <QSpinBox>
@@ -123,11 +124,9 @@ int main(int argc, char** argv) {
 
     TCountingClock<TQtClock> clock;  // the window's clock
     InstallClock(&clock);
-    const double cpu0 = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     f.GBInviaPrgClick();
     const auto end = std::chrono::steady_clock::now();
-    const double cpuMs = ThreadCpuMs() - cpu0;
     InstallClock(nullptr);
     InstallQtPlatform();
 
@@ -143,18 +142,18 @@ int main(int argc, char** argv) {
     const int64_t lineMs = BankUploadLineFloorMs(BankCapacityBytes) + 16 * BankHeaderReadLineMs();
     const double wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     const double asked = static_cast<double>(clock.asked);
-    const double share = asked > 0 ? cpuMs / asked * 100.0 : 100.0;
+    // What the code did between the sleeps: the wall time less what the sleeps took.
+    const double ownMs = wallMs - clock.slept;
+    const double share = asked > 0 ? ownMs / asked * 100.0 : 100.0;
     const bool ok = stored && listed && prompter.messages == 0;
     std::printf("program upload from the page over pty: %d bytes, %d blocks, stored %s, listed %s\n",
                 BankCapacityBytes, blocks, stored ? "byte-equal" : "DIFFERENT", listed ? "yes" : "NO");
     std::printf("wall time                  %10.1f ms\n", wallMs);
     std::printf("sleeps asked by the links  %10.0f ms in %d sleeps (they took %.1f ms: %.1f ms waking late)\n", asked,
                 clock.sleeps, clock.slept, clock.slept - asked);
-    std::printf("wall time beyond the sleeps %9.1f ms (%.3f %% of the sleeps; waits for a processor included, not judged)\n",
-                wallMs - clock.slept, asked > 0 ? (wallMs - clock.slept) / asked * 100.0 : 0.0);
     std::printf("line-rate floor at %d baud %8.1f s (upload and bank list, %d bits a byte; not imposed by the pty)\n",
                 LineBaud, static_cast<double>(lineMs) / 1000.0, LineBitsPerByte);
-    std::printf("processor time of the window %8.1f ms\n", cpuMs);
+    std::printf("own time between the sleeps %9.1f ms\n", ownMs);
     const bool pass = ok && share <= GoalPercent;
     std::printf("handler's own share of the sleeps %6.3f %% (goal <= %.1f %%): %s\n", share, GoalPercent,
                 pass ? "PASS" : (ok ? "MISS" : "FAILED (transfer)"));
