@@ -25,7 +25,6 @@ public:
     TDialog* operator->() const { return Get(); }
     TDialog& operator*() const { return *Get(); }
 
-    bool Made() const { return dialog_ != nullptr; }
     // A dialog made elsewhere (a test's own); the slot does not own it.
     TDialogSlot& operator=(TDialog* dialog) {
         dialog_ = dialog;
