@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -423,6 +425,33 @@ private slots:
         QVERIFY(s.width() >= 850);
         s.close();
         QVERIFY(!s.isVisible());
+    }
+
+    // The banner's dots are copies of two dots drawn once: the picture is the one drawing
+    // every dot in place gives, to the pixel.
+    void splashBannerIsItsDotsDrawnInPlace() {
+        TFrmSplash s;
+        const QLabel* picture = nullptr;
+        for (const QLabel* l : s.findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) picture = l;
+        QVERIFY(picture);
+        const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QPixmap drawn(850, 114);
+        drawn.fill(QColor(0x10, 0x10, 0x10));
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            for (int y = 8; y < 114; y += 8)
+                for (int x = 8; x < 850; x += 8) {
+                    const bool lit = (x / 8) % 12 < 7 && (y / 8) % 4 != 0;
+                    p.setBrush(lit ? QColor(0xE0, 0x20, 0x20) : QColor(0x30, 0x30, 0x30));
+                    p.drawEllipse(QPoint(x, y), 3, 3);
+                }
+        }
+        const QImage expected = drawn.toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
     }
 };
 

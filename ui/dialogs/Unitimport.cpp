@@ -21,7 +21,7 @@
 #include "QtPlatform.h"
 #include "WidgetState.h"
 
-TFrmImport* FrmImport = nullptr;
+TDialogSlot<TFrmImport> FrmImport;
 
 namespace {
 // The brightness of every dot; transparent parts count as white (unlit).

@@ -21,7 +21,7 @@
 #include "Utils.h"
 #include "WidgetState.h"
 
-TFrmSelect* FrmSelect = nullptr;
+TDialogSlot<TFrmSelect> FrmSelect;
 
 namespace {
 // Any key in the name box: the typed name counts, not the list's selection.
