@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks measure against: a clock that passes time, sleeps and pumps on
-// to another clock and adds up the sleeps the links ask for, and what a real 9600-baud
-// line would take for the bank link's exchanges.
+// to another clock and adds up the sleeps the links ask for and the time they took, and
+// what a real 9600-baud line would take for the bank link's exchanges.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,9 @@
 // Compiler and renderer costs on the largest wall (3 x 5 modules), counted in
 // instructions under valgrind's callgrind (the same count on any machine for one
-// build): compiling a program that fills a bank (65280 bytes of text and image pages)
-// into a fresh stream, as the sending action does, and drawing a full text page with
-// a double-height module. Only the call itself is counted, after one call to warm up
+// build): compiling a program that fills a bank (65280 bytes of 33 text and image
+// pages, each its own file, so that every page is read and converted) into a fresh
+// stream, as the sending action does, and drawing a full text page with a
+// double-height module. Only the call itself is counted, after one call to warm up
 // (not the start of the process, not the set-up). The program runs itself under
 // callgrind once for each figure; it exits 1 when a figure misses its goal and 2 when
 // it cannot count (valgrind missing: apt-get install -y valgrind).
@@ -32,24 +33,35 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     f << bytes;
 }
 
-// Every cell of the wall with text or a field, and a 200-character scrolling line.
-std::string FullPage(int across, int down) {
+// Every cell of the wall with text or a field, and a 200-character scrolling line;
+// variant tells the pages of one program apart.
+std::string FullPage(int across, int down, int variant = 0) {
     std::string page;
     int i = 0;
+    const char letter = static_cast<char>('A' + variant % 26);
     for (int y = 0; y < down; ++y)
         for (int x = 0; x < across; ++x)
             for (int n = 0; n < 4; ++n, ++i) {
                 page += "\xA7L" + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(n) + "=";
-                switch (i % 5) {
+                switch ((i + variant) % 5) {
                 case 0: page += "\xA7O4"; break;
                 case 1: page += "\xA7" "BBLINK" + std::to_string(i); break;
                 case 2: page += "\xA7OE"; break;
-                default: page += "TEXT" + std::to_string(i); break;
+                default: page += "TEXT" + std::string(1, letter) + std::to_string(i); break;
                 }
                 page += "\r\n";
             }
-    page += "\xA7S129=\xA7H2\xA7T" + std::string(200, 'S');
+    page += "\xA7S129=\xA7H2\xA7T" + std::string(200, letter);
     return page;
+}
+
+// A black-and-white picture of the wall; variant shifts its pattern.
+TBitmap Picture(int variant) {
+    TBitmap image(288, 80, TPixelFormat::pf1bit, clWhite);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 288; ++x)
+            if (((x + variant) ^ (y + 3 * variant)) & 4) image.SetPixel(x, y, clBlack);
+    return image;
 }
 
 struct Setup {
@@ -68,14 +80,15 @@ struct Setup {
         AutoNumberLineAddresses(table, 3, 5, 1);
         const std::string folder = g->GeometryFolder();
         WriteFile(folder + "Full.txt", FullPage(3, 5));
-        TBitmap image(288, 80, TPixelFormat::pf1bit, clWhite);
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 288; ++x)
-                if ((x ^ y) & 4) image.SetPixel(x, y, clBlack);
-        image.SaveToFile(folder + "Pic.bmp");
-        // Text and image pages in turn, then one page sized to fill the bank exactly.
+        // Text and image pages in turn, each a file of its own, then one page sized to
+        // fill the bank exactly.
         std::string program;
-        for (int i = 0; i < 16; ++i) program += "Full.txt/C5/E0/M0/S3\r\nPic.bmp/C5/E1/M2/S4\r\n";
+        for (int i = 0; i < 16; ++i) {
+            const std::string n = std::to_string(i);
+            WriteFile(folder + "Full" + n + ".txt", FullPage(3, 5, i));
+            if (!Picture(i).SaveToFile(folder + "Pic" + n + ".bmp")) throw std::runtime_error("cannot write a picture");
+            program += "Full" + n + ".txt/C5/E0/M0/S3\r\nPic" + n + ".bmp/C5/E1/M2/S4\r\n";
+        }
         WriteFile(folder + "Show.prg", program);
         const size_t used = Compile();
         const long rest = static_cast<long>(BankCapacityBytes) - static_cast<long>(used);  // the last page's bytes
@@ -187,7 +200,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_graphics: callgrind did not count\n");
             return 2;
         }
-        bool ok = Report("compile 65280-byte program, fresh stream", compile, CompileGoal);
+        bool ok = Report("compile 65280-byte program of 33 pages", compile, CompileGoal);
         ok = Report("render full text page (3 x 5 wall)", render, RenderGoal) && ok;
         return ok ? 0 : 1;
     } catch (const std::exception& e) {

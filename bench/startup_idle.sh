@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Start-up (process start to the main window's first paint, with the panel font) as
-# a ratio to a bare Qt main window started the same way in the same run, and idle CPU
-# of the main window with its timers running, from /proc/<pid>/task/*/schedstat, on
-# the offscreen platform. Each figure is printed beside its goal; a miss fails the script.
+# a ratio to a bare Qt main window started the same way in the same run, and idle
+# processor time of the main window with its timers running as a ratio to the bare
+# window's with the same 100 ms tick, both from /proc/<pid>/task/*/schedstat over the
+# same seconds, on the offscreen platform. Ratios of the two measured side by side stay
+# put when the machine is loaded; each is printed beside its goal and a miss fails the
+# script. With valgrind present (apt-get install -y valgrind), the instructions of each
+# start to its first paint are counted too and their ratio shown.
 #   bench/startup_idle.sh [build-dir] [runs] [idle-seconds] [wall AxD, e.g. 2x5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +26,7 @@ export QT_QPA_PLATFORM=offscreen PANELWRIGHT_HOME="$home/"
 # The program folder holds the panel font, as an installation does.
 cp -r "$build/ui/Font" "$home/Font"
 ratio_goal=3.0
-idle_goal_percent=0.25
+idle_ratio_goal=2.0
 
 # A wall size other than the default comes from a configuration file that the
 # settings file names, as at a real start.
@@ -63,11 +67,28 @@ echo "start-up ratio to a bare Qt main window: ${ratio} x (goal <= ${ratio_goal}
 failed=0
 awk -v r="$ratio" -v g="$ratio_goal" 'BEGIN { exit !(r <= g) }' || { echo "  MISSED: start-up"; failed=1; }
 
+# Instructions from the start to the first paint, where callgrind can count them:
+# the same on any machine and at any load for one build (shown, not judged).
+if command -v valgrind >/dev/null 2>&1; then
+    count_instructions() {
+        local out
+        out=$(mktemp)
+        valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1 || true
+        awk '/^(summary|totals):/ { n = $2 } END { print n + 0 }' "$out"
+        rm -f "$out"
+    }
+    pw_ir=$(PANELWRIGHT_REPORT_SHOWN=quit PANELWRIGHT_QUIT_AFTER_MS=60000 count_instructions "$exe")
+    bare_ir=$(count_instructions "$bare")
+    awk -v p="$pw_ir" -v b="$bare_ir" 'BEGIN {
+        printf "start-up instructions to the first paint: panelwright %.1f M, bare window %.1f M: %.2f x\n",
+               p / 1e6, b / 1e6, (b > 0 ? p / b : 0) }'
+fi
+
 # Idle: nanoseconds on a processor of every thread of a process (field 1 of
 # /proc/<pid>/task/<tid>/schedstat) over one window of the idle time, after the
 # start has settled. Beside the program, at the same time, the bare window with a
-# 100 ms timer that does nothing: the floor this machine sets for a window that
-# wakes as often as the program's 100 ms tick (shown, not judged).
+# 100 ms timer that does nothing, as often as the program's 100 ms tick: the program
+# is judged by its time over the bare window's, which a loaded machine raises alike.
 settle=3
 PANELWRIGHT_QUIT_AFTER_MS=$(( (settle + idle + 5) * 1000 )) "$exe" >/dev/null 2>&1 &
 pid=$!
@@ -88,7 +109,9 @@ wait "$pid" || true
 wait "$bare_pid" 2>/dev/null || true
 percent=$(awk -v d=$((b - a)) -v t=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * d / t }')
 bare_percent=$(awk -v d=$((bb - ba)) -v t=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * d / t }')
-echo "idle CPU: $(( (b - a) / 1000 )) us on a processor over $(( (t1 - t0) / 1000000 )) ms ($threads threads): ${percent} % of one core (goal <= ${idle_goal_percent} %)"
-echo "  beside it, a bare Qt window waking every 100 ms: ${bare_percent} % of one core (this machine's floor for a 100 ms tick)"
-awk -v p="$percent" -v g="$idle_goal_percent" 'BEGIN { exit !(p <= g) }' || { echo "  MISSED: idle CPU"; failed=1; }
+idle_ratio=$(awk -v p=$((b - a)) -v q=$((bb - ba)) 'BEGIN { printf "%.2f", (q > 0 ? p / q : 99) }')
+echo "idle over $(( (t1 - t0) / 1000000 )) ms: panelwright $(( (b - a) / 1000 )) us on a processor ($threads threads, ${percent} % of one core),"
+echo "  a bare Qt window waking every 100 ms beside it $(( (bb - ba) / 1000 )) us (${bare_percent} %)"
+echo "idle processor time over the bare window's: ${idle_ratio} x (goal <= ${idle_ratio_goal} x)"
+awk -v r="$idle_ratio" -v g="$idle_ratio_goal" 'BEGIN { exit !(r <= g) }' || { echo "  MISSED: idle"; failed=1; }
 exit $failed

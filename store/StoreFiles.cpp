@@ -1,11 +1,18 @@
 #include "StoreFiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <cerrno>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "Codec1252.h"
 #include "Files.h"
 #include "Utils.h"
 
@@ -22,27 +29,6 @@ int CompareNoCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-bool IsBareName(const std::string& name) {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
-    for (const char ch : name) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
-
-bool IsClearName(const std::string& name) {
-    if (!IsBareName(name)) return false;
-    const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
-    if (blank(name.front()) || blank(name.back())) return false;
-    // The undefined bytes are the ones the table carries as C1 control characters.
-    for (const char c : name) {
-        const char32_t code = Cp1252ToUnicode(static_cast<uint8_t>(c));
-        if (code >= 0x80 && code <= 0x9F) return false;
-    }
-    return true;
-}
 
 bool BeginsWithNoCase(const std::string& name, const std::string& prefix) {
     return name.size() >= prefix.size() && CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
@@ -98,6 +84,49 @@ bool TSortedNames::Remove(const std::string& name) {
     if (at >= Items.size() || CompareNoCase(Items[at], name) != 0) return false;
     Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
+}
+
+const char* const TFolderLock::FileName = ".store.lock";
+
+TFolderLock::TFolderLock(const std::string& folder, const std::function<void()>& waiting)
+    : Path(FsPath(FolderText(folder.empty() ? "./" : folder)) + FileName) {
+    bool told = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    for (;;) {
+        const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return;
+        int r = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (r != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            if (waiting && !told) waiting();
+            told = true;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                Refused_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = ::flock(fd, LOCK_EX | LOCK_NB);
+        }
+        if (r != 0) {
+            ::close(fd);
+            return;
+        }
+        // The holder before us removes the file as it lets go: a lock on a file that
+        // is no longer the folder's locks nothing, so take the one that is there now.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(Path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            Fd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+TFolderLock::~TFolderLock() {
+    if (Fd < 0) return;
+    ::unlink(Path.c_str());
+    ::close(Fd);
 }
 
 TStoreFileOps TStoreFileOps::System() {

@@ -1,20 +1,15 @@
 #pragma once
-// The small file layer under the project store: names that may be used in the
-// folder, a sorted case-insensitive name set, program files as lines, and the
-// operations that change the folder, replaceable so tests can make one fail.
+// The small file layer under the project store: a sorted case-insensitive name
+// set, the folder's names as a case-blind system sees them, the folder's lock, and
+// the operations that change the folder, replaceable so tests can make one fail.
+// The names the store may use follow the file-name rule of Files.h (IsBareName,
+// IsClearName).
 #include <functional>
 #include <string>
 #include <unordered_map>
 
+#include "Files.h"
 #include "Lists.h"
-
-// A file or program name the store puts after its folder: not empty, no
-// separator, no "..", no control character. Anything else could reach outside.
-bool IsBareName(const std::string& name);
-
-// A name the operator can tell from the others: bare, no blank (nor no-break space)
-// at either end, and no byte 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
-bool IsClearName(const std::string& name);
 
 // Whether name begins with prefix, in any letter case (FoldCase).
 bool BeginsWithNoCase(const std::string& name, const std::string& prefix);
@@ -53,6 +48,30 @@ private:
 };
 bool SameNameNoCase(const std::string& a, const std::string& b);
 
+// The folder's lock: a hidden file beside the store's files, held with flock(2) for
+// as long as this lives, so that one store at a time changes the folder, in this
+// process or another (each lock is its own open file). The file goes when released.
+// A folder where the file cannot be made is not locked: nothing can be written there.
+class TFolderLock {
+public:
+    // waiting, when set, is called once when another holds the folder, before this waits.
+    // A holder that keeps the folder longer than WaitMs (a hung process) is not waited
+    // for: the lock is then refused.
+    TFolderLock(const std::string& folder, const std::function<void()>& waiting);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+    bool Held() const { return Fd >= 0; }
+    bool Refused() const { return Refused_; }
+    static const char* const FileName;
+    static inline int WaitMs = 30000;
+
+private:
+    int Fd = -1;
+    bool Refused_ = false;
+    std::string Path;  // the system's name
+};
+
 // What the store reads and changes the folder through. Rename replaces an
 // existing target in one step and fails on a folder; Write replaces a whole
 // file through a temporary file; Append adds to the end, creating the file.
@@ -62,6 +81,8 @@ struct TStoreFileOps {
     std::function<bool(const std::string& path)> Delete;
     std::function<bool(const std::string& path, const std::string& bytes)> Write;
     std::function<bool(const std::string& path, const std::string& text)> Append;
+    // Called when another store holds the folder's lock, before this one waits for it.
+    std::function<void()> Waiting;
 
     static TStoreFileOps System();
 };

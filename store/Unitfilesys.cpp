@@ -51,6 +51,14 @@ TStringList ProgramFilesIn(const std::string& dir, const std::string& ext) {
     return out;
 }
 
+// A step the other store working on the folder has done already counts as done:
+// the file it was to delete is gone, the one it was to rename is at its new name.
+bool DeleteDone(const TStoreFileOps& ops, const std::string& path) { return ops.Delete(path) || !Taken(path); }
+
+bool RenameDone(const TStoreFileOps& ops, const std::string& from, const std::string& to) {
+    return ops.Rename(from, to) || (!Taken(from) && FileExists(to));
+}
+
 TStringList TempCopiesIn(const std::string& dir, const std::string& prefix) {
     TStringList out;
     for (const std::string& n : ListFilesByMask(dir + prefix + "*.*", false))
@@ -73,6 +81,15 @@ TFileSys::TFileSys() : Prefix("Tmp_"), WorkExt(".pr1") {
 }
 
 TFileSys::~TFileSys() = default;
+
+TFileSys::THold::THold(TFileSys& store, const std::string& folder) : Store(store), OuterFolder(store.HeldFolder) {
+    const std::string dir = folder.empty() ? "./" : FolderText(folder);
+    if (Store.HeldFolder == dir) return;  // the operation that called this one holds it
+    Lock = std::make_unique<TFolderLock>(dir, Store.Ops.Waiting);
+    Store.HeldFolder = dir;
+}
+
+TFileSys::THold::~THold() { Store.HeldFolder = OuterFolder; }
 
 // ---- Helpers ----
 
@@ -160,6 +177,21 @@ void TFileSys::RestoreProgramValues(TStringList& lines, int S, int O) const {
 
 bool TFileSys::IsTempCopy(const std::string& fileName) const { return StartsWith(fileName, Prefix); }
 
+std::string TFileSys::PageFile(const std::string& file, const std::string& folder) const {
+    if (!IsPageName(file)) return "";
+    const std::string dir = FolderText(folder);
+    // Only a copy with the prefix as the store writes it is one; the page part may be in any case.
+    const std::string temp = ResolveFileName(dir, Prefix + file);
+    if (!temp.empty() && IsTempCopy(ExtractFileName(temp))) return temp;
+    return ResolveFileName(dir, file);
+}
+
+std::string TFileSys::CommittedPath(const std::string& page, const std::string& folder) const {
+    const std::string dir = FolderText(folder);
+    const std::string existing = ResolveFileName(dir, page);
+    return existing.empty() ? dir + page : existing;
+}
+
 bool TFileSys::IsProgramName(const std::string& name) const {
     if (!IsClearName(name) || BeginsWithNoCase(name + "_", Prefix)) return false;
     // Its longest file: the temporary copy of its last possible page.
@@ -209,12 +241,7 @@ int TFileSys::NumPassiDiStringList(const TStringList& list, const std::string& f
         if (file.empty()) continue;
         ++steps;
         if (folder.empty()) continue;
-        std::string path;
-        if (IsPageName(file)) {
-            if (FileExists(dir + Prefix + file)) path = dir + Prefix + file;
-            else if (FileExists(dir + file)) path = dir + file;
-        }
-        StepPaths.push_back(path);
+        StepPaths.push_back(PageFile(file, dir));
     }
     return steps;
 }
@@ -234,7 +261,10 @@ std::string TFileSys::FileDaPasso(const std::string& name, int n, const std::str
     const int at = StepLineIndex(lines, n);
     if (at < 0) return "";
     const std::string file = StepFile(lines[static_cast<size_t>(at)]);
-    return IsPageName(file) ? FolderText(folder) + file : "";
+    if (!IsPageName(file)) return "";
+    // The page as the folder spells it; a page not made yet under the name the step gives.
+    const std::string page = ResolveFileName(FolderText(folder), file);
+    return page.empty() ? FolderText(folder) + file : page;
 }
 
 bool TFileSys::EsisteProgramma(const std::string& name, const std::string& folder) const {
@@ -244,16 +274,13 @@ bool TFileSys::EsisteProgramma(const std::string& name, const std::string& folde
 }
 
 bool TFileSys::EsisteFile(const std::string& file, const std::string& folder) const {
-    const std::string name = ExtractFileName(file);
-    if (!IsPageName(name)) return false;
-    const std::string dir = FolderText(folder);
-    return FileExists(dir + Prefix + name) || FileExists(dir + name);
+    return !PageFile(ExtractFileName(file), folder).empty();
 }
 
 std::string TFileSys::FilePreview(const std::string& name, const std::string& folder) const {
     if (!IsPageName(name)) return "";
-    const std::string dir = FolderText(folder);
-    return FileExists(dir + Prefix + name) ? dir + Prefix + name : dir + name;
+    const std::string page = PageFile(name, folder);
+    return page.empty() ? FolderText(folder) + name : page;
 }
 
 bool TFileSys::Programmi(TStringList& list, const std::string& folder) {
@@ -287,10 +314,10 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string file = path.substr(dir.size());
-    if (!IsClearName(file)) return "";
     const std::string ext = ExtractFileExt(file);
     const std::string stem = file.substr(0, file.size() - ext.size());
-    if (BeginsWithNoCase(stem + "_", Prefix)) return "";
+    // The stem names the pages' program: told apart as a program name is.
+    if (!IsClearName(file) || !IsClearName(stem) || BeginsWithNoCase(stem + "_", Prefix)) return "";
     // Free in every letter case: on the projects' own system those are one file.
     const TFolderNames names(dir);
     for (int k = 1; k <= PageNameTries; ++k) {
@@ -306,6 +333,8 @@ std::string TFileSys::NomeFileNuovo(const std::string& path) const {
 // ---- Editing ----
 
 bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder, bool empty) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     if (!IsProgramName(name) || EsisteProgramma(name, folder)) return false;
     const std::string working = WorkingPath(name, folder);
     const TFolderNames names(FolderText(folder));
@@ -329,6 +358,8 @@ bool TFileSys::NuovoProgramma(const std::string& name, const std::string& folder
 }
 
 bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     if (!FindProgram(name, folder, files)) return false;
     const std::string page = NewPageName(files.Name, TextPageExt, folder);
@@ -346,6 +377,8 @@ bool TFileSys::NuovaPagina(const std::string& name, const std::string& folder) {
 
 bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap* bitmap, const std::string& text,
                            const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     if (!FindProgram(name, folder, files)) return false;
     const std::string page = NewPageName(files.Name, bitmap ? ImagePageExt : TextPageExt, folder);
@@ -377,6 +410,8 @@ bool TFileSys::NuovaPagina(const std::string& name, int position, const TBitmap*
 
 bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::string& file, int C, int M, int V,
                                    int L, int S, int O, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     const std::string newFile = Trim(file);
     if (!IsProgramName(name) || (!newFile.empty() && !IsPageName(newFile))) return false;
     TProgramFiles files;
@@ -390,6 +425,8 @@ bool TFileSys::ModificaPassoDiProg(const std::string& name, int n, const std::st
 }
 
 int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return -1;
     TStringList lines;
     if (!ReadProgram(name, folder, lines)) return -1;
     // A step that is not there, or no step to delete, changes nothing.
@@ -415,6 +452,8 @@ int TFileSys::EliminaPassoDiProg(const std::string& name, int n, int count, cons
 }
 
 bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines, files)) return false;
@@ -454,6 +493,8 @@ bool TFileSys::CambiaPassiDiProg(const std::string& name, int a, int b, int mode
 }
 
 std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return std::string();
     TProgramFiles files;
     TStringList lines;
     if (!OpenWorkingCopy(name, folder, lines, files)) return "";
@@ -463,6 +504,8 @@ std::string TFileSys::CopiaPasso(const std::string& name, int n, const std::stri
 
 bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std::string& line, bool /*flag*/,
                             const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     // The pasted text must be one step line naming a page of the folder.
     if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos || !IsPageName(StepFile(line)))
         return false;
@@ -490,6 +533,8 @@ bool TFileSys::IncollaPasso(const std::string& name, int n, int mode, const std:
 }
 
 bool TFileSys::RinominaProgramma(const std::string& oldName, const std::string& newName, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles from;
     if (!IsProgramName(newName) || !FindProgram(oldName, folder, from)) return false;
     // The same name in another case renames the program to that spelling.
@@ -528,13 +573,16 @@ bool TFileSys::CommitPagesOf(const TStringList& lines, const std::string& folder
     bool ok = true;
     for (const std::string& line : lines) {
         const std::string file = ReferencedFile(line);
-        if (!IsPageName(file) || !FileExists(dir + Prefix + file)) continue;
-        if (!Ops.Rename(dir + Prefix + file, dir + file)) ok = false;
+        const std::string temp = PageFile(file, folder);
+        if (temp.empty() || !IsTempCopy(ExtractFileName(temp))) continue;
+        if (!RenameDone(Ops, temp, CommittedPath(ExtractFileName(temp).substr(Prefix.size()), folder))) ok = false;
     }
     return ok;
 }
 
 bool TFileSys::SalvaProgetto(const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     const std::string dir = FolderText(folder);
     bool ok = true;
 
@@ -544,7 +592,7 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
         bool gone = true;
         for (const std::string& ext : {std::string(SavedExt), WorkExt})
             for (const std::string& n : ProgramFilesIn(dir, ext))
-                if (SameNameNoCase(StemOf(n, ext), name) && !Ops.Delete(dir + n)) gone = false;
+                if (SameNameNoCase(StemOf(n, ext), name) && !DeleteDone(Ops, dir + n)) gone = false;
         if (!gone) {
             stillMarked.Add(name);
             ok = false;
@@ -557,7 +605,7 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
     TSortedNames failedPages;
     for (const std::string& temp : TempCopiesIn(dir, Prefix)) {
         const std::string page = temp.substr(Prefix.size());
-        if (!Ops.Rename(dir + temp, dir + page)) {
+        if (!RenameDone(Ops, dir + temp, CommittedPath(page, folder))) {
             failedPages.Add(page);
             ok = false;
         }
@@ -584,7 +632,7 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
                 continue;
             }
         }
-        if (!Ops.Rename(dir + working, files.Saved.empty() ? SavedPath(name, folder) : files.Saved)) ok = false;
+        if (!RenameDone(Ops, dir + working, files.Saved.empty() ? SavedPath(name, folder) : files.Saved)) ok = false;
     }
 
     // Nothing is left to discard after a complete commit; what failed waits for the next one.
@@ -593,6 +641,8 @@ bool TFileSys::SalvaProgetto(const std::string& folder) {
 }
 
 bool TFileSys::SalvaProgramma(const std::string& name, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     TProgramFiles files;
     TStringList lines;
     if (!FindProgram(name, folder, files) || !LoadLines(files.Working.empty() ? files.Saved : files.Working, lines))
@@ -600,10 +650,12 @@ bool TFileSys::SalvaProgramma(const std::string& name, const std::string& folder
     // Its pages' temporary copies go with it, so a later discard cannot take pages it names.
     if (!CommitPagesOf(lines, folder)) return false;
     if (files.Working.empty()) return true;
-    return Ops.Rename(files.Working, files.Saved.empty() ? SavedPath(files.Name, folder) : files.Saved);
+    return RenameDone(Ops, files.Working, files.Saved.empty() ? SavedPath(files.Name, folder) : files.Saved);
 }
 
 void TFileSys::EliminaFileTmp(const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return;
     const std::string dir = FolderText(folder);
     for (const std::string& n : ProgramFilesIn(dir, WorkExt)) Ops.Delete(dir + n);
     for (const std::string& n : TempCopiesIn(dir, Prefix)) Ops.Delete(dir + n);
@@ -611,6 +663,8 @@ void TFileSys::EliminaFileTmp(const std::string& folder) {
 }
 
 void TFileSys::Resetta(const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return;
     Deleted.Clear();
     EliminaFileTmp(folder);
 }
@@ -635,6 +689,8 @@ bool TFileSys::RifInProg(TStringList& list, const std::string& folder) const {
 }
 
 bool TFileSys::EliminaFileSe(bool keepImages, const std::string& folder) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     References1.Clear();
     References2.Clear();
     TStringList first, second;
@@ -691,6 +747,8 @@ bool TFileSys::EsisteNomeInDir(const std::string& name, const std::string& pathM
 }
 
 bool TFileSys::EliminaFile(const std::string& name, const std::string& folder, bool force) {
+    const THold hold(*this, folder);
+    if (!hold) return false;
     if (!IsPageName(name)) return false;
     const std::string dir = FolderText(folder);
     if (!force) {

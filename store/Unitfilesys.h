@@ -14,8 +14,13 @@
 //
 // Letter case is the projects' own system's: one program a name whatever its case.
 // A new name equal to a program's in another case is taken; every operation given a
-// program's name in another case works on that program's files, as they are spelled.
-// Failures show in the results only.
+// program's name in another case works on that program's files, as they are spelled,
+// and a step's page is found the same way. Failures show in the results only.
+//
+// Several stores, in this process or others, may work on one folder: every operation
+// that changes it holds the folder's lock (TFolderLock) throughout, so a clean-up
+// never sees a new page before the step that names it, and commits go one at a time.
+#include <memory>
 #include <string>
 
 #include "Lists.h"
@@ -102,6 +107,22 @@ public:
 private:
     enum class TScan { NotFound, Found, Unreadable };
 
+    // The folder's lock for one operation; the operations it calls on that folder share it.
+    class THold {
+    public:
+        THold(TFileSys& store, const std::string& folder);
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+        // False when another store kept the folder past the lock's wait: nothing may change.
+        explicit operator bool() const { return !Lock || !Lock->Refused(); }
+
+    private:
+        TFileSys& Store;
+        std::unique_ptr<TFolderLock> Lock;
+        std::string OuterFolder;
+    };
+
     // A program's files as the folder spells them.
     struct TProgramFiles {
         std::string Name;     // its spelling: the saved file's, else the working copy's
@@ -133,6 +154,11 @@ private:
     TScan ScanReferences(const std::string& file, const std::string& pathMask) const;
     // Renames the temporary copy of every page the lines name onto the page.
     bool CommitPagesOf(const TStringList& lines, const std::string& folder);
+    // The file of a step's page as the folder spells it: its temporary copy first, then the
+    // page itself; "" for neither (or when several spellings leave it unclear).
+    std::string PageFile(const std::string& file, const std::string& folder) const;
+    // The committed name a temporary copy goes to: the page's own spelling when it is there.
+    std::string CommittedPath(const std::string& page, const std::string& folder) const;
     bool IsTempCopy(const std::string& fileName) const;
     bool IsProgramName(const std::string& name) const;
     bool IsPageName(const std::string& file) const;
@@ -144,6 +170,7 @@ private:
     TSortedNames Deleted;
     TStringList ImageExts;
     TStringList StepPaths;
+    std::string HeldFolder;  // the folder whose lock an operation under way holds, "" for none
 };
 
 // The store's global instance; nothing sets it.

@@ -81,18 +81,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The hidden temporary file beside a target named base (the system's name): the name
-// cut, at a character boundary, so the whole fits in what one name may hold.
-std::string TempNameBeside(const std::string& base, const std::string& tail) {
-    const size_t room = NAME_MAX - 1 - tail.size();
-    size_t keep = base.size();
-    if (keep > room) {
-        keep = room;
-        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-    }
-    return "." + base.substr(0, keep) + tail;
-}
-
 // Position of the extension's dot in the last path element, npos when none.
 size_t ExtDot(const std::string& path) {
     for (size_t i = path.size(); i-- > 0;) {
@@ -207,6 +195,71 @@ std::string ResolveFileName(const std::string& folder, const std::string& name, 
         *error = "Several files match " + name + " (" + names + ") in " + folder;
     }
     return "";
+}
+
+bool IsBareName(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+bool IsClearName(const std::string& name) {
+    if (!IsBareName(name)) return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
+    if (blank(name.front()) || blank(name.back())) return false;
+    // The undefined bytes are the ones the table carries as C1 control characters.
+    for (const char c : name) {
+        const char32_t code = Cp1252ToUnicode(static_cast<uint8_t>(c));
+        if (code >= 0x80 && code <= 0x9F) return false;
+    }
+    return true;
+}
+
+std::string NewFilePath(const std::string& folder, const std::string& name, bool& exists, std::string& error) {
+    exists = false;
+    error.clear();
+    if (!IsBareName(name)) {
+        error = "Write a file name without folders.";
+        return "";
+    }
+    const std::string stem = ChangeFileExt(name, "");
+    if (!IsClearName(name) || !IsClearName(stem)) {
+        const auto blank = [](char c) { return c == ' ' || c == '\xA0'; };
+        const bool blanks = !Trim(stem).empty() && (blank(name.front()) || blank(name.back()) || blank(stem.back()));
+        error = blanks ? "A file name cannot begin or end with a blank." : "Choose another name";
+        return "";
+    }
+    // Everything the folder holds under the name in some case, files and folders alike.
+    const std::string folded = FoldCase(name);
+    std::vector<std::string> same;
+    bool exact = false;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : FsPath(folder).c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            std::string entry;
+            if (!PathFromFs(e->d_name, entry) || FoldCase(entry) != folded) continue;
+            same.push_back(entry);
+            exact = exact || entry == name;
+        }
+        ::closedir(dir);
+    }
+    if (same.empty()) return folder + name;
+    std::sort(same.begin(), same.end());
+    const std::string found = exact ? name : same.size() == 1 ? same[0] : "";
+    if (found.empty()) {
+        std::string names;
+        for (const std::string& m : same) names += (names.empty() ? "" : ", ") + m;
+        error = "Several files match " + name + " (" + names + ") in " + folder;
+        return "";
+    }
+    if (!FileExists(folder + found)) {
+        error = "A folder is named " + found + ": choose another name.";
+        return "";
+    }
+    exists = true;
+    return folder + found;
 }
 
 bool FileExists(const std::string& path) {
@@ -353,6 +406,16 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+std::string TempNameBeside(const std::string& base, const std::string& tail) {
+    const size_t room = NAME_MAX - 1 - tail.size();
+    size_t keep = base.size();
+    if (keep > room) {
+        keep = room;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return "." + base.substr(0, keep) + tail;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -39,6 +39,21 @@ std::vector<std::string> ListFilesByMask(const std::string& pathMask, bool withP
 // when several differ only in case (error, when given, then names them).
 std::string ResolveFileName(const std::string& folder, const std::string& name, std::string* error = nullptr);
 
+// ---- Names the operator gives files ----
+// A file or program name put after a folder: not empty, no separator, no "..", no
+// control character. Anything else could reach outside the folder.
+bool IsBareName(const std::string& name);
+// A name the operator can tell from the others: bare, no blank (nor no-break space)
+// at either end, and no byte 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+bool IsClearName(const std::string& name);
+// Where a new file the operator named goes in folder (which ends with a separator),
+// one file a name whatever its letter case, as on the system the files come from:
+// the file that has the name in some case (exists set; the exact spelling first),
+// else folder + name. "" and a message in error when the name, or the name without
+// its extension, is not clear (IsClearName), or when what has the name is not one
+// file (a folder, or several files that differ only in case).
+std::string NewFilePath(const std::string& folder, const std::string& name, bool& exists, std::string& error);
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool CreateDir(const std::string& path);  // one level; true when it exists afterwards
@@ -59,5 +74,9 @@ bool ReadFileBytes(const std::string& path, std::string& out);
 // Writes through a temporary file beside the target and a rename (any name the
 // system takes will do: the temporary one is cut to fit).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// The temporary name WriteFileAtomic uses beside a target the system names base:
+// "." + base + tail, base cut at a character boundary (base is UTF-8) so that the
+// whole fits in one name (NAME_MAX bytes).
+std::string TempNameBeside(const std::string& base, const std::string& tail);
 // Splits a file's text into lines at CR LF, LF or CR.
 std::vector<std::string> SplitLines(const std::string& text);

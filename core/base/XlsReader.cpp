@@ -295,6 +295,10 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
         if (status == "missing") return Fail(sheet, error, "It's not possible to open the file " + path);
         if (status == "too-large")
             return Fail(sheet, error, "The file " + path + " is too large to be read as a sheet (over 128 MB)");
+        if (status == "too-slow")
+            return Fail(sheet, error, "The file " + path + " takes too long to be read as a sheet (over 10 s)");
+        if (status == "no-memory")
+            return Fail(sheet, error, "The file " + path + " needs too much memory to be read as a sheet (over 768 MB)");
         if (status == "password") return Fail(sheet, error, "The file " + path + " is protected by a password");
         if (status == "no-sheet")
             return Fail(sheet, error, "The file " + path + " holds no worksheet that can be read");

@@ -1,6 +1,7 @@
 #include "TextPage.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "Files.h"
 #include "Utils.h"
@@ -12,7 +13,29 @@ const std::string RowHead = PW_SECT "S";
 const std::string OffHead = PW_SECT "T";
 
 // A run of digits as a number; -1 when empty, not digits or too large to be a position.
-int SmallNumber(const std::string& s) { return DigitsValue(s, -1, 999999); }
+int SmallNumber(std::string_view s) {
+    if (s.empty()) return -1;
+    int v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+        if (v > 999999) return -1;
+    }
+    return v;
+}
+
+// Field n of text between '_' separators (empty when there are fewer), read in place:
+// every line of every page compiled passes here.
+std::string_view UnderscoreField(std::string_view text, int n) {
+    size_t begin = 0;
+    for (int field = 0; field < n; ++field) {
+        const size_t p = text.find('_', begin);
+        if (p == std::string_view::npos) return {};
+        begin = p + 1;
+    }
+    const size_t end = text.find('_', begin);
+    return text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
 
 }  // namespace
 
@@ -20,11 +43,13 @@ CellKey ParseCellLine(const std::string& line) {
     CellKey k;
     // The record head opens the line: a "\xA7L" inside another record's text is no cell.
     if (line.compare(0, CellHead.size(), CellHead) != 0) return k;
-    const std::string key = TextBetween(line, CellHead, "=");
+    // The key runs from the head to the first '=' (or the end of the line).
+    const std::string_view rest = std::string_view(line).substr(CellHead.size());
+    const std::string_view key = rest.substr(0, rest.find('='));
     if (!key.empty()) {
-        k.column = SmallNumber(FieldByChar(key, 0, '_'));
-        k.row = SmallNumber(FieldByChar(key, 1, '_'));
-        k.slot = SmallNumber(FieldByChar(key, 2, '_'));
+        k.column = SmallNumber(UnderscoreField(key, 0));
+        k.row = SmallNumber(UnderscoreField(key, 1));
+        k.slot = SmallNumber(UnderscoreField(key, 2));
     }
     k.ok = k.column > -1 && k.row > -1 && k.slot > -1;
     return k;

@@ -143,12 +143,16 @@ std::string TGrafici::AskNewFileName(const std::string& proposal, const std::str
     if (!DirectoryExists(folder)) CreateDir(folder);
     name = ChangeFileExt(name, "");
     if (!Prompter().InputQuery("File", "Write a name", name)) return "";
-    if (!IsBareFileName(name)) {
-        ShowMessage("Write a file name without folders.");
+    // One file a name whatever its letter case: a name in use in another case is that
+    // file, and it is written under its own spelling.
+    bool exists = false;
+    std::string why;
+    const std::string path = NewFilePath(folder, name + ext, exists, why);
+    if (path.empty()) {
+        ShowMessage(why);
         return "";
     }
-    const std::string path = folder + name + ext;
-    if (FileExists(path) && MessageBox("Write in the existing file?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
+    if (exists && MessageBox("Write in the existing file?", "Panelwright", TButtons::YesNo) != TAnswer::Yes)
         return "";
     accepted = true;
     return path;

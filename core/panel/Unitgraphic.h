@@ -98,7 +98,9 @@ public:
     // ---- Geometry and file names ----
     std::string GeometryFolder() const;  // ends with a separator; not created
     // Asks for a new name (through the prompter), confirms an overwrite and writes the
-    // bitmap, or creates the program file empty. The full path, or "" when none.
+    // bitmap, or creates the program file empty. The full path, or "" when none. The
+    // name follows the file-name rule (NewFilePath): a name in use in another letter
+    // case is the existing file, and names with a blank at either end are refused.
     std::string AskImageFileName(const TBitmap& bitmap);
     std::string AskProgramFileName();
     // Mirrors top to bottom; with invert exactly black becomes white, anything else black.

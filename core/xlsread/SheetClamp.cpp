@@ -15,7 +15,7 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 // A record type the parser does not know and skips: what a record of a cut row becomes.
 constexpr uint16_t SkippedRecord = 0x00EF;
 
-constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204;
+constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204, Continue = 0x003C;
 
 // Little-endian reads that never leave the bytes: a read past the end gives 0 and marks
 // the reader, and whoever walks the file gives up when it is marked.
@@ -112,6 +112,9 @@ public:
         return true;
     }
 
+    // The bytes of the tables it keeps.
+    size_t HeldBytes() const { return fat_.capacity() * sizeof(uint32_t); }
+
     // The file offsets of the Workbook stream's blocks and their size.
     bool Workbook(std::vector<size_t>& blocks, size_t& blockSize, uint32_t& size) const {
         return FindWorkbook(blocks, blockSize, size) && !b_.Bad();
@@ -195,10 +198,22 @@ bool BelongsToFormula(uint16_t type) {
     return type == 0x04BC || type == 0x0221 || type == 0x0236;  // SHRFMLA, ARRAY, TABLE
 }
 
-// The byte changes of the cut, in stream offsets; applied once the whole walk held.
-class TChanges {
+// The parser stops at a record longer than this, and reads nothing after it.
+constexpr size_t MaxRecordData = 8224;
+
+// The cut's writes, made in the file's own bytes at the places of the stream's offsets;
+// the walk reads the stream's copy, which the writes leave as it was.
+class TOut {
 public:
-    void Put8(size_t at, uint8_t v) { bytes_.emplace_back(at, v); }
+    TOut(std::string& file, const std::vector<size_t>& blocks, size_t blockSize, size_t size)
+        : file_(file), blocks_(blocks), blockSize_(blockSize), size_(size) {}
+    void Put8(size_t at, uint8_t v) {
+        if (at >= size_) {
+            bad_ = true;
+            return;
+        }
+        file_[blocks_[at / blockSize_] + at % blockSize_] = char(v);
+    }
     void Put16(size_t at, uint16_t v) {
         Put8(at, uint8_t(v));
         Put8(at + 1, uint8_t(v >> 8));
@@ -208,10 +223,24 @@ public:
         Put16(pos, type);
         Put16(pos + 2, static_cast<uint16_t>(length));
     }
-    const std::vector<std::pair<size_t, uint8_t>>& Bytes() const { return bytes_; }
+    // The bytes from pos on, header included (at least 4), as records the parser skips:
+    // as many as it takes to keep each within what the parser reads.
+    void Skip(size_t pos, size_t bytes) {
+        while (bytes > 4 + MaxRecordData) {
+            const size_t one = std::min(4 + MaxRecordData, bytes - 4);  // leaves a header's room
+            Header(pos, SkippedRecord, one - 4);
+            pos += one;
+            bytes -= one;
+        }
+        Header(pos, SkippedRecord, bytes - 4);
+    }
+    bool Bad() const { return bad_; }
 
 private:
-    std::vector<std::pair<size_t, uint8_t>> bytes_;
+    std::string& file_;
+    const std::vector<size_t>& blocks_;
+    size_t blockSize_, size_;
+    bool bad_ = false;
 };
 
 // The parser reads no formula: a kept FORMULA record (length at least 18) becomes the
@@ -232,44 +261,99 @@ TResult FormulaResult(const TBytes& s, size_t data) {
     }
 }
 
-void RewriteFormula(const TBytes& s, size_t pos, size_t length, TChanges& changes) {
+void RewriteFormula(const TBytes& s, size_t pos, size_t length, TOut& out) {
     const size_t data = pos + 4;
     const TResult result = FormulaResult(s, data);
     size_t kept = 0;  // bytes of data the value record keeps
     if (result == TResult::Number) {
-        changes.Header(pos, Number, 14);  // row, column, format, the double
+        out.Header(pos, Number, 14);  // row, column, format, the double
         kept = 14;
     } else if (result == TResult::Boolean) {
         const std::string text = s.U8(data + 8) ? "TRUE" : "FALSE";
         kept = 9 + text.size();  // row, column, format, a string of 8-bit characters
-        changes.Header(pos, Label, kept);
-        changes.Put16(data + 6, static_cast<uint16_t>(text.size()));
-        changes.Put8(data + 8, 0);
-        for (size_t i = 0; i < text.size(); ++i) changes.Put8(data + 9 + i, uint8_t(text[i]));
+        out.Header(pos, Label, kept);
+        out.Put16(data + 6, static_cast<uint16_t>(text.size()));
+        out.Put8(data + 8, 0);
+        for (size_t i = 0; i < text.size(); ++i) out.Put8(data + 9 + i, uint8_t(text[i]));
     }
-    if (kept == 0) changes.Header(pos, SkippedRecord, length);
-    else changes.Header(data + kept, SkippedRecord, length - kept - 4);
+    if (kept == 0) out.Skip(pos, 4 + length);
+    else out.Skip(data + kept, length - kept);
 }
 
-}  // namespace
+// One piece of a formula's text: its characters at data, 8-bit or 16-bit.
+struct TTextPart {
+    size_t data, chars;
+    bool wide;
+};
 
-bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn) {
-    TCompound file(bytes);
-    std::vector<size_t> blocks;
-    size_t blockSize = 0;
-    uint32_t size = 0;
-    if (!file.Open() || !file.Workbook(blocks, blockSize, size)) return false;
-    std::string stream;
-    stream.reserve(size);
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const size_t n = std::min(blockSize, size_t(size) - stream.size());
-        if (blocks[i] > bytes.size() || n > bytes.size() - blocks[i]) return false;
-        stream.append(bytes, blocks[i], n);
+// Walks the pieces of the text of the STRING at pos: its own, then one per CONTINUE record
+// after it (each begins with its own width flag). Calls each(part) for every piece; the
+// offset past the last piece in end. False when the text is empty, a piece is damaged or
+// the text has bytes past its characters.
+template <class Each>
+bool ForTextParts(const TBytes& s, size_t pos, size_t& end, Each each) {
+    const uint16_t length = s.U16(pos + 2);
+    if (length < 3) return false;
+    const uint16_t chars = s.U16(pos + 4);
+    const uint8_t flags = s.U8(pos + 6);
+    // Rich text and phonetic runs have no place in a value record.
+    if (chars == 0 || (flags & 0xFE) != 0) return false;
+    size_t got = 0;
+    size_t data = pos + 7, bytes = length - 3u;
+    bool wide = flags & 1;
+    for (end = pos + 4 + length;;) {
+        const size_t width = wide ? 2 : 1;
+        if (bytes % width != 0 || got + bytes / width > chars) return false;
+        each(TTextPart{data, bytes / width, wide});
+        got += bytes / width;
+        if (got == chars) return !s.Bad();
+        // The rest follows in a CONTINUE record: a width flag, then characters.
+        if (!s.Holds(end, 4) || s.U16(end) != Continue) return false;
+        const uint16_t next = s.U16(end + 2);
+        if (next < 2 || !s.Holds(end + 4, next) || (s.U8(end + 4) & 0xFE) != 0) return false;
+        wide = s.U8(end + 4) & 1;
+        data = end + 5;
+        bytes = next - 1u;
+        end += 4 + size_t(next);
     }
-    if (stream.size() != size) return false;
-    const TBytes s(stream);
+}
 
-    TChanges changes;
+// Makes the text of the kept formula whose cell is at textCell, in the STRING at pos (and
+// the CONTINUE records that carry the rest of it), the cell's LABEL record. The LABEL
+// ends where the text's last record ended; the records from previous (the one before the
+// STRING, whose bytes the parser does not read any more) up to it become skipped ones.
+// A text in pieces of both widths is 16-bit throughout. False, and nothing written, when
+// the text cannot be carried: empty, damaged, or longer than one record holds.
+bool TextToLabel(const TBytes& s, size_t previous, size_t pos, size_t textCell, TOut& out) {
+    size_t chars = 0, end = 0;
+    bool wide = false;
+    if (!ForTextParts(s, pos, end, [&](const TTextPart& p) {
+            chars += p.chars;
+            wide = wide || p.wide;
+        }))
+        return false;
+    const size_t width = wide ? 2 : 1;
+    const size_t label = 9 + chars * width;  // row, column, format, count, flags, characters
+    if (label > MaxRecordData || end - previous < 8 + label) return false;
+    const size_t at = end - 4 - label;
+    out.Skip(previous, at - previous);
+    out.Header(at, Label, label);
+    for (size_t k = 0; k < 6; ++k) out.Put8(at + 4 + k, s.U8(textCell + k));
+    out.Put16(at + 10, static_cast<uint16_t>(chars));
+    out.Put8(at + 12, wide ? 1 : 0);
+    size_t to = at + 13;
+    ForTextParts(s, pos, end, [&](const TTextPart& p) {
+        for (size_t c = 0; c < p.chars; ++c) {
+            out.Put8(to++, s.U8(p.data + c * (p.wide ? 2 : 1)));
+            if (wide) out.Put8(to++, p.wide ? s.U8(p.data + 2 * c + 1) : 0);
+        }
+    });
+    return true;
+}
+
+// The walk of the stream s: its worksheets cut, written through out. False when the
+// stream is not one this understands.
+bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out) {
     std::vector<uint16_t> substreams;  // the kinds of the open BOF..EOF, innermost last
     size_t dimension = 0;              // the current worksheet's DIMENSION data, 0 for none yet
     uint32_t usedColumn = lastColumn;  // the last column the kept records of the worksheet use
@@ -277,7 +361,7 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
     // column and format). Any other STRING goes: its formula was cut or is none.
     bool textPending = false;
     size_t textCell = 0;
-    size_t previous = 0, previousLength = 0;  // the record before this one
+    size_t previous = 0;  // the record before this one
     const auto closeWorksheet = [&] {
         if (!dimension) return;
         const uint32_t rowMac = s.U32(dimension + 4), rowMic = s.U32(dimension);
@@ -286,12 +370,12 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
         const auto columns = static_cast<uint16_t>(std::min<uint32_t>(colMac, usedColumn + 1));
         const uint32_t firstRow = std::min(rowMic, rows);
         const uint16_t firstColumn = std::min(colMic, columns);
-        changes.Put16(dimension, uint16_t(firstRow & 0xFFFF));
-        changes.Put16(dimension + 2, uint16_t(firstRow >> 16));
-        changes.Put16(dimension + 4, uint16_t(rows & 0xFFFF));
-        changes.Put16(dimension + 6, uint16_t(rows >> 16));
-        changes.Put16(dimension + 8, firstColumn);
-        changes.Put16(dimension + 10, columns);
+        out.Put16(dimension, uint16_t(firstRow & 0xFFFF));
+        out.Put16(dimension + 2, uint16_t(firstRow >> 16));
+        out.Put16(dimension + 4, uint16_t(rows & 0xFFFF));
+        out.Put16(dimension + 6, uint16_t(rows >> 16));
+        out.Put16(dimension + 8, firstColumn);
+        out.Put16(dimension + 10, columns);
         dimension = 0;
     };
     for (size_t pos = 0; s.Holds(pos, 4);) {
@@ -332,39 +416,50 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
                     usedColumn = std::max(usedColumn, last);
                 }
                 if (type == Formula && !cut) {
-                    RewriteFormula(s, pos, length, changes);
+                    RewriteFormula(s, pos, length, out);
                     textPending = FormulaResult(s, data) == TResult::Text;
                     textCell = data;
                 }
             } else if (type == String) {
-                // Its text becomes the kept formula's cell: a LABEL record whose header and
-                // cell take the last 6 bytes of the record before and this one's header.
-                const uint16_t chars = length >= 3 ? s.U16(data) : 0;
-                const uint8_t flags = length >= 3 ? s.U8(data + 2) : 0;
-                const size_t textBytes = size_t(chars) * (flags & 1 ? 2 : 1);
-                cut = true;
-                // An empty text is an empty cell (the parser refuses an empty LABEL).
-                if (textBefore && previousLength >= 6 && chars > 0 && (flags & 0xFE) == 0 &&
-                    textBytes + 3 == length && length <= 0xFFFF - 6) {
-                    cut = false;
-                    changes.Header(previous, SkippedRecord, previousLength - 6);
-                    changes.Header(pos - 6, Label, 6 + size_t(length));
-                    for (size_t k = 0; k < 6; ++k) changes.Put8(pos - 2 + k, s.U8(textCell + k));
-                }
+                // Its text becomes the kept formula's cell; a text that cannot be carried,
+                // an empty one too (the parser refuses an empty LABEL), an empty cell.
+                cut = !(textBefore && TextToLabel(s, previous, pos, textCell, out));
             }
-            if (cut) changes.Header(pos, SkippedRecord, length);
+            if (cut) out.Skip(pos, 4 + size_t(length));
         }
         previous = pos;
-        previousLength = length;
         pos = data + length;
     }
-    if (s.Bad()) return false;
+    // A worksheet the stream ends in without its EOF is cut all the same.
+    closeWorksheet();
+    return !s.Bad() && !out.Bad();
+}
 
-    for (const auto& [at, value] : changes.Bytes()) {
-        if (at >= stream.size()) return false;
-        const size_t block = at / blockSize;
-        if (block >= blocks.size() || blocks[block] + at % blockSize >= bytes.size()) return false;
+}  // namespace
+
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes) {
+    if (heldBytes) *heldBytes = 0;
+    TCompound file(bytes);
+    std::vector<size_t> blocks;
+    size_t blockSize = 0;
+    uint32_t size = 0;
+    if (!file.Open() || !file.Workbook(blocks, blockSize, size)) return false;
+    // The stream as it was: the walk reads it while the cut is written in the file, and a
+    // walk that fails puts it back.
+    std::string stream;
+    stream.reserve(size);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t n = std::min(blockSize, size_t(size) - stream.size());
+        if (blocks[i] > bytes.size() || n > bytes.size() - blocks[i]) return false;
+        stream.append(bytes, blocks[i], n);
     }
-    for (const auto& [at, value] : changes.Bytes()) bytes[blocks[at / blockSize] + at % blockSize] = char(value);
-    return true;
+    if (stream.size() != size) return false;
+    if (heldBytes) *heldBytes = stream.capacity() + file.HeldBytes() + blocks.capacity() * sizeof(size_t);
+    const TBytes s(stream);
+    TOut out(bytes, blocks, blockSize, stream.size());
+    if (CutWorksheets(s, lastRow, lastColumn, out)) return true;
+    for (size_t at = 0; at < stream.size(); at += blockSize)
+        bytes.replace(blocks[at / blockSize], std::min(blockSize, stream.size() - at), stream, at,
+                      std::min(blockSize, stream.size() - at));
+    return false;
 }

@@ -10,8 +10,9 @@
 // Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
 // Only a regular file is read. Standard output: a status line, "ok" or the failure
 // ("missing" for a file that cannot be opened, "not-xls", "too-large", "password",
-// "no-sheet", "cells"); after "ok" one record per non-empty cell of the asked rows and
-// columns, then "end":
+// "no-sheet", "cells", "too-slow" when the processor time ran out, "no-memory" when the
+// memory did); after "ok" one record per non-empty cell of the asked rows and columns,
+// then "end":
 //   T <row> <column> <length>\n<length bytes of UTF-8>
 //   N <row> <column> <16 hex digits: the bits of the IEEE 754 double>\n
 #include <fcntl.h>
@@ -22,12 +23,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,9 +45,32 @@ constexpr rlim_t CpuSeconds = 10;
 // it does not fit the memory limit.
 constexpr off_t MaxSheetBytes = off_t(128) << 20;
 
-void Limit(int resource, rlim_t value) {
-    const rlimit r{value, value};
+// Sets a limit, never above one the reader was started with. The hard limit lies a little
+// above the soft one, where there is room, so that the soft one's signal is heard first.
+void Limit(int resource, rlim_t value, rlim_t above = 0) {
+    rlimit r{value, value + above};
+    rlimit now{};
+    if (::getrlimit(resource, &now) == 0) {
+        if (now.rlim_max != RLIM_INFINITY) r.rlim_max = std::min(r.rlim_max, now.rlim_max);
+        if (now.rlim_cur != RLIM_INFINITY) r.rlim_cur = std::min(r.rlim_cur, now.rlim_cur);
+        r.rlim_cur = std::min(r.rlim_cur, r.rlim_max);
+    }
     ::setrlimit(resource, &r);
+}
+
+// The processor time ran out: that is the answer, unless one is being written.
+void OutOfTime(int) {
+    static const char status[] = "too-slow\n";
+    const ssize_t n = ::write(1, status, sizeof status - 1);
+    _exit(n == ssize_t(sizeof status - 1) ? 0 : 1);
+}
+
+// From here on the answer is written whole or, past the hard limit, not at all.
+void Answering() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXCPU);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool ParseInt(const char* s, long max, long& out) {
@@ -121,18 +147,32 @@ std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t las
 }
 
 int Status(const char* word) {
+    Answering();
     std::printf("%s\n", word);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int ReadCells(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    try {
+        return ReadCells(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Status("no-memory");
+    }
+}
+
+namespace {
+
+int ReadCells(int argc, char** argv) {
     // Die with the program; keep nothing the program had open; no core files, no writes.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close_range(3, ~0U, 0);
     Limit(RLIMIT_AS, MemoryLimit);
-    Limit(RLIMIT_CPU, CpuSeconds);
+    std::signal(SIGXCPU, OutOfTime);
+    Limit(RLIMIT_CPU, CpuSeconds, 1);
     Limit(RLIMIT_CORE, 0);
 
     long firstRow = 0, lastRow = 0;
@@ -159,6 +199,7 @@ int main(int argc, char** argv) {
     const void* handle = nullptr;
     const int opened = freexl_open(sheet.c_str(), &handle);
     if (opened == FREEXL_FILE_NOT_FOUND) return Status("missing");
+    if (opened == FREEXL_INSUFFICIENT_MEMORY) return Status("no-memory");
     if (opened != FREEXL_OK || !handle) return Status("not-xls");
     unsigned int password = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
@@ -205,6 +246,9 @@ int main(int argc, char** argv) {
             out += line;
         }
     out += "end\n";
+    Answering();
     // freexl_close is left out: the process ends here, and a damaged handle could crash it.
     return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+}  // namespace

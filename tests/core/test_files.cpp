@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -316,6 +317,74 @@ TEST_F(FilesTest, AtomicWriteTakesNamesAsLongAsTheSystemDoes) {
         EXPECT_EQ(ListFilesByMask(dir + "*", false), std::vector<std::string>{c.name});  // no temporary left
         ASSERT_TRUE(DeleteFileAt(dir + c.name));
     }
+}
+
+// The temporary name beside a target whose name fills what one name may hold is cut
+// at a letter's boundary, whatever the letters' widths and the tail's length.
+TEST(AtomicWriteTest, TemporaryNamesAreCutBetweenLetters) {
+    const std::string twoByte = FsPath(std::string(127, '\xE9') + "a");  // 255 bytes
+    const std::string threeByte = FsPath(std::string(85, '\x80'));       // 255 bytes
+    for (const std::string& base : {twoByte, threeByte})
+        for (const std::string tail : {".tmp1234-56789", ".tmp1234-567890", ".tmp12345-567890"}) {
+            const std::string temp = TempNameBeside(base, tail);
+            const std::string what = std::to_string(base.size()) + tail;
+            EXPECT_LE(temp.size(), size_t(NAME_MAX)) << what;
+            EXPECT_GE(temp.size(), size_t(NAME_MAX) - 2) << what;  // cut no further than the letter
+            EXPECT_EQ(temp.substr(temp.size() - tail.size()), tail) << what;
+            const std::string kept = temp.substr(1, temp.size() - 1 - tail.size());
+            EXPECT_EQ(base.compare(0, kept.size(), kept), 0) << what;
+            std::string back;
+            EXPECT_TRUE(PathFromFs(temp, back)) << what << ": cut inside a letter";
+        }
+    EXPECT_EQ(TempNameBeside("short.txt", ".tmp1-2"), ".short.txt.tmp1-2");
+}
+
+// The rule for a name the operator gives a new file: one file a name whatever its
+// letter case (the one there is taken, in its own spelling), no blank at either end
+// of the name or of the name without its extension, and nothing but one file in the way.
+TEST_F(FilesTest, NewFileNamesFollowTheNameRule) {
+    Touch("Alpha.prg");
+    Touch("Twin.prg");
+    Touch("TWIN.prg");
+    Touch("Caf\xE9.txt");
+    ASSERT_TRUE(CreateDir(dir + "Dir.prg"));
+    const std::string blank = "A file name cannot begin or end with a blank.";
+    const std::string other = "Choose another name";
+    const struct {
+        std::string name;
+        std::string path;  // "" when refused
+        bool exists;
+        std::string error;
+    } cases[] = {
+        {"Alpha.prg", dir + "Alpha.prg", true, ""},
+        {"alpha.prg", dir + "Alpha.prg", true, ""},
+        {"ALPHA.PRG", dir + "Alpha.prg", true, ""},
+        {"CAF\xC9.TXT", dir + "Caf\xE9.txt", true, ""},
+        {"Beta.prg", dir + "Beta.prg", false, ""},
+        {"Be ta.prg", dir + "Be ta.prg", false, ""},
+        {"Beta", dir + "Beta", false, ""},
+        {"Twin.prg", dir + "Twin.prg", true, ""},  // the exact one first
+        {"Beta .prg", "", false, blank},
+        {" Beta.prg", "", false, blank},
+        {"Beta.prg ", "", false, blank},
+        {"Beta\xA0.prg", "", false, blank},
+        {"Beta ", "", false, blank},
+        {"   .prg", "", false, other},
+        {".prg", "", false, other},
+        {"Be\x81ta.prg", "", false, other},
+        {"../Beta.prg", "", false, "Write a file name without folders."},
+        {"twin.prg", "", false, "Several files match twin.prg (TWIN.prg, Twin.prg) in " + dir},
+        {"dir.PRG", "", false, "A folder is named Dir.prg: choose another name."},
+    };
+    for (const auto& c : cases) {
+        bool exists = !c.exists;
+        std::string error = "stale";
+        EXPECT_EQ(NewFilePath(dir, c.name, exists, error), c.path) << c.name;
+        EXPECT_EQ(exists, c.exists) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+    for (const std::string name : {"Show", "Sh ow", "Show\x80\x9C\xFF"}) EXPECT_TRUE(IsClearName(name)) << name;
+    for (const std::string name : {"Show ", " Show", "\xA0Show", "Show\x9D", "", "a/b"}) EXPECT_FALSE(IsClearName(name)) << name;
 }
 
 TEST_F(FilesTest, FolderAndFileChecks) {

@@ -126,6 +126,62 @@ TEST_P(FileSlotSim, AbortFailsEveryCommandAfterOnePoll) {
     EXPECT_EQ(rig->clock()->now - start, 2 * poll + 100 + pause);  // two tries, one pause
 }
 
+// The controller keeps a file only when the end's size and 16-bit sum match what
+// the blocks brought: an end that does not is refused and the slot stays empty.
+TEST(FileSlotEnd, AWrongSizeOrSumIsRefused) {
+    // 04 04 A body S, S the 8-bit sum of all before it.
+    auto frame = [](const std::string& body) {
+        std::string f = std::string("\x04\x04\x91", 3) + body;
+        unsigned s = 0;
+        for (char c : f) s += static_cast<uint8_t>(c);
+        return f + static_cast<char>(s & 0xFF);
+    };
+    struct Case {
+        const char* what;
+        std::string sizeAndSum;  // 3-byte size, 2-byte sum
+        bool kept;
+    };
+    // The blocks bring 10 20 30: 3 bytes, sum 0060.
+    const Case cases[] = {
+        {"right", std::string("\x00\x00\x03\x00\x60", 5), true},
+        {"size one more", std::string("\x00\x00\x04\x00\x60", 5), false},
+        {"size one less", std::string("\x00\x00\x02\x00\x60", 5), false},
+        {"sum one more", std::string("\x00\x00\x03\x00\x61", 5), false},
+        {"sum in the high byte", std::string("\x00\x00\x03\x01\x60", 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TControllerSim sim;
+        TFileSlotSim files(sim);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(sim.StartTcp()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const std::string frames = frame(std::string("GE\x00\x01\xF0", 5)) +
+                                   frame(std::string("GW\x00\x07\xF0\x00\x00\x00\x10\x20\x30", 11)) +
+                                   frame(std::string("GV\x00\x06\xF0", 5) + c.sizeAndSum);
+        ::send(fd, frames.data(), frames.size(), MSG_NOSIGNAL);
+        std::string answers;
+        pollfd p{fd, POLLIN, 0};
+        while (answers.size() < 3 && ::poll(&p, 1, 5000) > 0) {
+            char buf[16];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            answers.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        EXPECT_EQ(answers, std::string("\x06\x06") + (c.kept ? "\x06" : "\x15"));
+        std::vector<uint8_t> got;
+        EXPECT_EQ(files.Completed(0, got), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(got, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+        }
+        EXPECT_EQ(files.RefusedEnds(), c.kept ? 0 : 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSlot, FileSlotSim, ::testing::Values(TTransport::Tcp, TTransport::Pty),
                          [](const auto& info) { return TransportName(info.param); });
 

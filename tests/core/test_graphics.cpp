@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "Files.h"
 #include "TempDir.h"
 #include "Unitgraphic.h"
+#include "Utils.h"
 
 namespace {
 
@@ -182,6 +184,52 @@ TEST(Graphics, AskProgramFileNameCreatesEmptyFiles) {
     std::string bytes = "?";
     ASSERT_TRUE(ReadFileBytes(folder + "Show.prg", bytes));
     EXPECT_EQ(bytes, "");  // emptied
+}
+
+// One file a name whatever its letter case: another spelling of an existing name asks
+// about that file and writes it under its own spelling; names with a blank at either
+// end are refused with a message and write nothing.
+TEST(Graphics, NewFileNamesFollowTheNameRule) {
+    Home home;
+    TGrafici g;
+    g.SetModules(1, 1);
+    const std::string folder = g.GeometryFolder();
+    WriteFile(folder + "Alpha.prg", "Pg.txt/C5\r\n");
+    WriteFile(folder + "Logo.bmp", "x");
+    TScriptedPrompter p;
+    for (const std::string typed : {"alpha", "ALPHA", "aLpHa"}) {
+        p.messages.clear();
+        p.inputs = {typed};
+        p.answers = {TAnswer::No};
+        EXPECT_EQ(g.AskProgramFileName(), "") << typed;
+        EXPECT_EQ(p.messages, std::vector<std::string>{"Write in the existing file?"}) << typed;
+    }
+    p.inputs = {"ALPHA"};
+    p.answers = {TAnswer::Yes};
+    EXPECT_EQ(g.AskProgramFileName(), folder + "Alpha.prg");
+    p.inputs = {"logo"};
+    p.answers = {TAnswer::Yes};
+    EXPECT_EQ(g.AskImageFileName(TBitmap(96, 16)), folder + "Logo.bmp");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha.prg", "Logo.bmp"}));
+    EXPECT_EQ(fs::file_size(folder + "Alpha.prg"), 0u);  // the existing file, emptied
+    EXPECT_GT(fs::file_size(folder + "Logo.bmp"), 1u);
+
+    for (const std::string typed : {"Beta ", " Beta", "Beta\xA0", "  "}) {
+        p.messages.clear();
+        p.inputs = {typed};
+        EXPECT_EQ(g.AskProgramFileName(), "") << typed;
+        p.inputs = {typed};
+        EXPECT_EQ(g.AskImageFileName(TBitmap(96, 16)), "") << typed;
+        const std::string why =
+            Trim(typed).empty() ? "Choose another name" : "A file name cannot begin or end with a blank.";
+        EXPECT_EQ(p.messages, (std::vector<std::string>{why, why})) << typed;
+    }
+    names.clear();
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 2u);
 }
 
 TEST(Graphics, TypedNamesStayInsideTheGeometryFolder) {

@@ -408,6 +408,29 @@ TEST_F(LoaderSwitch, ProbeRunsAtFastRateAndRestoresIt) {
     EXPECT_EQ(sa.Comm.Baud(), 9600u);
 }
 
+// The probe is answered only at the loader's fast rate: at the line's usual rate the
+// boards stay silent, so only a link that switches the rate finds them.
+TEST_F(LoaderSwitch, ProbeAtTheUsualRateGetsNoAnswer) {
+    TSA& sa = rig->sa();
+    const std::string probe = Bytes({4, 4, 0x91, 2, '#', 'I', 3, 0x91 ^ 2 ^ '#' ^ 'I' ^ 3});
+    for (const uint32_t baud : {9600u, 115200u}) {
+        SCOPED_TRACE(baud);
+        sa.Comm.SetBaud(baud);
+        ASSERT_TRUE(sa.Comm.Write(probe.data(), static_cast<int>(probe.size())));
+        ASSERT_TRUE(rig->base.sim.WaitIdle(5000));
+        ASSERT_FALSE(rig->loader.Events().empty());
+        EXPECT_EQ(rig->loader.Events().back().what, "probe");
+        EXPECT_EQ(rig->loader.Events().back().baud, baud);
+        EXPECT_EQ(sa.Comm.InQueCount(), baud == 115200u ? 1 : 0);
+        sa.Comm.PurgeIn();
+    }
+    sa.Comm.SetBaud(9600);
+    // The link's probe switches to the fast rate for it, and back.
+    EXPECT_TRUE(sa.ProbeLoader());
+    EXPECT_EQ(rig->loader.Events().back().baud, 115200u);
+    EXPECT_EQ(sa.Comm.Baud(), 9600u);
+}
+
 TEST_F(LoaderSwitch, ProbeTakesADataReplyWithTextAndRefusesOthers) {
     TSA& sa = rig->sa();
     std::string answer = TControllerSim::DataReply(0x91, "L1.0");

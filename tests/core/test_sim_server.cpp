@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,55 @@ TEST(SimServerRealTime, StartsPrintsWhereItListensAndEndsOnSigterm) {
     TServerProcess server;
     ASSERT_GT(server.tcpPort, 0);
     EXPECT_EQ(server.tty.rfind("/dev/pts/", 0), 0u) << server.tty;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+// The server's clock starts at the PC's local time and runs on with it.
+TEST(SimServerRealTime, TheClockRunsFromThePcsTime) {
+    auto local = [] {
+        const time_t now = time(nullptr);
+        tm t{};
+        localtime_r(&now, &t);
+        return t;
+    };
+    auto seconds = [](const tm& t) {
+        tm c = t;
+        c.tm_isdst = -1;
+        return static_cast<int64_t>(mktime(&c));
+    };
+    const int64_t before = seconds(local());
+    TServerProcess server;
+    ASSERT_GT(server.tcpPort, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(server.tcpPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string read = Bytes({4, 4, 0x91, 2, 'O', 'R', 3, 0x91 ^ 2 ^ 'O' ^ 'R' ^ 3});
+    ::send(fd, read.data(), read.size(), MSG_NOSIGNAL);
+    std::string reply;
+    pollfd p{fd, POLLIN, 0};
+    while (reply.size() < 20 && ::poll(&p, 1, 10000) > 0) {
+        char buf[64];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        reply.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    const int64_t after = seconds(local());
+    ASSERT_EQ(reply.size(), 20u);
+    const std::string d = reply.substr(6, 12);
+    tm t{};
+    t.tm_sec = std::stoi(d.substr(0, 2));
+    t.tm_min = std::stoi(d.substr(2, 2));
+    t.tm_hour = std::stoi(d.substr(4, 2));
+    t.tm_mday = std::stoi(d.substr(6, 2));
+    t.tm_mon = std::stoi(d.substr(8, 2)) - 1;
+    t.tm_year = 100 + std::stoi(d.substr(10, 2));
+    const int64_t clock = seconds(t);
+    EXPECT_GE(clock, before) << d;
+    EXPECT_LE(clock, after) << d;
     EXPECT_EQ(server.Stop(), 0);
 }
 

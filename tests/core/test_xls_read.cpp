@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "FakeClock.h"
 #include "Files.h"
 #include "SheetClamp.h"
+#include "SheetRecords.h"
 #include "TempDir.h"
 #include "XlsReader.h"
 #include "XlsTools.h"
@@ -586,8 +588,10 @@ namespace {
 
 // Runs the reader program itself (no check of XlsReader before it) with a deadline; its
 // answer, or "" when it had to be stopped.
-std::string RunReaderProgram(const std::string& path, const std::string& rows, const std::string& columns) {
-    const std::string command = "timeout -s KILL 10 " + ShellQuoted(PW_XLS_READER) + " " + ShellQuoted(path) + " " +
+// limits: shell commands run before it (ulimit), whose limits the reader keeps.
+std::string RunReaderProgram(const std::string& path, const std::string& rows, const std::string& columns,
+                             int seconds = 10, const std::string& limits = "") {
+    const std::string command = limits + "timeout -s KILL " + std::to_string(seconds) + " " + ShellQuoted(PW_XLS_READER) + " " + ShellQuoted(path) + " " +
                                 rows + " " + columns + " </dev/null 2>/dev/null";
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return "";
@@ -824,5 +828,232 @@ TEST(SheetClamp, DamagedSheetsAreCutOrLeftWithinTheirBytes) {
         }
         std::printf("%s: %d of %d damaged files cut, the slowest in %.2f ms\n", name.c_str(), cut, PerSeed,
                     std::chrono::duration<double, std::milli>(slowest).count());
+    }
+}
+
+namespace {
+
+using namespace sheet_records;
+
+// The cells of a sheet as XlrdReadScript prints them.
+std::string CellLines(const XlsSheet& s) {
+    std::string out;
+    for (int r = 0; r < s.rows; ++r)
+        for (int c = 0; c < s.columns; ++c) {
+            const XlsCell& cell = s.At(r, c);
+            char number[64];
+            std::snprintf(number, sizeof number, "%.17g", cell.number);
+            if (cell.kind == XlsCell::Kind::Text)
+                out += std::to_string(r) + " " + std::to_string(c) + " T " + HexOf(cell.text) + "\n";
+            else if (cell.kind == XlsCell::Kind::Number)
+                out += std::to_string(r) + " " + std::to_string(c) + " N " + number + "\n";
+        }
+    return out;
+}
+
+// What xlrd reads of a sheet file.
+std::string XlrdLines(const TTempDir& dir, const std::string& path) {
+    std::string out;
+    return RunPython(dir / "xlrd-read.py", XlrdReadScript, {path}, out) ? out : "xlrd failed\n";
+}
+
+// The cells after the formula in A1: a text, a number and a second text formula.
+std::string LaterCells() {
+    return Label(1, 1, "after") + Number(2, 0, 7) + TextFormula(3, 1) + Record(0x0207, StringData(4, 0, "next")) +
+           Label(4, 0, "last");
+}
+
+}  // namespace
+
+// A formula's text reads whole, however its writer laid it out: in one STRING, or split
+// into CONTINUE records (each piece 8-bit or 16-bit), as long as one record can carry it;
+// a longer one, or one damaged, is an empty cell. Either way every later cell of the sheet
+// reads, as xlrd reads it.
+TEST(SheetClamp, FormulaTextsReadWholeOrAsEmptyCells) {
+    const std::string y8215(8215, 'y'), y8216(8216, 'y'), y8218(8218, 'y'), y10000(10000, 'y');
+    const struct {
+        const char* what;
+        std::string records;  // after the formula
+        std::string text;     // what A1 reads, "" for an empty cell
+        bool damaged = false;  // xlrd refuses the sheet or reads the text its own way
+    } cases[] = {
+        {"a short text", Record(0x0207, StringData(5, 0, "Hello")), "Hello"},
+        {"8,215 8-bit characters, a LABEL's most", Record(0x0207, StringData(8215, 0, y8215)), y8215},
+        {"8,216 8-bit characters", Record(0x0207, StringData(8216, 0, y8216)), ""},
+        {"8,218 8-bit characters, a STRING of 8,221 bytes", Record(0x0207, StringData(8218, 0, y8218)), ""},
+        {"4,107 16-bit characters", Record(0x0207, StringData(4107, 1, Wide(std::string(4107, 'w')))),
+         std::string(4107, 'w')},
+        {"4,108 16-bit characters", Record(0x0207, StringData(4108, 1, Wide(std::string(4108, 'w')))), ""},
+        {"a short text split", Record(0x0207, StringData(5, 0, "Hel")) + Record(0x003C, std::string(1, '\0') + "lo"),
+         "Hello"},
+        {"split in three, the header alone first",
+         Record(0x0207, StringData(5, 0, "")) + Record(0x003C, std::string(1, '\0') + "He") +
+             Record(0x003C, std::string(1, '\0') + "llo"),
+         "Hello"},
+        {"8-bit, then 16-bit",
+         Record(0x0207, StringData(6, 0, "Caf")) + Record(0x003C, "\x01" + Wide("\xE9 ") + std::string("\xAC\x20", 2)),
+         "Caf\xE9 \x80"},
+        {"16-bit, then 8-bit", Record(0x0207, StringData(4, 1, Wide("ab"))) + Record(0x003C, std::string(1, '\0') + "cd"),
+         "abcd"},
+        {"8,215 characters over three records",
+         Record(0x0207, StringData(8215, 0, std::string(8000, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(200, 'y')) +
+             Record(0x003C, std::string(1, '\0') + std::string(15, 'y')),
+         y8215},
+        {"10,000 characters over two records",
+         Record(0x0207, StringData(10000, 0, std::string(8221, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(1779, 'y')),
+         ""},
+        {"reserved flag bits", Record(0x0207, StringData(5, 0x02, "Hello")), "", true},
+        {"rich text runs", Record(0x0207, StringData(5, 0x08, "Hello")), "", true},
+        {"bytes past the text", Record(0x0207, StringData(5, 0, "Hello!!")), "", true},
+        {"bytes past the text in its CONTINUE",
+         Record(0x0207, StringData(5, 0, "Hel")) + Record(0x003C, std::string(1, '\0') + "lo!"), "", true},
+        {"a CONTINUE's reserved flag bits",
+         Record(0x0207, StringData(5, 0, "Hel")) + Record(0x003C, std::string(1, '\x04') + "lo"), "", true},
+        {"half a 16-bit character", Record(0x0207, StringData(2, 1, std::string("a\0b", 3))), "", true},
+        {"its rest missing", Record(0x0207, StringData(5, 0, "Hel")), "", true},
+        {"an empty text", Record(0x0207, StringData(0, 0, "")), ""},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("text.xls", SheetFile(Dimension(0, 5, 0, 2) + TextFormula(0, 0) + c.records + LaterCells()));
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(s.At(0, 0).text, c.text) << c.what;
+        EXPECT_EQ(int(s.At(0, 0).kind), int(c.text.empty() ? XlsCell::Kind::Empty : XlsCell::Kind::Text)) << c.what;
+        EXPECT_EQ(s.At(1, 1).text, "after") << c.what;
+        EXPECT_EQ(s.At(2, 0).text, "7") << c.what;
+        EXPECT_EQ(s.At(3, 1).text, "next") << c.what;
+        EXPECT_EQ(s.At(4, 0).text, "last") << c.what;
+        // xlrd reads the same cells (it reads every text, a long one too).
+        if (c.damaged) continue;
+        std::string xlrd = XlrdLines(dir, path);
+        if (c.text.empty() && xlrd.compare(0, 4, "0 0 ") == 0) xlrd.erase(0, xlrd.find('\n') + 1);
+        EXPECT_EQ(CellLines(s), xlrd) << c.what;
+    }
+}
+
+// A worksheet that ends with the stream, without its EOF, is cut as one with it: its
+// DIMENSION of 65,536 x 256 cells ends after the asked rows, and its cells read.
+TEST(SheetClamp, AWorksheetWithoutItsEofIsCut) {
+    std::string cells = Dimension(0, 65536, 0, 256);
+    for (uint16_t r = 0; r < 5; ++r) cells += Label(r, 1, "B" + std::to_string(r + 1));
+    cells += Label(65535, 255, "far");
+    TTempDir dir;
+    for (const bool withEof : {true, false}) {
+        const std::string what = withEof ? "with its EOF" : "without its EOF";
+        const std::string path = dir.Write("open.xls", SheetFile(cells, withEof));
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(path, bytes));
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1)) << what;
+        int dimensions = 0;
+        for (const TRecord& r : WorksheetRecords(dir, dir.Write("cut.xls", bytes))) {
+            if (r.type != "200") continue;
+            ++dimensions;
+            EXPECT_EQ(r.pastRow, 41u) << what;
+            EXPECT_EQ(r.pastColumn, 2u) << what;
+        }
+        EXPECT_EQ(dimensions, 1) << what;
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, Range(1, 40, {1}), s, &err)) << what << ": " << err;
+        EXPECT_EQ(s.rows, 5) << what;
+        EXPECT_EQ(s.At(1, 1).text, "B2") << what;
+        EXPECT_EQ(s.At(4, 1).text, "B5") << what;
+    }
+}
+
+namespace {
+
+// A worksheet of rows x columns formulas with numbers as their results (row * 1000 +
+// column), each 29 bytes, as a spreadsheet writes a sheet of formulas.
+std::string FormulaGrid(uint16_t rows, uint16_t columns) {
+    std::string stream = WorkbookStream("", false);
+    stream.reserve(stream.size() + size_t(rows) * columns * 29 + 64);
+    stream += Dimension(0, rows, 0, columns);
+    for (uint16_t r = 0; r < rows; ++r)
+        for (uint16_t c = 0; c < columns; ++c) stream += NumberFormula(r, c, r * 1000.0 + c);
+    stream += Record(0x000A, "");
+    return stream;
+}
+
+}  // namespace
+
+// The cut writes in the file itself: beside it, whatever it changes, it holds no more than
+// its copy of the stream and its tables, about the file's size (a record of each changed
+// byte would be eight times a sheet of formulas).
+TEST(SheetClamp, TheCutHoldsAboutTheFileWhateverItChanges) {
+    const std::string file = CompoundFile(FormulaGrid(2000, 50));
+    for (const uint32_t lastRow : {0u, 40u, 65535u}) {
+        std::string bytes = file;
+        size_t held = 0;
+        ASSERT_TRUE(ClampSheetsToRange(bytes, lastRow, 2, &held)) << lastRow;
+        EXPECT_GT(held, file.size() / 2) << lastRow;  // the stream's copy is counted
+        EXPECT_LT(held, file.size() + file.size() / 16) << lastRow;
+        EXPECT_NE(bytes, file) << lastRow;
+    }
+    // A file it refuses after it has written its cut (the stream's last record runs past
+    // its end) costs no more and is put back as it was.
+    const std::string stream = FormulaGrid(2000, 50);
+    std::string damaged = CompoundFile(stream);
+    damaged[512 + stream.size() - 2] = '\x10';
+    const std::string before = damaged;
+    size_t held = 0;
+    EXPECT_FALSE(ClampSheetsToRange(damaged, 65535, 2, &held));
+    EXPECT_LT(held, file.size() + file.size() / 16);
+    EXPECT_TRUE(damaged == before);
+}
+
+// A sheet of 126 MB, 21,695 rows of 200 formulas (in 512-byte sectors, so with DIFAT
+// sectors), reads within the reader's limits of memory and processor time; in real time
+// only so that it runs alone.
+TEST(XlsReaderRealTime, ASheetOf126MBOfFormulasReads) {
+    TTempDir dir;
+    const std::string path = dir / "big.xls";
+    {
+        const std::string stream = FormulaGrid(21695, 200);
+        ASSERT_GT(stream.size(), 125000000u);
+        ASSERT_TRUE(WriteCompoundFile(path, stream));
+    }
+    std::string want = "ok\n";
+    char line[64];
+    for (int r = 0; r < 999; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const double v = r * 1000.0 + c;
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            std::snprintf(line, sizeof line, "N %d %d %016llx\n", r, c, static_cast<unsigned long long>(bits));
+            want += line;
+        }
+    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120), want + "end\n");
+    const double last = 21694 * 1000.0 + 199;
+    uint64_t bits;
+    std::memcpy(&bits, &last, sizeof bits);
+    std::snprintf(line, sizeof line, "N 21694 199 %016llx\n", static_cast<unsigned long long>(bits));
+    EXPECT_EQ(RunReaderProgram(path, "21694 21694", "199", 120), std::string("ok\n") + line + "end\n");
+    // With less processor time or memory than that takes, the reader says which it lacked
+    // (it never takes more than it was started with).
+    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -t 1; "), "too-slow\n");
+    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -v 200000; "), "no-memory\n");
+}
+
+// The reader's word that the processor time or the memory ran out reaches the operator as
+// what it is, not as a file that is no sheet.
+TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
+    TTempDir dir;
+    const std::string sheet = dir.Write("any.xls", "x");
+    const struct {
+        const char* status;
+        std::string message;
+    } cases[] = {
+        {"too-slow", "The file " + sheet + " takes too long to be read as a sheet (over 10 s)"},
+        {"no-memory", "The file " + sheet + " needs too much memory to be read as a sheet (over 768 MB)"},
+    };
+    for (const auto& c : cases) {
+        TScriptReader reader(dir, std::string("printf '") + c.status + "\\n'");
+        XlsSheet s;
+        std::string err;
+        EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err)) << c.status;
+        EXPECT_EQ(err, c.message);
     }
 }

@@ -1,11 +1,13 @@
 // Stand-alone controller simulator: serves TCP on 127.0.0.1 and a pseudo-terminal
 // until SIGINT or SIGTERM; prints where it listens. Besides the controller's own
 // commands it answers the file slots, the program banks (17 included), the boards'
-// loaders and the version queries of a small installation.
+// loaders and the version queries of a small installation; its clock starts at the
+// PC's time.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 #include "sim.h"
@@ -39,6 +41,14 @@ int main(int argc, char** argv) {
     // display 1 with its CPU board and six LED boards.
     units.SetPower(0, "3.05");
     units.AddDisplay(1, "V1.14", "V2.05");
+    // The controller's clock starts at the PC's time and runs from there.
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char digits[80];
+    std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d", local.tm_sec % 60, local.tm_min, local.tm_hour,
+                  local.tm_mday, local.tm_mon + 1, local.tm_year % 100);
+    sim.SetClockDigits(digits);
 
     const int tcp = sim.StartTcp(port);
     const std::string tty = sim.StartPty();

@@ -21,7 +21,6 @@
 
 namespace {
 constexpr int QuietFlushMs = 50;     // a partial frame this old is taken as it stands
-constexpr int KernelLagMs = 5000;    // longest wait for a reply still inside the pty driver
 
 bool IsLengthSumFrame(uint8_t a, uint8_t b) {
     return a == 'G' && (b == 'E' || b == 'W' || b == 'V' || b == 'A');
@@ -265,48 +264,94 @@ void TControllerSim::Feed(std::string& buf, bool tty, int fd, int connection, bo
 }
 
 void TControllerSim::Handle(const SimFrame& f, int fd) {
-    std::vector<SimHandler> handlers;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mu_);
-        frames_.push_back(f);
-        if (closeOnFrame_ && !f.tty) {
-            closeOnFrame_ = false;
-            auto it = std::find_if(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == fd; });
-            if (it != conns_.end()) {
-                ::close(it->fd);
-                conns_.erase(it);
-            }
-            return;
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    frames_.push_back(f);
+    if (closeOnFrame_ && !f.tty) {
+        closeOnFrame_ = false;
+        auto it = std::find_if(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == fd; });
+        if (it != conns_.end()) {
+            ::close(it->fd);
+            conns_.erase(it);
         }
-        if (silent_) return;
-        if (ignoreNext_ > 0) {
-            --ignoreNext_;
-            return;
+        return;
+    }
+    if (silent_) return;
+    if (ignoreNext_ > 0) {
+        --ignoreNext_;
+        return;
+    }
+    const SimFault fault = faults_ ? faults_(f, faultIndex_) : SimFault{};
+    if (fault.lostFrame) {
+        LogFault(f, fault);
+        ++faultIndex_;
+        // The frame costs nothing, but a stall due here still holds the controller.
+        if (fault.stallMs > 0) {
+            if (LinkTimeOn())
+                linkReadyAt_ = std::max(linkNow_, linkReadyAt_) + fault.stallMs;
+            else
+                readyAt_ = std::max(Now(), readyAt_) + fault.stallMs;
         }
-        handlers = handlers_;
+        return;
     }
     std::optional<std::string> reply;
+    const std::vector<SimHandler> handlers = handlers_;  // a handler may add one
     for (auto it = handlers.rbegin(); it != handlers.rend() && !reply; ++it) reply = (*it)(f);
     if (!reply) reply = BuiltIn(f);
     if (!reply || reply->empty()) return;
-    std::lock_guard<std::recursive_mutex> lock(mu_);
-    std::string r = *reply;
-    if (badCheck_ && r.size() > 1) r.back() = static_cast<char>(static_cast<uint8_t>(r.back()) ^ 0xFF);
-    // One frame at a time: the controller starts on a frame when it has answered the
-    // one before, so a late answer delays the next.
-    const int64_t t = std::max(Now(), readyAt_) + lateMs_ + (lateFor_ ? lateFor_(f) : 0);
-    int64_t linkDue = -1;
-    if (lateLinkMs_ > 0 || linkReadyAt_ > linkNow_) linkDue = std::max(linkNow_, linkReadyAt_) + lateLinkMs_;
-    if (linkDue >= 0) linkReadyAt_ = linkDue;
-    if (burstGapMs_ > 0 && r.size() > 1) {
-        const size_t half = r.size() / 2;
-        pending_.push_back({t, fd, r.substr(0, half), linkDue});
-        pending_.push_back({t + burstGapMs_, fd, r.substr(half), linkDue});
-        readyAt_ = t + burstGapMs_;
-    } else {
-        pending_.push_back({t, fd, r, linkDue});
-        readyAt_ = t;
+    if (faults_) {
+        LogFault(f, fault);
+        ++faultIndex_;
     }
+    Schedule(f, fd, *reply, fault);
+}
+
+// One frame at a time: the controller takes a frame when it has arrived and the
+// answer before has wholly gone out, so a late answer delays the next.
+void TControllerSim::Schedule(const SimFrame& f, int fd, std::string r, const SimFault& fault) {
+    if ((badCheck_ || fault.badCheck) && r.size() > 1) r.back() = static_cast<char>(static_cast<uint8_t>(r.back()) ^ 0xFF);
+    // The fault's own times count in one clock: the link's once the test drives it.
+    const bool faultLink = LinkTimeOn();
+    const int faultStart = fault.stallMs + fault.lateMs;
+    const int64_t start = std::max(Now(), readyAt_) + lateMs_ + (lateFor_ ? lateFor_(f) : 0) + (faultLink ? 0 : faultStart);
+    int64_t linkStart = -1;
+    if (lateLinkMs_ > 0 || linkReadyAt_ > linkNow_ || (faults_ && faultLink))
+        linkStart = std::max(linkNow_, linkReadyAt_) + lateLinkMs_ + (faultLink ? faultStart : 0);
+    if (fault.lostReply) {
+        readyAt_ = start;
+        if (linkStart >= 0) linkReadyAt_ = linkStart;
+        return;
+    }
+    // The parts: bytes, and their offsets from the start in real and in link time.
+    struct Part {
+        std::string bytes;
+        int64_t real, link;
+    };
+    std::vector<Part> parts;
+    if (!fault.partGapsMs.empty() && r.size() > 1) {
+        const size_t n = fault.partGapsMs.size() + 1;
+        int64_t at = 0;
+        size_t from = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (k > 0) at += fault.partGapsMs[k - 1];
+            const size_t to = (k + 1) * r.size() / n;
+            if (to > from) parts.push_back({r.substr(from, to - from), faultLink ? 0 : at, faultLink ? at : 0});
+            from = to;
+        }
+    } else if (burstGapMs_ > 0 && r.size() > 1) {
+        const size_t half = r.size() / 2;
+        parts.push_back({r.substr(0, half), 0, 0});
+        parts.push_back({r.substr(half), burstGapMs_, 0});
+    } else {
+        parts.push_back({r, 0, 0});
+    }
+    if (fault.duplicateAfterMs >= 0) {
+        const Part& last = parts.back();
+        parts.push_back({r, last.real + (faultLink ? 0 : fault.duplicateAfterMs),
+                         last.link + (faultLink ? fault.duplicateAfterMs : 0)});
+    }
+    for (const Part& p : parts) pending_.push_back({start + p.real, fd, p.bytes, linkStart >= 0 ? linkStart + p.link : -1});
+    readyAt_ = start + parts.back().real;
+    if (linkStart >= 0) linkReadyAt_ = linkStart + parts.back().link;
 }
 
 void TControllerSim::Run() {
@@ -394,17 +439,15 @@ void TControllerSim::Run() {
             const Pending p = pending_[i];
             pending_.erase(pending_.begin() + static_cast<long>(i));
             if (p.fd == master_) {
-                // Stay busy until the reply is readable on the terminal (the reader
-                // has nothing to consume it with before it sees it queued), or the
-                // reader took bytes meanwhile (then it sees this reply's too).
-                int before = 0;
-                ioctl(slave_, FIONREAD, &before);
                 WriteAll(p.fd, p.bytes, false);
-                const int64_t limit = Now() + KernelLagMs;
-                for (int queued = 0; Now() < limit; std::this_thread::sleep_for(std::chrono::microseconds(50)))
-                    if (ioctl(slave_, FIONREAD, &queued) != 0 || queued >= before + static_cast<int>(p.bytes.size()) ||
-                        queued < before)
-                        break;
+                if (afterTtyWrite_) afterTtyWrite_();
+                // The kernel passes the reply to the terminal's input a moment later, and
+                // a reader asking how much is queued would see nothing yet. A poll on the
+                // terminal pushes it through at once, so when this returns the reply is
+                // queued for the reader or the reader has it: nothing to wait for, and no
+                // count to watch that a quick reader could empty between two looks.
+                pollfd push{slave_, POLLIN, 0};
+                ::poll(&push, 1, 0);
             } else if (std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == p.fd; })) {
                 WriteAll(p.fd, p.bytes, true);
             }
@@ -442,12 +485,13 @@ void TControllerSim::AdvanceLinkTime(int64_t nowMs) {
     bool holding;
     {
         std::lock_guard<std::recursive_mutex> lock(mu_);
-        holding = lateLinkMs_ > 0 || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
+        holding = lateLinkMs_ > 0 || faults_ || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
     }
     // Frames sent before this sleep are stamped with the time they were sent.
     if (holding) WaitIdle(5000);
     {
         std::lock_guard<std::recursive_mutex> lock(mu_);
+        linkDriven_ = true;
         linkNow_ = nowMs;
     }
     Wake();
@@ -487,6 +531,32 @@ void TControllerSim::ClearRecords() {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     frames_.clear();
     received_.clear();
+    faultIndex_ = 0;
+    faultLog_.clear();
+}
+
+void TControllerSim::SetFaults(SimFaultScript script) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    faults_ = std::move(script);
+    faultIndex_ = 0;
+    faultLog_.clear();
+}
+void TControllerSim::SetAfterTtyWrite(std::function<void()> hook) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    afterTtyWrite_ = std::move(hook);
+}
+void TControllerSim::UseLinkTime(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    useLinkTime_ = on;
+}
+size_t TControllerSim::AnswersToCome() {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    return pending_.size();
+}
+
+std::string TControllerSim::FaultLog() {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    return faultLog_;
 }
 
 size_t TControllerSim::FrameCount() {

@@ -32,6 +32,44 @@ struct SimFrame {
 // call the simulator's methods, but must not wait for a thread that does.
 using SimHandler = std::function<std::optional<std::string>(const SimFrame&)>;
 
+// What the controller does with one frame. The controller takes one frame at a time, in
+// order: it takes a frame when it has arrived and the answer before has wholly gone out
+// (every part, and its duplicate if any).
+struct SimFault {
+    int stallMs = 0;              // the controller stalls this long before it takes the frame
+    int lateMs = 0;               // then answers this long after taking it (on top of SetLate /
+                                  // SetLateInLinkTime)
+    bool lostFrame = false;       // the frame never reaches the controller: not worked, no answer,
+                                  // takes no time (not recorded as answered; still in Frames())
+    bool lostReply = false;       // worked (its effect on the state happens), answer never sent
+    std::vector<int> partGapsMs;  // the answer goes out in partGapsMs.size()+1 parts with these
+                                  // gaps; cut points spread evenly (a 1-byte answer is never cut)
+    int duplicateAfterMs = -1;    // the whole answer goes out again this long after it ended (-1 none)
+    bool badCheck = false;        // the answer's check byte (its last byte; for a 1-byte ack:
+                                  // nothing) is spoiled
+};
+// Called with the frame and its index: frames counted from 0 since SetFaults (or
+// ClearRecords), each answered or lost frame taking one index. The handlers must not
+// work a lost frame, so the script is asked before they run, with the index the frame
+// gets if it is answered; a frame that then has no answer keeps no fault and takes no
+// index (the next frame is asked with the same index). A lost frame takes its index
+// whether or not it would have been answered. Keep scripts plain functions of the
+// frame and the index. Runs on the simulator thread with its lock held.
+using SimFaultScript = std::function<SimFault(const SimFrame&, int index)>;
+
+// Seeded random faults: the same seed gives the same faults frame by frame.
+struct SimFaultRanges {
+    int lateMinMs = 0, lateMaxMs = 0;         // lateness drawn uniformly per frame
+    double lostFrame = 0, lostReply = 0;      // probabilities per frame
+    double duplicate = 0;                     // probability; gap drawn in 0..duplicateGapMaxMs
+    int duplicateGapMaxMs = 0;
+    double split = 0;                         // probability; parts 2..maxParts, gaps 0..partGapMaxMs
+    int maxParts = 3, partGapMaxMs = 0;
+    double badCheck = 0;                      // probability
+    int stallMs = 0;                          // one stall of this length (0: none) ...
+    int stallWithinFrames = 0;                // ... before a frame index drawn in 0..stallWithinFrames-1
+};
+
 class TControllerSim {
 public:
     TControllerSim();
@@ -68,10 +106,38 @@ public:
     void SetBadCheck(bool on);         // spoil the check byte of data replies
     void SetCloseOnFrame(bool on);     // close the TCP connection on the next frame
 
+    // Per-frame faults (empty: none). Their times count in the link's time once the
+    // test drives it (UseLinkTime, SetLateInLinkTime above 0, or any AdvanceLinkTime
+    // call), in real time otherwise. A stall holds the controller even when its frame
+    // is lost; a lost reply keeps the controller busy for its lateness. SetTwoBursts
+    // and SetBadCheck still apply to a frame whose fault does not cut or spoil it.
+    void SetFaults(SimFaultScript script);
+    // The faults' times count in link time from the first frame on (a test whose first
+    // frame may come before the link's first sleep).
+    void UseLinkTime(bool on = true);
+    // Draws each frame's fault from the seed and the frame's index alone, so it does
+    // not matter how often or in which order a frame is asked for.
+    static SimFaultScript RandomFaults(uint64_t seed, const SimFaultRanges& ranges);
+    // One line per frame faulted so far, as a case of a literal script:
+    //   case 3: return SimFault{.lateMs = 120, .badCheck = true};  // 04 04 91 02 4F 52 03 ..
+    std::string FaultLog();
+    // Answers (or parts of one) the controller has still to send for the frames it has
+    // taken: 0 once everything it took has been answered. Call WaitIdle first so the
+    // frames on their way are taken.
+    size_t AnswersToCome();
+
+    // Called on the simulator thread, lock held, right after each reply is written to
+    // the pseudo-terminal: a test reads it there, as a quick reader would (empty: off).
+    void SetAfterTtyWrite(std::function<void()> hook);
+
     // ---- State the built-in commands keep ----
     std::string ConfigBlock();                 // 272 bytes
     void SetConfigBlock(const std::string& block);
-    std::string ClockDigits();                 // 12 digits: ss mm hh DD MM YY
+    // The clock: 12 digits, ss mm hh DD MM YY. It stands at its default until it is
+    // first set (here or by the clock command); from then on it runs from the digits
+    // set, in link time when the test drives it (see SetFaults), else in real time.
+    // Digits that are no date of years 2000..2099 stand as they were set.
+    std::string ClockDigits();
     void SetClockDigits(const std::string& digits);
     void SetStatus(uint8_t b0, uint8_t b1, uint8_t b2);
     uint8_t SetupByte();                       // as last written (value | 0x80)
@@ -111,6 +177,7 @@ private:
         int64_t linkDue = -1;  // held until this link time (-1: not held)
     };
     bool Held(const Pending& p) const { return p.linkDue >= 0 && p.linkDue > linkNow_; }
+    bool LinkTimeOn() const { return useLinkTime_ || linkDriven_ || lateLinkMs_ > 0; }
     struct Conn {
         int fd;
         int number;
@@ -122,6 +189,8 @@ private:
     void Wake();
     void Feed(std::string& buffer, bool tty, int fd, int connection, bool final);
     void Handle(const SimFrame& f, int fd);
+    void Schedule(const SimFrame& f, int fd, std::string reply, const SimFault& fault);
+    void LogFault(const SimFrame& f, const SimFault& fault);
     std::optional<std::string> BuiltIn(const SimFrame& f);
     uint32_t TtyBaud();
     static int64_t Now();
@@ -155,9 +224,18 @@ private:
     int burstGapMs_ = 0;
     bool badCheck_ = false;
     bool closeOnFrame_ = false;
+    std::function<void()> afterTtyWrite_;
+    SimFaultScript faults_;
+    int faultIndex_ = 0;
+    std::string faultLog_;
+    bool useLinkTime_ = false;
+    bool linkDriven_ = false;
 
     std::string config_;
+    std::string RunningClock();
     std::string clock_ = "585923311211";
+    bool clockSet_ = false;
+    int64_t clockSetAt_ = 0, clockSetAtLink_ = 0;  // when it was set, in real and link time
     std::string status_ = std::string("\x40\x40\x61", 3);
     uint8_t setup_ = 0x85;
     uint8_t play_ = '1';

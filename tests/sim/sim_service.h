@@ -1,8 +1,8 @@
 #pragma once
-// A controller clock that runs: every reading ("OR") answers the stored time and moves it
-// on by a fixed number of seconds, so a test of the clock sees it advance between two
-// readings however fast the virtual time of the test goes. Writing ("OW") sets it, as
-// the built-in command does. Without this the simulator's clock stands still.
+// A controller clock that jumps: every reading ("OR") answers the clock's time and moves
+// it on by a fixed number of seconds, so a test of the clock sees it advance between two
+// readings however little time the test lets pass. Writing ("OW") sets it, as the
+// built-in command does (the simulator's own clock runs only with the time that passes).
 #include <mutex>
 
 #include "sim.h"

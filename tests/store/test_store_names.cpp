@@ -306,3 +306,51 @@ TEST_F(StoreProgramNames, OneProgramsFilesInSeveralSpellings) {
     EXPECT_EQ(Snapshot(), both);
     EXPECT_TRUE(fs.IsProjectDifferent(dir));
 }
+
+// Files the store does not take for its own (an extension in other letters, a folder)
+// still hold their name on the system the projects come from: no new program, working
+// copy or renamed file is made beside one in another case.
+TEST_F(StoreProgramNames, NoFileIsMadeBesideAnotherOfTheSameNameInAnotherCase) {
+    using TOp = std::function<bool(TFileSys&, const std::string&)>;
+    const struct {
+        const char* what;
+        std::string foreign;  // a file, or a folder when it ends in "/"
+        TOp op;
+    } cases[] = {
+        // A working copy of Show.
+        {"edit beside SHOW.PR1", "SHOW.PR1", [](TFileSys& s, const std::string& d) { return s.NuovaPagina("Show", d); }},
+        {"edit beside a folder show.pr1", "show.pr1/",
+         [](TFileSys& s, const std::string& d) { return s.ModificaPassoDiProg("Show", 0, "", 3, -1, -1, -1, -1, -1, d); }},
+        // A new program.
+        {"new beside NEW.PRG", "NEW.PRG", [](TFileSys& s, const std::string& d) { return s.NuovoProgramma("New", d, true); }},
+        {"new beside NEW.PR1", "NEW.PR1", [](TFileSys& s, const std::string& d) { return s.NuovoProgramma("New", d, false); }},
+        {"new beside a folder new.prg", "new.prg/",
+         [](TFileSys& s, const std::string& d) { return s.NuovoProgramma("New", d, true); }},
+        // A rename onto a name another file has, or the program's own name in another case.
+        {"rename beside NEW.PR1", "NEW.PR1", [](TFileSys& s, const std::string& d) { return s.RinominaProgramma("Intro", "New", d); }},
+        {"rename beside new.PRG", "new.PRG", [](TFileSys& s, const std::string& d) { return s.RinominaProgramma("Intro", "New", d); }},
+        {"rename beside a folder new.prg", "new.prg/",
+         [](TFileSys& s, const std::string& d) { return s.RinominaProgramma("Intro", "New", d); }},
+        {"own rename beside INTRO.PRG", "INTRO.PRG",
+         [](TFileSys& s, const std::string& d) { return s.RinominaProgramma("Intro", "intro", d); }},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
+        SavedShow();
+        Put("Intro.prg", Crlf({"P1=Intro_1.alf/C1/M0/V1/L0"}));
+        Put("Intro_1.alf", "intro");
+        if (c.foreign.back() == '/') ASSERT_TRUE(CreateDir(dir + c.foreign));
+        else Put(c.foreign, "foreign");
+        const auto before = Snapshot();
+        EXPECT_FALSE(c.op(fs, dir)) << c.what;
+        EXPECT_EQ(Snapshot(), before) << c.what;
+    }
+}
+
+// A page name's stem is a program name: one with a blank at either end is refused.
+TEST_F(StoreProgramNames, PageNamesOfUnclearStemsAreRefused) {
+    for (const std::string name : {"Page .alf", " Page.alf", "Page\xA0.bmp", "Page.alf "})
+        EXPECT_EQ(fs.NomeFileNuovo(dir + name), "") << name;
+    EXPECT_EQ(fs.NomeFileNuovo(dir + "Pa ge.alf"), dir + "Pa ge_1.alf");
+}

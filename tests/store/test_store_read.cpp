@@ -161,3 +161,33 @@ TEST_F(StoreRead, NewFileNameFailsWhenEveryTryIsTaken) {
     Put("Tmp_P_9999.alf");
     EXPECT_EQ(fs.NomeFileNuovo(dir + "P.alf"), "");
 }
+
+// A step may name its page in another letter case than the folder spells it (a
+// project copied from a system that ignores case): every read finds the page as
+// the folder spells it, its temporary copy first, and a commit puts the copy over it.
+TEST_F(StoreRead, PagesAreFoundWhateverTheCaseTheStepGives) {
+    Put("Show.prg", Crlf({"P1=show_1.alf/C1/M0/V1/L0", "P1=SHOW_2.BMP/C0/M0/V1/L0", "P1=show_3.alf/C1"}));
+    Put("Show_1.alf", "one");
+    Put("Show_2.bmp", "old");
+    Put("Tmp_show_2.bmp", "new");
+    EXPECT_EQ(fs.NumPassiDiProgramma("Show", false, dir), 3);
+    EXPECT_EQ(fs.ResolvedPaths(), (TStringList{dir + "Show_1.alf", dir + "Tmp_show_2.bmp", ""}));
+    EXPECT_EQ(fs.FileDaPasso("Show", 0, dir), dir + "Show_1.alf");
+    EXPECT_EQ(fs.FileDaPasso("Show", 1, dir), dir + "Show_2.bmp");
+    EXPECT_EQ(fs.FileDaPasso("Show", 2, dir), dir + "show_3.alf");  // not made: as the step names it
+    EXPECT_EQ(fs.FilePreview("show_1.alf", dir), dir + "Show_1.alf");
+    EXPECT_EQ(fs.FilePreview("SHOW_2.BMP", dir), dir + "Tmp_show_2.bmp");
+    EXPECT_EQ(fs.FilePreview("show_3.alf", dir), dir + "show_3.alf");
+    EXPECT_TRUE(fs.EsisteFile("SHOW_1.ALF", dir));
+    EXPECT_TRUE(fs.EsisteFile(dir + "show_2.bmp", dir));
+    EXPECT_FALSE(fs.EsisteFile("show_3.alf", dir));
+
+    ASSERT_TRUE(fs.SalvaProgetto(dir));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show.prg", "Show_1.alf", "Show_2.bmp"}));
+    EXPECT_EQ(Get("Show_2.bmp"), "new");
+    Put("Show.pr1", Crlf({"P1=SHOW_2.BMP/C0/M0/V1/L0"}));
+    Put("Tmp_sHoW_2.bmp", "newer");
+    ASSERT_TRUE(fs.SalvaProgramma("Show", dir));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show.prg", "Show_1.alf", "Show_2.bmp"}));
+    EXPECT_EQ(Get("Show_2.bmp"), "newer");
+}

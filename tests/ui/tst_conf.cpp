@@ -422,6 +422,35 @@ private slots:
         QVERIFY(FileExists(S(app.Path("fresh.vis"))));
     }
 
+    // One file a name whatever its letter case: Save as onto another spelling of an existing
+    // file asks about that file and writes it under its own spelling; a name with a blank
+    // at either end is refused with a message.
+    void saveAsKeepsOneFileANameWhateverItsCase() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const QString wall = app.Path("Wall.vis");
+        WriteAll(wall, "[Display]\r\nX=1\r\nY=1\r\n");
+        f->ConfigModified = true;
+        prompter.saveAnswers = {S(app.Path("WALL.VIS"))};
+        prompter.answers = {TAnswer::Yes};
+        ChooseFromMenu(*f, "Configuration", "Save as ...");
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Wall.vis already exists.\r\nDo you want to replace it?"});
+        QVERIFY(!FileExists(S(app.Path("WALL.VIS"))));
+        QVERIFY(ReadAll(wall).find("X=2\r\nY=2\r\n") != std::string::npos);
+        QCOMPARE(f->ConfigFileName, S(wall));
+
+        for (const char* name : {"Beta .vis", " Beta.vis"}) {
+            prompter.messages.clear();
+            prompter.saveAnswers = {S(app.Path(name))};
+            ChooseFromMenu(*f, "Configuration", "Save as ...");
+            QCOMPARE(prompter.messages, std::vector<std::string>{"A file name cannot begin or end with a blank."});
+            QVERIFY(!FileExists(S(app.Path(name))));
+        }
+        QCOMPARE(f->ConfigFileName, S(wall));
+    }
+
     // Open and Save as start in the folder of the file the settings name, and with none
     // named, in the program's folder, not in the folder the program was started from.
     void fileDialogsStartBesideTheProgram_data() {

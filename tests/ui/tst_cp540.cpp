@@ -522,6 +522,19 @@ private slots:
             QCOMPARE(now, std::string("old sheet"));
         }
 
+        // The sheet's name in other letters is the same sheet; a name with a blank at an end is refused.
+        prompter.messages.clear();
+        prompter.saveAnswers = {S(app.Path("OLD.XLS"))};
+        prompter.answers = {TAnswer::No};
+        f->GBSalvaFileClick();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save in the existing file?"});
+        prompter.messages.clear();
+        prompter.saveAnswers = {S(app.Path("new .xls"))};
+        f->GBSalvaFileClick();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"A file name cannot begin or end with a blank."});
+        QVERIFY(!FileExists(S(app.Path("OLD.xls"))));
+        QVERIFY(!FileExists(S(app.Path("new .xls"))));
+
         // A folder that does not exist: the export says so.
         prompter.messages.clear();
         prompter.saveAnswers = {S(app.Path("missing/new.xls"))};

@@ -208,6 +208,64 @@ private slots:
         QVERIFY(!d.DBLetturaOra->isHidden());
     }
 
+    // ONLINE, on a line where the reading's exchanges take most of every second: the main tick
+    // runs inside the clock read's wait, and the operator's click on "Stop reading", delivered
+    // through the event queue in that wait, finds the button usable and ends the reading there:
+    // no status read, the link closed, "Reading" back at the next tick.
+    void stopReadingWhileItsReadWaits_data() { AddTransports(); }
+    void stopReadingWhileItsReadWaits() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TPgDiagnostic& d = *f->PgDiagnostic;
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
+        QVERIFY(f->Online);
+        f->Timer1Timer();
+        QVERIFY(ClickControl(d.DBLetturaOra));
+        QVERIFY(f->ContinuousClockReading);
+        HoldTimers(*f);
+        f->Timer1Timer();
+        QVERIFY(Reachable(d.DBStopReading, AimAt(d.DBStopReading)));
+
+        bool posted = false, usable = false, stoppedInWait = false;
+        clock.onPump = [&] {
+            if (posted || !f->Busy) return;
+            posted = true;
+            f->Timer1Timer();  // the 100 ms tick fires in the waits' pumps
+            usable = Reachable(d.DBStopReading, AimAt(d.DBStopReading));
+            const QPointF at = AimAt(d.DBStopReading), global = d.DBStopReading->mapToGlobal(at);
+            QCoreApplication::postEvent(d.DBStopReading, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                                         Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(d.DBStopReading, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                                         Qt::LeftButton, Qt::NoButton, {}));
+            QCoreApplication::processEvents();  // the rest of this pump delivers the click
+            stoppedInWait = f->Busy && !f->ContinuousClockReading;
+        };
+        TSA::PumpCounter = 1500;  // the wait pumps at its first poll
+        link.sim.ClearRecords();
+        f->TmOraTimer();
+        clock.onPump = nullptr;
+        QVERIFY(posted);
+        QVERIFY(usable);
+        QVERIFY(stoppedInWait);
+        QCOMPARE(Bodies(link.sim), std::vector<std::string>{"OR"});
+        QVERIFY(!f->Busy);
+        QVERIFY(!f->ContinuousClockReading);
+        QVERIFY(!f->TmOra->isActive());
+        QVERIFY(!SA->Comm.Enabled());
+        QVERIFY(prompter.messages.empty());
+
+        f->Timer1Timer();
+        QVERIFY(d.DBStopReading->isHidden());
+        QVERIFY(Reachable(d.DBLetturaOra, AimAt(d.DBLetturaOra)));
+        QVERIFY(d.MOra->Line(0).empty());
+        QVERIFY(d.GLTemp->text().isEmpty());
+    }
+
     // The serial device goes away during continuous reading and comes back under the same
     // path (the map names a symlink; the test repoints it to a new pseudo-terminal): the
     // dashes while it is gone, then the port is opened anew by itself.

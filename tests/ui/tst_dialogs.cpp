@@ -12,9 +12,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOption>
 
 #include "Artifacts.h"
 #include "BitmapImage.h"
@@ -236,6 +239,37 @@ private slots:
         FrmImposta = nullptr;
     }
 
+    // Esc on an open drop-down list closes the list alone, in every dialog with the Ok/Esc keys
+    // (here the Com list of the setup); the next Esc closes the dialog unconfirmed.
+    void escClosesAnOpenListAlone() {
+        QTemporaryDir devices;
+        QFile(devices.filePath("ttyS0")).open(QIODevice::WriteOnly);
+        QFile(devices.filePath("ttyUSB0")).open(QIODevice::WriteOnly);
+        const std::vector<TPortEntry> ports = {{S(devices.filePath("ttyS0")), "COM1"},
+                                               {S(devices.filePath("ttyUSB0")), "COM2"}};
+        SetPortMapOverride(&ports);
+        FrmImposta = new TFrmImposta;
+        TFrmImposta& d = *FrmImposta;
+        Show(d);
+        QStyleOptionComboBox opt;
+        opt.initFrom(d.CBCon);
+        opt.editable = true;
+        const QRect arrow = d.CBCon->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, d.CBCon);
+        QVERIFY(ClickControl(d.CBCon, arrow.center()));
+        QAbstractItemView* list = d.CBCon->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.CBCon->count(), 2);
+        QTest::keyClick(d.CBCon->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+        QVERIFY(!d.Confirmed);
+        SetPortMapOverride(nullptr);
+        delete FrmImposta;
+        FrmImposta = nullptr;
+    }
+
     // A device path of any length shows whole beside the chosen number, inside the dialog.
     void setupDialogShowsLongDevicePaths() {
         QTemporaryDir devices;
@@ -391,6 +425,33 @@ private slots:
         QVERIFY(s.width() >= 850);
         s.close();
         QVERIFY(!s.isVisible());
+    }
+
+    // The banner's dots are copies of two dots drawn once: the picture is the one drawing
+    // every dot in place gives, to the pixel.
+    void splashBannerIsItsDotsDrawnInPlace() {
+        TFrmSplash s;
+        const QLabel* picture = nullptr;
+        for (const QLabel* l : s.findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) picture = l;
+        QVERIFY(picture);
+        const QImage shown = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QPixmap drawn(850, 114);
+        drawn.fill(QColor(0x10, 0x10, 0x10));
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            for (int y = 8; y < 114; y += 8)
+                for (int x = 8; x < 850; x += 8) {
+                    const bool lit = (x / 8) % 12 < 7 && (y / 8) % 4 != 0;
+                    p.setBrush(lit ? QColor(0xE0, 0x20, 0x20) : QColor(0x30, 0x30, 0x30));
+                    p.drawEllipse(QPoint(x, y), 3, 3);
+                }
+        }
+        const QImage expected = drawn.toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
     }
 };
 

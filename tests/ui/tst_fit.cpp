@@ -6,9 +6,21 @@
 #include <QTabWidget>
 #include <QMoveEvent>
 
+#include <iterator>
+
 #include "Artifacts.h"
 #include "QtPlatform.h"
 #include "UiTestSupport.h"
+#include "Unit2.h"
+#include "Unitcount.h"
+#include "Unitcreazionelinee.h"
+#include "Unitdisp.h"
+#include "Unitfile.h"
+#include "Unitimport.h"
+#include "Unitimposta.h"
+#include "Unitlap.h"
+#include "Unitlux.h"
+#include "Unitradar.h"
 
 class TestFit : public QObject {
     Q_OBJECT
@@ -88,6 +100,10 @@ private slots:
     void dialogsHaveNoMinimiseOrMaximise() {
         TAppFixture app;
         QVERIFY(app.Start());
+        // Each is made when first used: ask for all of them.
+        const QDialog* every[] = {FrmImposta, FrmAbout, FrmDisplay, FrmFile, FrmImport, FrmCreaLinee,
+                                  FrmCount, FrmLap, FrmSelect, FrmLux, FrmRadar};
+        for (const QDialog* d : every) QVERIFY(d);
         int dialogs = 0;
         for (QWidget* w : QApplication::allWidgets()) {
             auto* d = qobject_cast<QDialog*>(w);
@@ -100,7 +116,7 @@ private slots:
             QVERIFY2((flags & Qt::WindowCloseButtonHint) && (flags & Qt::CustomizeWindowHint),
                      qPrintable(d->objectName()));
         }
-        QVERIFY(dialogs >= 5);
+        QVERIFY(dialogs >= int(std::size(every)));
     }
 };
 

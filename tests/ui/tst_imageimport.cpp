@@ -346,6 +346,66 @@ private slots:
         QCOMPARE(page.Image->GetImage(), before);
     }
 
+    // After an import the wall grows: the next showing starts blank, and with its open dialog
+    // cancelled there is nothing to import (Ok off, Enter does nothing) until a picture is
+    // opened again, which then fits the new wall.
+    void blankShowingAfterAnImportWaitsForAPicture() {
+        TAppFixture app;
+        app.WriteSettings("[Options]\r\nShowOpenDialog=1\r\n");
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        QVERIFY(ClickTab(*f, f->TSImmagine));
+        f->Timer1Timer();
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        TModalScript modal;
+        prompter.openAnswers = {S(shape)};
+        bool imported = false;
+        modal.drive = [&](QDialog* d) {
+            auto* dialog = static_cast<TFrmImport*>(d);
+            QTRY_VERIFY(dialog->Loaded);
+            imported = ClickControl(dialog->SBSalva);
+        };
+        QVERIFY(ClickActionButton(*f, f->ImportaImmagine));
+        QVERIFY(imported);
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("25,12"));
+
+        const int across = f->Across() + 1;
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, 1));
+        QCOMPARE(f->Across(), across);
+        QVERIFY(ClickTab(*f, f->TSImmagine));
+        f->Timer1Timer();
+        QCOMPARE(page.Image->GetImageWidth(), across * 96);
+        const QImage blank = page.Image->GetImage();
+        bool viewBlank = false, okOff = false, okClicked = true, openAfterEnter = false;
+        modal.drive = [&](QDialog* d) {
+            auto* dialog = static_cast<TFrmImport*>(d);
+            QTRY_COMPARE(prompter.openDialogs, 2);  // at activation, cancelled
+            viewBlank = dialog->View->GetImageWidth() == 0;
+            okOff = !dialog->SBSalva->isEnabled();
+            okClicked = ClickControl(dialog->SBSalva);
+            QTest::keyClick(dialog->CHShow, Qt::Key_Return);
+            openAfterEnter = dialog->isVisible() && !dialog->Confirmed;
+            if (!openAfterEnter) return;
+            prompter.openAnswers = {S(shape)};
+            QVERIFY(ClickControl(dialog->SBApri));
+            QVERIFY(dialog->SBSalva->isEnabled());
+            imported = ClickControl(dialog->SBSalva);
+        };
+        imported = false;
+        QVERIFY(ClickActionButton(*f, f->ImportaImmagine));
+        QVERIFY(viewBlank);
+        QVERIFY(okOff);
+        QVERIFY(!okClicked);
+        QVERIFY(openAfterEnter);
+        QVERIFY(imported);
+        QCOMPARE(FrmImport->Result.Width(), across * 96);
+        const QStringList lit = DotsOfColour(page.Image->GetImage(), Lit);
+        QCOMPARE(lit.size(), LitCount(FrmImport->Result));
+        QVERIFY(page.Image->GetImage() != blank);
+    }
+
     // The dialog's choices go with the settings file at the end of a session and come back
     // at the start of the next.
     void settingsKeepTheDialogsChoices() {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +80,59 @@ private slots:
         QCOMPARE(img.pixelColor(DotCentre(m, 1, 0, 0)), QColor(48, 48, 48));  // blank column
         QCOMPARE(img.pixelColor(m.Frame() + 7, m.Frame() + 1), QColor(0, 0, 0));  // background between dots
         TLedMatrix::SetPanelFont({});
+    }
+
+    // The dots are copied from characters drawn once: the picture is the one drawing every
+    // dot in place gives, to the pixel, for round and square dots, with and without spacing.
+    void copiedDotsAreTheDotsDrawnInPlace() {
+        const wall::DotGeometry geometries[] = {{6, 3, 3, 3}, {3, 0, 2, 2}, {12, 6, 6, 6}, {5, 1, 0, 0}, {2, 1, 1, 1}};
+        const QColor lit(255, 0, 0), unlit(48, 48, 48), background(0, 0, 0);
+        for (const wall::DotGeometry& g : geometries) {
+            TLedMatrix m;
+            m.SetGeometry(g);
+            m.SetColumns(6);
+            m.SetRows(2);
+            m.SetColours(lit, unlit, background);
+            m.SetLines({"0A_*0A", "%9 Z:"});
+            const QImage shown = m.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+            // The matrix inside its frame (the frame shows the bevel only when it is visible).
+            const QRect matrix(QPoint(m.Frame(), m.Frame()), m.MatrixSize());
+            QImage expected(m.size(), QImage::Format_RGB32);
+            expected.fill(background);
+            QPainter p(&expected);
+            const bool round = g.dotSize >= 3;
+            p.setRenderHint(QPainter::Antialiasing, round);
+            p.setPen(Qt::NoPen);
+            const int pitch = g.dotSize + g.dotSpacing;
+            const int charW = 5 * g.dotSize + 4 * g.dotSpacing + 1 + g.charSpacing;
+            const int lineH = 7 * g.dotSize + 6 * g.dotSpacing + 1 + g.lineSpacing;
+            p.setClipRect(matrix);
+            for (int row = 0; row < 2; ++row)
+                for (int col = 0; col < 6; ++col) {
+                    const std::string line = m.Line(row);
+                    const uint8_t ch = col < int(line.size()) ? uint8_t(line[size_t(col)]) : uint8_t(' ');
+                    for (int r = 0; r < 7; ++r)
+                        for (int c = 0; c < 5; ++c) {
+                            const QBrush b((TLedMatrix::GlyphRow(ch, r) >> c) & 1 ? lit : unlit);
+                            const QRectF dot(m.Frame() + col * charW + c * pitch, m.Frame() + row * lineH + r * pitch,
+                                             g.dotSize, g.dotSize);
+                            if (round) {
+                                p.setBrush(b);
+                                p.drawEllipse(dot);
+                            } else {
+                                p.fillRect(dot, b);
+                            }
+                        }
+                }
+            p.end();
+            QCOMPARE(shown.size(), expected.size());
+            int differing = 0;
+            for (int y = matrix.top(); y <= matrix.bottom(); ++y)
+                for (int x = matrix.left(); x <= matrix.right(); ++x)
+                    if (shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
+            QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ at dot size %2").arg(differing).arg(g.dotSize)));
+        }
     }
 
     void repaintsOnlyOnChange() {

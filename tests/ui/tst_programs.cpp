@@ -327,6 +327,76 @@ private slots:
         QVERIFY(FileExists(a));
     }
 
+    // One program a name whatever its letter case: a new program in another spelling of
+    // an existing one is that program (asked about, written under its own spelling), a
+    // rename onto another program's name in any case is refused, onto its own allowed;
+    // names with a blank at either end are refused with a message.
+    void programNamesByLetterCase() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        const std::string alpha = WriteProgramFolderFile(*f, "Alpha.prg", "Pg.txt/C1/E1/M0/S3\r\n");
+        const std::string two = WriteProgramFolderFile(*f, "Two.prg", "Pg.txt/C2/E1/M0/S3\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        const auto listed = [&p] {
+            QStringList names;
+            for (int r = 1; r < p.SGProgrammi->rowCount(); ++r) names << p.SGProgrammi->item(r, 0)->text();
+            return names;
+        };
+        const auto files = [&p] { return ListFilesByMask(p.Folder() + "*", false); };
+        const std::vector<std::string> before = files();
+
+        for (const char* typed : {"alpha", "ALPHA", "aLpHa"}) {
+            prompter.messages.clear();
+            prompter.inputs = {typed};
+            prompter.answers = {TAnswer::No};
+            QVERIFY(ClickAction(*f, f->NuovoProgramma));
+            QCOMPARE(prompter.messages, std::vector<std::string>{"Write in the existing file?"});
+            QCOMPARE(files(), before);
+            QCOMPARE(ReadAll(alpha), std::string("Pg.txt/C1/E1/M0/S3\r\n"));
+        }
+        for (const char* typed : {"Beta ", " Beta"}) {
+            prompter.messages.clear();
+            prompter.inputs = {typed};
+            QVERIFY(ClickAction(*f, f->NuovoProgramma));
+            QCOMPARE(prompter.messages, std::vector<std::string>{"A file name cannot begin or end with a blank."});
+            QCOMPARE(files(), before);
+        }
+        QCOMPARE(listed(), (QStringList{"Alpha", "Two"}));
+
+        // Yes writes into the existing program, which the page then shows.
+        prompter.inputs = {"ALPHA"};
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(ClickAction(*f, f->NuovoProgramma));
+        QCOMPARE(files(), before);
+        QCOMPARE(ReadAll(alpha), std::string());
+        QCOMPARE(listed(), (QStringList{"Alpha", "Two"}));
+        QCOMPARE(p.SelectedProgramRow(), 1);
+
+        // Two renamed: onto Alpha in other letters, or with blanks, no; then to Zed.
+        QVERIFY(ClickGridCell(p.SGProgrammi, 2, 0));
+        prompter.messages.clear();
+        prompter.inputs = {"aLpHa", "ALPHA.prg", "Zed ", "Zed"};
+        QVERIFY(ClickAction(*f, f->RinominaProgramma));
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Choose another name", "Choose another name",
+                                                              "A file name cannot begin or end with a blank."}));
+        QVERIFY(!FileExists(two));
+        QVERIFY(FileExists(p.Folder() + "Zed.prg"));
+        QCOMPARE(listed(), (QStringList{"Alpha", "Zed"}));
+
+        // Alpha renamed to another spelling of its own name.
+        QVERIFY(ClickGridCell(p.SGProgrammi, 1, 0));
+        prompter.messages.clear();
+        prompter.inputs = {"ALPHA"};
+        QVERIFY(ClickAction(*f, f->RinominaProgramma));
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(listed(), (QStringList{"ALPHA", "Zed"}));
+        QCOMPARE(files(), (std::vector<std::string>{"ALPHA.prg", "Pg.txt", "Zed.prg"}));
+    }
+
     // New asks about unsaved steps first; Delete asks and loads the program that takes the row.
     void newAndDelete() {
         TAppFixture app;

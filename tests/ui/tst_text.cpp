@@ -36,7 +36,10 @@
 #include "WidgetState.h"
 #include "Unitfile.h"
 #include "Unitcount.h"
+#include "Unitcreazionelinee.h"
+#include "Unitdisp.h"
 #include "Unitgraphic.h"
+#include "Unitimposta.h"
 #include "Unitlap.h"
 #include "Unitradar.h"
 #include "Unitselect.h"
@@ -390,6 +393,45 @@ private slots:
         QVERIFY(!f->LineFields.Cells[1][1][2].running);
         QVERIFY(std::find(clock.sleeps.begin(), clock.sleeps.end(), 50) != clock.sleeps.end());
         QVERIFY(prompter.messages.empty());
+    }
+
+    // No dialog is made at the start: the counter's is made when the operator first opens
+    // it and kept, so the alignment chosen before a Cancel is there at the next opening.
+    void counterDialogMadeAtFirstOpeningAndKept() {
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        auto made = [] {
+            int dialogs = 0, counters = 0;
+            for (QWidget* w : QApplication::allWidgets()) {
+                if (qobject_cast<TFrmDisplay*>(w) || qobject_cast<TFrmImposta*>(w) || qobject_cast<TFrmLap*>(w) ||
+                    qobject_cast<TFrmRadar*>(w) || qobject_cast<TFrmSelect*>(w) || qobject_cast<TFrmCreaLinee*>(w))
+                    ++dialogs;
+                if (qobject_cast<TFrmCount*>(w)) ++counters;
+            }
+            return std::pair(dialogs, counters);
+        };
+        QCOMPARE(made(), std::pair(0, 0));
+        TScriptedPrompter prompter;
+        TModalScript modal;
+        std::vector<TFrmCount*> opened;
+        std::vector<int> alignments;
+        modal.drive = [&](QDialog* d) {
+            auto* c = qobject_cast<TFrmCount*>(d);
+            QVERIFY(c);
+            opened.push_back(c);
+            alignments.push_back(c->CBAll->currentIndex());
+            c->CBAll->setCurrentIndex(2);
+            QTest::mouseClick(c->AdvGlowButton1, Qt::LeftButton);  // Cancel
+        };
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(T(f).EditorTable[0][0][0], Qt::LeftButton);
+            QTest::mouseClick(T(f).TBTesto->widgetForAction(f->InserisciUp), Qt::LeftButton);
+        }
+        QCOMPARE(opened.size(), size_t(2));
+        QCOMPARE(opened[1], opened[0]);
+        QCOMPARE(alignments, std::vector<int>({0, 2}));
+        QCOMPARE(made(), std::pair(0, 1));
     }
 
     // A count-up put in with its dialog's Start sends once a second on the link the

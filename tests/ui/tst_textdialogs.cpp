@@ -250,6 +250,22 @@ private slots:
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Overwrite existing file?", "Overwrite existing file?"}));
         QCOMPARE(prompter.captions[0], std::string("Warning"));
 
+        // A name typed with a blank at either end is refused with a message; the dialog stays.
+        prompter.messages.clear();
+        for (const char* typed : {"page ", " page"}) {
+            d.SaveMode = true;
+            d.FileName.clear();
+            d.show();
+            d.EdtNomeFile->clear();
+            QTest::keyClicks(d.EdtNomeFile, typed);
+            QTRY_VERIFY(d.GBApri->isEnabled());
+            QTest::mouseClick(d.GBApri, Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QVERIFY(!d.Confirmed);
+            d.reject();
+        }
+        QCOMPARE(prompter.messages, std::vector<std::string>(2, "A file name cannot begin or end with a blank."));
+
         // Open with several items: the mask of the chosen item, no default extension for two masks.
         prompter.messages.clear();
         d.FilterText = "Text File (*.txt)|Bmp File (*.bmp)|All file (*.txt;*.bmp)";

@@ -341,6 +341,23 @@ private slots:
         r.check(*f);
     }
 
+    // Idle ticks build no status-bar texts; a change builds them once, then idle again.
+    void idleTicksBuildNoStatusTexts() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        f->Timer1->stop();
+        for (int i = 0; i < 3; ++i) f->Timer1Timer();
+        const int built = f->StatusBarBuildCount();
+        QVERIFY(built >= 1);
+        for (int i = 0; i < 20; ++i) f->Timer1Timer();
+        QCOMPARE(f->StatusBarBuildCount(), built);
+        f->ConfigFileName = "/tmp/walls/hall.vis";
+        for (int i = 0; i < 20; ++i) f->Timer1Timer();
+        QCOMPARE(f->StatusBarBuildCount(), built + 1);
+        QCOMPARE(f->StatusPanels[2]->Text(), QString("/tmp/walls/hall.vis"));
+    }
+
     // A running counter keeps the link open: the tick reconnects a closed serial port,
     // but never while a device action holds the link.
     void counterReconnects() {

@@ -200,7 +200,10 @@ class TKeyPreviewFilter final : public QObject {
 public:
     TKeyPreviewFilter(QObject* parent, std::function<bool(QKeyEvent*)> handler)
         : QObject(parent), handler_(std::move(handler)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A drop-down list's keys are its own: Esc closes the list alone. Its Esc closes it
+        // on the shortcut check, so the key press itself comes when the list is already hidden.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window()->windowType() == Qt::Popup) return false;
         if (event->type() == QEvent::KeyPress) return handler_(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::ShortcutOverride) {
             // Enter and Esc must reach the preview, not an editor's own shortcut handling.

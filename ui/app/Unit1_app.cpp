@@ -27,51 +27,35 @@ bool CheckProgramFolder() {
     return false;
 }
 
+QWidget* DialogOwner = nullptr;
+
 void CreateApplicationObjects() {
     Global = new TGlobal();
     Form1 = new TForm1();
     FrmSplash = new TFrmSplash();
     FrmSplash->show();
     FrmSplash->repaint();
-    FrmImposta = new TFrmImposta(Form1);
-    FrmAbout = new TFrmAbout(Form1);
     SA = new TSA();
-    FrmDisplay = new TFrmDisplay(Form1);
-    FrmFile = new TFrmFile(Form1);
     Grafici = new TGrafici();
-    FrmImport = new TFrmImport(Form1);
-    FrmCreaLinee = new TFrmCreaLinee(Form1);
-    FrmCount = new TFrmCount(Form1);
-    FrmLap = new TFrmLap(Form1);
     GLMOD = new TGLMOD();
-    FrmSelect = new TFrmSelect(Form1);
-    FrmLux = new TFrmLux(Form1);
-    FrmRadar = new TFrmRadar(Form1);
+    // The dialogs are made on first use (DialogSlot.h), from here on.
+    DialogOwner = Form1;
 }
 
 void DestroyApplicationObjects() {
-    delete FrmRadar;
-    FrmRadar = nullptr;
-    delete FrmLux;
-    FrmLux = nullptr;
-    delete FrmSelect;
-    FrmSelect = nullptr;
-    delete FrmLap;
-    FrmLap = nullptr;
-    delete FrmCount;
-    FrmCount = nullptr;
-    delete FrmCreaLinee;
-    FrmCreaLinee = nullptr;
-    delete FrmImport;
-    FrmImport = nullptr;
-    delete FrmFile;
-    FrmFile = nullptr;
-    delete FrmDisplay;
-    FrmDisplay = nullptr;
-    delete FrmAbout;
-    FrmAbout = nullptr;
-    delete FrmImposta;
-    FrmImposta = nullptr;
+    // No dialog is made while the objects go.
+    DialogOwner = nullptr;
+    FrmRadar.Destroy();
+    FrmLux.Destroy();
+    FrmSelect.Destroy();
+    FrmLap.Destroy();
+    FrmCount.Destroy();
+    FrmCreaLinee.Destroy();
+    FrmImport.Destroy();
+    FrmFile.Destroy();
+    FrmDisplay.Destroy();
+    FrmAbout.Destroy();
+    FrmImposta.Destroy();
     delete FrmSplash;
     FrmSplash = nullptr;
     delete Form1;  // clears Form1

@@ -12,7 +12,7 @@
 #include "Global.h"
 #include "QtPlatform.h"
 
-TFrmAbout* FrmAbout = nullptr;
+TDialogSlot<TFrmAbout> FrmAbout;
 
 bool IsWebAddress(const std::string& address) {
     const QUrl url(Q(address), QUrl::StrictMode);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "DialogSlot.h"
+
 class QLabel;
 class QPushButton;
 class TClickLabel;
@@ -32,4 +34,4 @@ protected:
 // Only web addresses are opened: http or https with a host.
 bool IsWebAddress(const std::string& address);
 
-extern TFrmAbout* FrmAbout;
+extern TDialogSlot<TFrmAbout> FrmAbout;  // made on first use

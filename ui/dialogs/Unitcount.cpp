@@ -19,7 +19,7 @@
 #include "QtPlatform.h"
 #include "WidgetState.h"
 
-TFrmCount* FrmCount = nullptr;
+TDialogSlot<TFrmCount> FrmCount;
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DialogSlot.h"
 #include "LineFields.h"
 
 class QCheckBox;
@@ -55,4 +56,4 @@ private:
     bool Accept(bool start);
 };
 
-extern TFrmCount* FrmCount;
+extern TDialogSlot<TFrmCount> FrmCount;  // made on first use

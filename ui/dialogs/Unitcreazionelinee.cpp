@@ -9,7 +9,7 @@
 
 #include "QtPlatform.h"
 
-TFrmCreaLinee* FrmCreaLinee = nullptr;
+TDialogSlot<TFrmCreaLinee> FrmCreaLinee;
 
 TFrmCreaLinee::TFrmCreaLinee(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCreaLinee");

@@ -2,6 +2,8 @@
 // Choice of an automatic numbering of the line addresses.
 #include <QDialog>
 
+#include "DialogSlot.h"
+
 class QPushButton;
 class QRadioButton;
 
@@ -24,4 +26,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TFrmCreaLinee* FrmCreaLinee;
+extern TDialogSlot<TFrmCreaLinee> FrmCreaLinee;  // made on first use

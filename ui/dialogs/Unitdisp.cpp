@@ -18,7 +18,7 @@
 #include "Utils.h"
 #include "WidgetState.h"
 
-TFrmDisplay* FrmDisplay = nullptr;
+TDialogSlot<TFrmDisplay> FrmDisplay;
 
 namespace {
 // A line as the wall shows it: one row of 8 characters, red on black.

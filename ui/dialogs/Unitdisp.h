@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "DialogSlot.h"
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -42,4 +44,4 @@ private:
     int tickCount_ = 0;
 };
 
-extern TFrmDisplay* FrmDisplay;
+extern TDialogSlot<TFrmDisplay> FrmDisplay;  // made on first use

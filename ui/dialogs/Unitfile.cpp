@@ -24,7 +24,7 @@
 #include "WidgetState.h"
 #include "XlsWriter.h"
 
-TFrmFile* FrmFile = nullptr;
+TDialogSlot<TFrmFile> FrmFile;
 
 namespace {
 QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int index) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogSlot.h"
 #include "NamesTable.h"
 
 class QCheckBox;
@@ -98,4 +99,4 @@ private:
     XlsCellRange loadedRange_;
 };
 
-extern TFrmFile* FrmFile;
+extern TDialogSlot<TFrmFile> FrmFile;  // made on first use

@@ -21,7 +21,7 @@
 #include "QtPlatform.h"
 #include "WidgetState.h"
 
-TFrmImport* FrmImport = nullptr;
+TDialogSlot<TFrmImport> FrmImport;
 
 namespace {
 // The brightness of every dot; transparent parts count as white (unlit).
@@ -207,7 +207,12 @@ void TFrmImport::FormShow() {
     p.setColor(QPalette::Window, Qt::white);
     STRosso->setPalette(p);
     if (Reset) {
+        // A blank view has nothing to import: Ok waits for the next picture opened, and
+        // what was opened before (for another wall, maybe) is not imported unseen.
         STTitolo->setText("Select the file to insert");
+        Source = TGreyPicture();
+        resampled_ = TGreyPicture();
+        Loaded = false;
         View->SetImage(QImage());
         Reset = false;
     }

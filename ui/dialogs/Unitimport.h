@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Bitmap.h"
+#include "DialogSlot.h"
 #include "ImportLogic.h"
 
 class QCheckBox;
@@ -77,4 +78,4 @@ private:
     TGreyPicture resampled_;  // Source at the current size (the threshold and moves reuse it)
 };
 
-extern TFrmImport* FrmImport;
+extern TDialogSlot<TFrmImport> FrmImport;  // made on first use

@@ -17,7 +17,7 @@
 #include "Utils.h"
 #include "WidgetState.h"
 
-TFrmImposta* FrmImposta = nullptr;
+TDialogSlot<TFrmImposta> FrmImposta;
 
 namespace {
 void SetItems(QComboBox* combo, const TStringList& items) {

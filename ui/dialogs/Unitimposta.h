@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "DialogSlot.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,4 +45,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TFrmImposta* FrmImposta;
+extern TDialogSlot<TFrmImposta> FrmImposta;  // made on first use

@@ -15,7 +15,7 @@
 #include "Platform.h"
 #include "QtPlatform.h"
 
-TFrmLap* FrmLap = nullptr;
+TDialogSlot<TFrmLap> FrmLap;
 
 TFrmLap::TFrmLap(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmLap");

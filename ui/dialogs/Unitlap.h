@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "DialogSlot.h"
+
 class QComboBox;
 class QPushButton;
 class QSpinBox;
@@ -35,4 +37,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TFrmLap* FrmLap;
+extern TDialogSlot<TFrmLap> FrmLap;  // made on first use

@@ -13,7 +13,7 @@
 #include "QtPlatform.h"
 #include "WidgetState.h"
 
-TFrmLux* FrmLux = nullptr;
+TDialogSlot<TFrmLux> FrmLux;
 
 TFrmLux::TFrmLux(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmLux");

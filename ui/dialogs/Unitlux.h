@@ -5,6 +5,7 @@
 #include <array>
 
 #include "Configuration.h"
+#include "DialogSlot.h"
 
 class QLabel;
 class QPushButton;
@@ -35,4 +36,4 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-extern TFrmLux* FrmLux;
+extern TDialogSlot<TFrmLux> FrmLux;  // made on first use

@@ -18,7 +18,7 @@
 #include "Radar.h"
 #include "WidgetState.h"
 
-TFrmRadar* FrmRadar = nullptr;
+TDialogSlot<TFrmRadar> FrmRadar;
 
 TFrmRadar::TFrmRadar(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmRadar");

@@ -3,6 +3,8 @@
 // field, with a live LED preview.
 #include <QDialog>
 
+#include "DialogSlot.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -35,4 +37,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TFrmRadar* FrmRadar;
+extern TDialogSlot<TFrmRadar> FrmRadar;  // made on first use

@@ -21,7 +21,7 @@
 #include "Utils.h"
 #include "WidgetState.h"
 
-TFrmSelect* FrmSelect = nullptr;
+TDialogSlot<TFrmSelect> FrmSelect;
 
 namespace {
 // Any key in the name box: the typed name counts, not the list's selection.
@@ -186,6 +186,13 @@ void TFrmSelect::GBApriClick() {
         }
         const bool exists = FileExists(path) && !DirectoryExists(path);
         if (SaveMode) {
+            // A new file's name follows the file-name rule: no blank at either end, no folder in the way.
+            bool taken = false;
+            const size_t slash = path.rfind('/');
+            if (NewFilePath(path.substr(0, slash + 1), path.substr(slash + 1), taken, why).empty()) {
+                ShowMessage(why);
+                return;
+            }
             if (exists && MessageBox("Overwrite existing file?", "Warning", TButtons::YesNo) != TAnswer::Yes) return;
             if (path.empty()) return;
         } else if (exists) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DialogSlot.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,4 +61,4 @@ private:
     void ListFiles(const std::string& mask);
 };
 
-extern TFrmSelect* FrmSelect;
+extern TDialogSlot<TFrmSelect> FrmSelect;  // made on first use

@@ -11,19 +11,36 @@
 TFrmSplash* FrmSplash = nullptr;
 
 namespace {
-// A row of lit dots on a dark panel.
+// Rows of lit and unlit dots on a dark panel. Every row of dots but the unlit ones is the
+// same strip, drawn once from one lit and one unlit dot and copied (no dot reaches beyond
+// its square, so the copies are the pixels drawing each dot in place would give).
 QPixmap Banner() {
-    QPixmap pm(850, 114);
-    pm.fill(QColor(0x10, 0x10, 0x10));
+    constexpr int Width = 850, Height = 114, Pitch = 8, Radius = 3;
+    const QColor panel(0x10, 0x10, 0x10), lit(0xE0, 0x20, 0x20), unlit(0x30, 0x30, 0x30);
+    auto dot = [&](const QColor& colour) {
+        QPixmap d(2 * Radius, 2 * Radius);
+        d.fill(panel);
+        QPainter p(&d);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QPoint(Radius, Radius), Radius, Radius);
+        return d;
+    };
+    const QPixmap litDot = dot(lit), unlitDot = dot(unlit);
+    auto strip = [&](bool anyLit) {
+        QPixmap s(Width, 2 * Radius);
+        s.fill(panel);
+        QPainter p(&s);
+        for (int x = Pitch; x < Width; x += Pitch)
+            p.drawPixmap(x - Radius, 0, anyLit && (x / Pitch) % 12 < 7 ? litDot : unlitDot);
+        return s;
+    };
+    const QPixmap litRow = strip(true), unlitRow = strip(false);
+    QPixmap pm(Width, Height);
+    pm.fill(panel);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    for (int y = 8; y < 114; y += 8)
-        for (int x = 8; x < 850; x += 8) {
-            const bool lit = ((x / 8) % 12 < 7) && ((y / 8) % 4 != 0);
-            p.setBrush(lit ? QColor(0xE0, 0x20, 0x20) : QColor(0x30, 0x30, 0x30));
-            p.drawEllipse(QPoint(x, y), 3, 3);
-        }
+    for (int y = Pitch; y < Height; y += Pitch) p.drawPixmap(0, y - Radius, (y / Pitch) % 4 != 0 ? litRow : unlitRow);
     return pm;
 }
 }  // namespace

@@ -107,6 +107,8 @@ public:
 
     // Busy, or a device action is connecting: nothing else may use the link.
     bool DeviceActionRunning() const { return Busy || deviceConnecting_; }
+    // Times the status bar's texts were built (tests check that idle ticks build none).
+    int StatusBarBuildCount() const { return statusBarBuilds_; }
     // The wall size the spinners of "Line conf." give.
     int Across() const;
     int Down() const;
@@ -397,6 +399,7 @@ private:
     };
     TStatusBarKey statusBarKey_;
     bool statusBarBuilt_ = false;
+    int statusBarBuilds_ = 0;
     QString statusFile_, statusLink_, statusSize_, statusPixels_;
     // The caption outside a transfer, with the title and file it was built from.
     std::string captionTitle_, captionFile_;

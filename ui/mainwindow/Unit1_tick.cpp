@@ -134,6 +134,7 @@ void TForm1::UpdateStatusBar() {
         statusPixels_ = QString("%1 x %2 pixels").arg(key.width).arg(key.height);
         statusBarKey_ = std::move(key);
         statusBarBuilt_ = true;
+        ++statusBarBuilds_;
     }
 
     // Modality.
@@ -162,7 +163,15 @@ void TForm1::SetOnlineModality() {
     }
     const TPgText& t = *PgText;
     const TPgMemory& m = *PgMemory;
+    const TPgDiagnostic& d = *PgDiagnostic;
     for (QWidget* w : BusyButtons) {
+        // Stopping the continuous reading is always safe (its handler leaves the link to the
+        // action under way), and on a slow line the reading is busy almost all the time: its
+        // own Busy never takes the button away.
+        if (w == d.DBStopReading && d.TickReading) {
+            SetEnabled(w, true);
+            continue;
+        }
         const bool sending = w == t.GBInviaTuttiTesti || w == PgPrograms->GBInvia || w == t.GBInviaTutti ||
                              w == m.GBInviaPrg || w == m.GBCancProg || w == m.GBLeggi;
         SetEnabled(w, BusyControlEnabled(Online, Busy, sending, w->isEnabled()));

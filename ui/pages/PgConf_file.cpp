@@ -141,8 +141,19 @@ bool TPgConf::SalvaConNomeExecute() {
     if (!Prompter().SaveFileName("Save as", ConfigFilter, ".vis", ConfigDialogFolder(), path)) return false;
     // Whatever filter was chosen, the file written is a .vis file; the dialog confirmed
     // only the name it was given, so a .vis file of the other name is asked about here.
-    const std::string question = SaveAsOverwriteQuestion(path, WithWallConfigExtension(path));
-    path = WithWallConfigExtension(path);
+    // One file a name whatever its letter case: a name in use in another case is that
+    // file, asked about here and written under its own spelling.
+    const std::string written = WithWallConfigExtension(path);
+    const size_t slash = written.rfind('/');
+    bool exists = false;
+    std::string why;
+    const std::string target = NewFilePath(written.substr(0, slash + 1), written.substr(slash + 1), exists, why);
+    if (target.empty()) {
+        ShowMessage(why);
+        return false;
+    }
+    const std::string question = SaveAsOverwriteQuestion(path, target);
+    path = target;
     if (!question.empty() && MessageBox(question, "Panelwright", TButtons::YesNo) != TAnswer::Yes) return false;
     THourglass cursor;
     if (!SaveConfigFile(path)) return false;

@@ -360,8 +360,17 @@ void TPgCp540::GBSalvaFileClick() {
     }
     if (!Prompter().SaveFileName("", "File xls (*.xls)|*.xls", "xls", folder, path)) return;
     path = ChangeFileExt(path, ".xls");
+    // One file a name whatever its letter case: a name in use in another case is that file.
+    const size_t slash = path.rfind('/');
+    bool existed = false;
+    std::string why;
+    const std::string target = NewFilePath(path.substr(0, slash + 1), path.substr(slash + 1), existed, why);
+    if (target.empty()) {
+        ShowMessage(why);
+        return;
+    }
+    path = target;
     LastNamesXlsPath = path;
-    const bool existed = FileExists(path);
     if (existed && MessageBox("Save in the existing file?", "Panelwright", TButtons::YesNo) != TAnswer::Yes) return;
     // The sheet is replaced through a temporary file: a failed write keeps the old one.
     std::string error;

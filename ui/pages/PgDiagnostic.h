@@ -31,6 +31,7 @@ public:
     bool TestFirstStep = false;  // the next step repeats the current row or column
     bool TestStepBusy = false;   // a step waits for its reply
     int TestElapsed = 0;         // milliseconds since the last step
+    bool TickReading = false;    // the clock tick's own read holds Busy
 
     // ---- Steps of the main tick ----
     void TickClockButtons();

@@ -92,10 +92,18 @@ void TPgDiagnostic::TmOraTimer() {
         SetCaption(GLTemp, Q(TemperatureText(std::nullopt)));
         return;
     }
+    // "Stop reading" stays usable under this Busy (the main tick asks for it), so the
+    // reading may end while its clock read waits: the status is then not read.
+    struct TReading {
+        bool& on;
+        explicit TReading(bool& flag) : on(flag) { on = true; }
+        ~TReading() { on = false; }
+    } reading(TickReading);
     ReadAndShowClock(':', '/');
+    if (!F.ContinuousClockReading) return;
     ControllerStatus status;
     std::optional<int> temperature;
-    if (F.ContinuousClockReading && SA->ReadStatus(status)) temperature = status.Temperature;
+    if (SA->ReadStatus(status)) temperature = status.Temperature;
     SetCaption(GLTemp, Q(TemperatureText(temperature)));
 }
 

@@ -806,9 +806,14 @@ void TPgPrograms::RinominaProgrammaExecute() {
             ShowMessage(Trim(name).empty() ? "Choose another name" : "Write a file name without folders.");
             continue;
         }
+        // One program a name whatever its letter case: only the program itself may have
+        // the new name in some case (renamed to another spelling of its own).
+        bool exists = false;
+        std::string why;
+        const std::string taken = NewFilePath(Folder(), name + ".prg", exists, why);
         const std::string renamed = Folder() + name + ".prg";
-        if (FileExists(renamed)) {
-            ShowMessage("Choose another name");
+        if (taken.empty() || (exists && taken != old) || renamed == old) {
+            ShowMessage(taken.empty() ? why : "Choose another name");
             continue;
         }
         if (!RenameFile(old, renamed)) {

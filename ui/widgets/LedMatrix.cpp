@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <array>
+#include <cmath>
 
 #include "PanelFont.h"
 
@@ -195,7 +196,33 @@ void TLedMatrix::Reshape() {
     Invalidate();
 }
 
-// Dots go into one cached image of the matrix; paint events only blit it.
+// The dots of one character, its top left dot's corner at origin.
+void TLedMatrix::DrawCharacterDots(QPainter& p, uint8_t ch, QPointF origin) const {
+    const wall::DotGeometry& g = geometry_;
+    const int pitch = g.dotSize + g.dotSpacing;
+    const bool round = g.dotSize >= 3;
+    p.setRenderHint(QPainter::Antialiasing, round);
+    p.setPen(Qt::NoPen);
+    const QBrush litBrush(lit_), unlitBrush(unlit_);
+    for (int r = 0; r < 7; ++r) {
+        const uint8_t bits = GlyphRow(ch, r);
+        for (int c = 0; c < 5; ++c) {
+            const QBrush& b = (bits >> c) & 1 ? litBrush : unlitBrush;
+            const QRectF dot(origin.x() + c * pitch, origin.y() + r * pitch, g.dotSize, g.dotSize);
+            if (round) {
+                p.setBrush(b);
+                p.drawEllipse(dot);
+            } else {
+                p.fillRect(dot, b);
+            }
+        }
+    }
+}
+
+// Dots go into one cached image of the matrix; paint events only blit it. Each
+// character is drawn once into an image of its own and copied wherever it stands:
+// at a whole-number scale a copy is the very pixels drawing it there would give (no
+// dot reaches beyond its square); at another scale every character is drawn in place.
 void TLedMatrix::RenderDots() {
     ++renders_;
     const qreal dpr = devicePixelRatioF();
@@ -205,30 +232,29 @@ void TLedMatrix::RenderDots() {
     dots_.fill(background_);
     QPainter p(&dots_);
     const wall::DotGeometry& g = geometry_;
-    const int pitch = g.dotSize + g.dotSpacing;
     const int charW = 5 * g.dotSize + 4 * g.dotSpacing + 1 + g.charSpacing;
     const int lineH = 7 * g.dotSize + 6 * g.dotSpacing + 1 + g.lineSpacing;
-    const bool round = g.dotSize >= 3;
-    if (round) p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QBrush litBrush(lit_), unlitBrush(unlit_);
+    const QSize cellSize(5 * g.dotSize + 4 * g.dotSpacing, 7 * g.dotSize + 6 * g.dotSpacing);
+    const bool copies = dpr == std::floor(dpr);
+    std::array<QImage, 256> cells;
     for (int row = 0; row < rows_; ++row) {
         const std::string text = Line(row);
         for (int col = 0; col < columns_; ++col) {
             const uint8_t ch = col < int(text.size()) ? uint8_t(text[size_t(col)]) : uint8_t(' ');
-            for (int r = 0; r < 7; ++r) {
-                const uint8_t bits = GlyphRow(ch, r);
-                for (int c = 0; c < 5; ++c) {
-                    const QBrush& b = (bits >> c) & 1 ? litBrush : unlitBrush;
-                    const QRectF dot(col * charW + c * pitch, row * lineH + r * pitch, g.dotSize, g.dotSize);
-                    if (round) {
-                        p.setBrush(b);
-                        p.drawEllipse(dot);
-                    } else {
-                        p.fillRect(dot, b);
-                    }
-                }
+            const QPoint at(col * charW, row * lineH);
+            if (!copies) {
+                DrawCharacterDots(p, ch, at);
+                continue;
             }
+            QImage& cell = cells[ch];
+            if (cell.isNull()) {
+                cell = QImage(cellSize * dpr, QImage::Format_RGB32);
+                cell.setDevicePixelRatio(dpr);
+                cell.fill(background_);
+                QPainter cp(&cell);
+                DrawCharacterDots(cp, ch, QPointF(0, 0));
+            }
+            p.drawImage(at, cell);
         }
     }
     dirty_ = false;

@@ -3,6 +3,7 @@
 // panel font, lit and unlit dots on a background, an optional selection bevel
 // and a Tag. Used for the wall previews and every other LED preview.
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "WallLayout.h"
 #include "WidgetState.h"  // ColorFromWin
+
+class QPainter;
 
 class TLedMatrix : public QWidget {
     Q_OBJECT
@@ -90,6 +93,7 @@ private:
     void Invalidate();
     void Reshape();
     void RenderDots();
+    void DrawCharacterDots(QPainter& p, uint8_t ch, QPointF origin) const;
 
     std::vector<std::string> lines_;
     int columns_ = 16;
