@@ -36,7 +36,6 @@ TLinkBase::~TLinkBase() {
     latenessMs_ = 0;
     lateSeen_ = lastPaidLate_ = requestSent_ = false;
     prompt_ = 0;
-    resyncAllowed_ = true;
     connection_ = nullptr;
 }
 
@@ -214,7 +213,6 @@ bool TLinkBase::OpenLine() {
     chosen_ = &NamedLine();
     chosenAt_ = ++connects_;
     // Each action may get the link in step once, on a silent line too.
-    resyncAllowed_ = true;
     if (!chosen_->transport->Open(LastError)) return false;
     DrainInput();
     // The drain may find that the far end closed the connection (a controller that
@@ -263,8 +261,7 @@ int TLinkBase::ReadInput() {
         const int64_t now = NowMs();
         BreakOffIfStale(now);
         inputAt_ = now;
-        resyncAllowed_ = true;
-        std::vector<TReplyUnit> units;
+            std::vector<TReplyUnit> units;
         assembler_.Feed(scratch, n, units);
         Deliver(units);
         read += n;
@@ -583,49 +580,61 @@ void TLinkBase::Settle() {
     if (inputAt_ == inputBefore && !owed_.empty()) lateSeen_ = false;
 }
 
-void TLinkBase::Resync(bool fast) {
-    // A line that shows lateness answers what is owed late: the settling waits for that.
-    if (owed_.empty() || latenessMs_ > 0 || !resyncAllowed_ || Refused()) return;
-    // A read of the controller whose reply none of the owed tries can take: its status
-    // (3 data bytes or more), its setup parameter (1 byte) or the first byte of bank 1.
-    const uint8_t controller = BusAddressByte(ControllerAddress);
-    bool statusTaken = false, setupTaken = false, bankTaken = false;
+bool FormsOverlap(const TReplyForm& a, const TReplyForm& b) {
+    using K = TReplyForm;
+    if (a.kind == K::Any || b.kind == K::Any) return true;
+    const auto acks = [](const TReplyForm& f) { return f.kind == K::Ack || f.kind == K::Open || f.kind == K::AckOrData; };
+    const auto data = [](const TReplyForm& f) { return f.kind == K::Data || f.kind == K::AckOrData; };
+    if (acks(a) && acks(b)) return true;
+    if (data(a) && data(b)) {
+        if (a.address >= 0 && b.address >= 0 && a.address != b.address) return false;
+        const auto fits = [](const TReplyForm& f, int n) { return f.exactLength >= 0 ? n == f.exactLength : n >= f.minLength; };
+        if (a.exactLength >= 0) return fits(b, a.exactLength);
+        if (b.exactLength >= 0) return fits(a, b.exactLength);
+        return true;
+    }
+    if (a.kind == K::Gd && b.kind == K::Gd)
+        return a.exactLength < 0 || b.exactLength < 0 || a.exactLength == b.exactLength;
+    return false;
+}
+
+bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
+    if (owed_.empty() || Refused()) return true;
+    // Owed tries whose replies this request's could not be taken for: the counting
+    // tells them apart, nothing to do.
+    bool overlap = false;
+    std::vector<bool> countTaken(MaxResyncCount + 1, false);
     for (const TOwedTry& o : owed_) {
-        const TReplyForm& f = o.form;
-        if (f.kind == TReplyForm::Any) return;  // nothing tells its reply from another
-        const bool data = f.kind == TReplyForm::Data || f.kind == TReplyForm::AckOrData;
-        if (data && (f.address < 0 || f.address == controller)) {
-            statusTaken = statusTaken || f.exactLength < 0 || f.exactLength >= 3;
-            setupTaken = setupTaken || (f.exactLength < 0 ? f.minLength <= 1 : f.exactLength == 1);
-        }
-        if (f.kind == TReplyForm::Gd && (f.exactLength < 0 || f.exactLength <= 1)) bankTaken = true;
+        if (o.form.kind == TReplyForm::Any) return true;  // nothing tells its reply from another
+        overlap = overlap || FormsOverlap(o.form, request);
+        if (o.form.kind == TReplyForm::Gd && o.form.exactLength >= 0 && o.form.exactLength <= MaxResyncCount)
+            countTaken[static_cast<size_t>(o.form.exactLength)] = true;
     }
+    if (!overlap) return true;
+    // A read of part of bank 1's header, of a length no owed read asked: a "GD" reply
+    // that no owed try can take (acknowledgements and data replies have other forms).
+    int count = 1;
+    while (count <= MaxResyncCount && countTaken[static_cast<size_t>(count)]) ++count;
+    if (count > MaxResyncCount) return true;
+    const uint8_t head[4] = {'G', 'A', 0, 7};
+    const uint8_t cmd[7] = {'R', 0, 0xFF, 0xFF, 0xFF, 0, static_cast<uint8_t>(count)};
     uint8_t frame[16];
-    int length = 0;
+    const int length = BuildSumFrame(frame, '0', head, 4, cmd, 7);
     TReplyForm form;
-    if (!statusTaken || !setupTaken) {
-        const uint8_t status[1] = {'?'}, setup[2] = {'P', 'R'};
-        length = statusTaken ? BuildXorFrame(frame, controller, setup, 2, nullptr, 0)
-                             : BuildXorFrame(frame, controller, status, 1, nullptr, 0);
-        form = statusTaken ? TReplyForm::DataReply(controller, 1, 1) : TReplyForm::DataReply(controller, 3);
-    } else if (!bankTaken) {
-        const uint8_t head[4] = {'G', 'A', 0, 7};
-        const uint8_t cmd[7] = {'R', 0, 0, 0, 0, 0, 1};
-        length = BuildSumFrame(frame, '0', head, 4, cmd, 7);
-        form.kind = TReplyForm::Gd;
-    } else {
-        return;
-    }
+    form.kind = TReplyForm::Gd;
+    form.exactLength = count;
     BeginRequest();
-    DrainInput();
-    const int64_t sentAt = NowMs();
-    SendFrame(frame, length);
-    Owe(sentAt, form);
-    if (!ReadLinkReply(fast)) {
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        if (attempt > 0 && TakeWaiting(fast) && replyMatched_) return true;
+        DrainInput();
+        const int64_t sentAt = NowMs();
+        SendFrame(frame, length);
+        Owe(sentAt, form);
+        if (ReadLinkReply(fast) && replyMatched_) return true;
         lastGiveUpAt_ = NowMs();
-        // A silent line is not asked again until something comes from it.
-        resyncAllowed_ = false;
+        if (attempt + 1 < Tries) Sleep(ResyncPauseMs);
     }
+    return false;
 }
 
 bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseMs, const TReplyForm& form,
@@ -640,7 +649,15 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
         // What came meanwhile pays what it owes first.
         DropWaiting();
         Settle();
-        Resync(fast);
+        // Out of step and the controller not answering even the read that would bring
+        // the line back in step: this request fails unsent.
+        if (!Resync(fast, form)) {
+            BeginRequest();
+            std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+            ReplyLength = 0;
+            LastError = LinkNoReply;
+            return false;
+        }
         BeginRequest();
     }
     auto takes = [&] { return !accepted || accepted(); };

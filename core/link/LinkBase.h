@@ -99,6 +99,8 @@ struct TReplyForm {
 // Whether a reply can be the answer to a try of that form; busy: the try was answered
 // "busy" already (a bank open), so only its final answer is still to come.
 bool ReplyFitsForm(const TReplyUnit& unit, const TReplyForm& form, bool busy = false);
+// Whether one reply could fit both forms (then only the order of the tries tells whose it is).
+bool FormsOverlap(const TReplyForm& a, const TReplyForm& b);
 
 // What a link does differently on one kind of line.
 struct TLineRules {
@@ -280,14 +282,15 @@ private:
     // Nothing is forgotten: what is still owed is paid by the replies when they come.
     // A settle that saw nothing come stops the settling until lateness shows again.
     void Settle();
-    // Still owed tries before a judged transaction (replies lost, or a unit that never
-    // answers, or still to come): one read of the controller goes out first whose reply none of
-    // them can take (its status, its setup parameter, or one byte of bank 1). When its reply comes, every try sent
-    // before it is paid or lost (the controller answers in order): the line is in step.
-    // Only on a line that shows no lateness (a late one answers what is owed: the settling
-    // waits for it), and not on one that left the last one unanswered until input comes or
-    // the next connect.
-    void Resync(bool fast);
+    // Before a judged transaction, when tries are still owed whose replies this
+    // request's could be taken for (replies lost, a unit that never answers, or still to
+    // come): one read goes out first whose reply none of them can take, part of bank 1's
+    // header of a length no owed read asked. When its reply comes, every try sent before
+    // it is paid or lost (the controller answers in order): the line is in step. False
+    // when it stays unanswered over the tries: the request then fails unsent.
+    bool Resync(bool fast, const TReplyForm& request);
+    static constexpr int MaxResyncCount = 255;
+    static constexpr int ResyncPauseMs = 300;  // between its tries, as the bank link's
 
     const char* traceName_;
     TSerialTransport serial_;
@@ -322,7 +325,6 @@ private:
     static inline int latenessMs_ = 0;         // the longest a late reply took from its send
     static inline bool lateSeen_ = false;      // lateness shown and not yet forgotten
     static inline int prompt_ = 0;             // prompt transactions since the last late reply
-    static inline bool resyncAllowed_ = true;  // input came since the last resync went unanswered
     static inline bool lastPaidLate_ = false;  // the last reply that paid came after its wait
     static inline int breakMs_ = 0;            // quiet that breaks off a frame in progress
     // The request under way: its number, whether its first frame went out, its answers.

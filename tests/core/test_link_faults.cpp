@@ -186,20 +186,36 @@ private:
         const std::string name = "P" + std::to_string(Draw(0, 999)) + ".prg";
         TMemoryStream s(bytes);
         gl().Bank = bank;
+        const size_t sentBefore = sim().AnswersSent().size();
         const bool ok = gl().SendFile(&s, name, 0);
         bool right = true;
+        std::string why;
         if (ok) {
             const TBankSim::Bank held = rig.banks.Get(bank);
-            right = held.data == bytes && TGLMOD::DecodeBankHeader(held.header.data()).Name == name;
-            // Its own commit was answered: the controller has nothing left to send.
+            if (held.data != bytes || TGLMOD::DecodeBankHeader(held.header.data()).Name != name)
+                why = " (the bank does not hold it)";
+            // Its own commit was answered, with 06, before the link said so.
             if (profile.exactUploads) {
-                sim().WaitIdle(5000);
-                right = right && sim().AnswersToCome() == 0;
+                const auto sent = sim().AnswersSent();
+                bool acknowledged = false;
+                for (size_t i = sentBefore; i < sent.size(); ++i) {
+                    const std::string& frame = sent[i].first;
+                    // This upload's commit: 'C' and the header of this bank and size (an
+                    // earlier upload's retried commit may still be answered meanwhile).
+                    const auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(frame[i])); };
+                    if (frame.size() > 16 && frame[3] == 'G' && frame[7] == 'C' && at(10) == static_cast<uint32_t>(bank - 1) &&
+                        (at(12) << 24 | at(13) << 16 | at(14) << 8 | at(15)) == bytes.size()) {
+                        acknowledged = sent[i].second == "\x06";
+                        break;
+                    }
+                }
+                if (!acknowledged) why += " (before its commit was acknowledged)";
             }
+            right = why.empty();
         } else {
             EXPECT_NE(gl().LastError, LinkSuccess) << "upload failed without an error";
         }
-        return Judge("upload of " + SizeText(bytes) + " to bank " + std::to_string(bank), ok, right);
+        return Judge("upload of " + SizeText(bytes) + " to bank " + std::to_string(bank) + why, ok, right);
     }
     std::string BankList() {
         std::vector<std::string> names, info;

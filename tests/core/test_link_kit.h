@@ -171,6 +171,7 @@ enum class TTransport { Tcp, Pty };
 struct TSimLink {
     explicit TSimLink(TTransport t, bool virtualTime = true) : transport(t) {
         if (virtualTime) {
+            sim.UseLinkTime();
             clock = std::make_unique<TFakeClock>();
             clock->onSleep = [this](int64_t now) {
                 sim.AdvanceLinkTime(now);

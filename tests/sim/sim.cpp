@@ -349,7 +349,13 @@ void TControllerSim::Schedule(const SimFrame& f, int fd, std::string r, const Si
         parts.push_back({r, last.real + (faultLink ? 0 : fault.duplicateAfterMs),
                          last.link + (faultLink ? fault.duplicateAfterMs : 0)});
     }
-    for (const Part& p : parts) pending_.push_back({start + p.real, fd, p.bytes, linkStart >= 0 ? linkStart + p.link : -1});
+    const size_t answerParts = parts.size() - (fault.duplicateAfterMs >= 0 ? 1 : 0);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& p = parts[k];
+        const bool last = k + 1 == answerParts;
+        pending_.push_back({start + p.real, fd, p.bytes, linkStart >= 0 ? linkStart + p.link : -1,
+                            last ? f.raw : std::string(), last ? r : std::string()});
+    }
     readyAt_ = start + parts.back().real;
     if (linkStart >= 0) linkReadyAt_ = linkStart + parts.back().link;
 }
@@ -438,6 +444,7 @@ void TControllerSim::Run() {
             }
             const Pending p = pending_[i];
             pending_.erase(pending_.begin() + static_cast<long>(i));
+            if (!p.frame.empty()) sent_.emplace_back(p.frame, p.whole);
             if (p.fd == master_) {
                 WriteAll(p.fd, p.bytes, false);
                 if (afterTtyWrite_) afterTtyWrite_();
@@ -549,6 +556,11 @@ void TControllerSim::UseLinkTime(bool on) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     useLinkTime_ = on;
 }
+std::vector<std::pair<std::string, std::string>> TControllerSim::AnswersSent() {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    return sent_;
+}
+
 size_t TControllerSim::AnswersToCome() {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     return pending_.size();

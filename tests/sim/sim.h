@@ -125,6 +125,9 @@ public:
     // taken: 0 once everything it took has been answered. Call WaitIdle first so the
     // frames on their way are taken.
     size_t AnswersToCome();
+    // Every answer wholly sent so far (its duplicates not counted), in order: the frame
+    // it answers and the answer.
+    std::vector<std::pair<std::string, std::string>> AnswersSent();
 
     // Called on the simulator thread, lock held, right after each reply is written to
     // the pseudo-terminal: a test reads it there, as a quick reader would (empty: off).
@@ -175,6 +178,8 @@ private:
         int fd;
         std::string bytes;
         int64_t linkDue = -1;  // held until this link time (-1: not held)
+        std::string frame;     // on the last part of an answer (not a duplicate): the frame it answers
+        std::string whole;     // and the whole answer
     };
     bool Held(const Pending& p) const { return p.linkDue >= 0 && p.linkDue > linkNow_; }
     bool LinkTimeOn() const { return useLinkTime_ || linkDriven_ || lateLinkMs_ > 0; }
@@ -209,6 +214,7 @@ private:
     std::vector<Conn> conns_;
     int nextConn_ = 0;
     std::vector<Pending> pending_;
+    std::vector<std::pair<std::string, std::string>> sent_;
     bool busy_ = false;
     // When the controller has answered the frames it took so far, in real and in link time.
     int64_t readyAt_ = 0;

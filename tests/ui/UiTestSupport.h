@@ -44,6 +44,7 @@
 #include "Unitselect.h"
 #include "Unitsrv.h"
 #include "sim.h"
+#include "sim_banks.h"
 #include "sim_loader.h"
 #include "sim_units.h"
 
@@ -274,6 +275,9 @@ public:
 
     TUiTransport transport;
     TControllerSim sim;
+    // The controller's program banks (a test may put its own in front): the link reads
+    // them to get back in step after unanswered requests.
+    TBankSim banks{sim};
 
 private:
     std::vector<TPortEntry> map_;

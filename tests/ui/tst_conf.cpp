@@ -72,6 +72,9 @@ int CountCommands(TControllerSim& sim, const std::string& command) {
 
 // The command frames of a configuration read as the wire carries them.
 const std::string VersionFrame("\x04\x04\x91\x02I\x03\xD9", 7);
+// After requests left unanswered: one byte of bank 1's header, whose reply no owed
+// request can give, brings the link back in step.
+const std::string ResyncFrame("\x04\x04\x30GA\x00\x07R\x00\xFF\xFF\xFF\x00\x01\x17", 15);
 const std::string ReadFrame("\x04\x04\x91\x02R\x03\xC2", 7);
 
 std::vector<std::string> Wire(TControllerSim& sim) {
@@ -316,7 +319,7 @@ private slots:
         link.sim.SetSilent(false);  // switched on
         link.sim.ClearRecords();
         QTest::mouseClick(read, Qt::LeftButton);
-        QCOMPARE(Wire(link.sim), (std::vector<std::string>{VersionFrame, ReadFrame}));
+        QCOMPARE(Wire(link.sim), (std::vector<std::string>{ResyncFrame, VersionFrame, ReadFrame}));
         QVERIFY(f->Online);
         QCOMPARE(f->Across(), 3);
         QCOMPARE(prompter.messages.size(), size_t(1));

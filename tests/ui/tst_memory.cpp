@@ -406,10 +406,12 @@ private slots:
         QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
         QCOMPARE(prompter.messages,
                  std::vector<std::string>{std::string(NotAnswering) + "\r\nBanks 2, 5 and 9 were not read."});
-        // Every bank asked for in order (a silent one on both tries).
+        // Every bank asked for in order (a silent one on both tries); after each silent one
+        // the link reads part of bank 1's header, whose reply the silent bank's tries cannot
+        // take, to be back in step before the next bank.
         std::vector<int> asked = HeaderReads(link.sim.Frames());
         asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
-        QCOMPARE(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        QCOMPARE(asked, (std::vector<int>{1, 2, 1, 3, 4, 5, 1, 6, 7, 8, 9, 1, 10, 11, 12, 13, 14, 15, 16}));
         QVERIFY(!f->Busy);
         f->Timer1Timer();
         const struct {
