@@ -25,7 +25,8 @@ constexpr int TimeoutMs = 1000;  // both links' reply time-out
 struct TProfile {
     const char* name;
     SimFaultRanges ranges;
-    bool exactUploads;  // no lost or repeated answers: nothing is still to come after a success
+    bool exactUploads;  // no lost or repeated answers: an upload's success follows its commit's 06
+    bool repeats;       // answers repeated: what no check tells apart may be taken
 };
 
 // The bound the links hold to: lateness varying up to 2.5 time-outs, one stall of up to
@@ -53,9 +54,21 @@ SimFaultRanges LossesAndDamage() {
     return r;
 }
 
+// Replies sent twice, the second after a gap: the counting takes a repeated
+// acknowledgement for the next one's (no check tells two apart); the data replies are
+// told apart by their unit, length and bank.
+SimFaultRanges Duplicates() {
+    SimFaultRanges r;
+    r.lateMaxMs = TimeoutMs / 2;
+    r.duplicate = 0.1;
+    r.duplicateGapMaxMs = TimeoutMs * 2;
+    return r;
+}
+
 const TProfile Profiles[] = {
-    {"WithinTheBound", WithinTheBound(), true},
-    {"LossesAndDamage", LossesAndDamage(), false},
+    {"WithinTheBound", WithinTheBound(), true, false},
+    {"LossesAndDamage", LossesAndDamage(), false, false},
+    {"Duplicates", Duplicates(), false, true},
 };
 
 struct TFaultCase {
@@ -106,7 +119,7 @@ public:
     std::string Step() {
         switch (Draw(0, 13)) {
             case 0: return Status();
-            case 1: return Text("version", sa().ReadVersion(), "3.05");
+            case 1: return Text("version", sa().ReadVersion(), "3.05", true);
             case 2: return Text("version of display 1", sa().ReadVersionAt(1), "1.7");
             case 3: return Text("LED board 1 of display 1", sa().ReadSubBoardVersion(1, 1), "2.40");
             case 4: return Clock();
@@ -122,23 +135,34 @@ public:
         }
     }
 
-    int failures = 0, successes = 0;
+    int failures = 0, successes = 0, alike = 0;
 
 private:
-    std::string Judge(const std::string& what, bool ok, bool right) {
+    // alike: the wrong answer is a repeated reply that no check can tell from the right
+    // one's (an empty bank header, another data reply of the controller as its version
+    // text); taken only where answers are repeated.
+    std::string Judge(const std::string& what, bool ok, bool right, bool alikeWrong = false) {
         if (!ok) {
             ++failures;
             return what + ": failed";
         }
         ++successes;
+        if (!right && alikeWrong && profile.repeats) {
+            ++alike;
+            return what + ": a repeated reply like the right one's";
+        }
         EXPECT_TRUE(right) << what << " gave a wrong answer";
         return what + (right ? ": right" : ": WRONG");
     }
-    std::string Text(const std::string& what, const std::string& got, const std::string& want) {
+    std::string Text(const std::string& what, const std::string& got, const std::string& want, bool controller = false) {
         if (got.empty()) {
             EXPECT_NE(sa().LastError, LinkSuccess) << what << " failed without an error";
         }
-        return Judge(what + " \"" + got + "\"", !got.empty(), got == want);
+        const std::string status("\x40\x40\x61", 3);
+        // The controller's clock, status, setup parameter, play state or configuration.
+        const bool alikeWrong = controller && (got.size() == 12 || got == status || got.size() == 1 ||
+                                               got.size() == ConfigurationBlockSize);
+        return Judge(what + " \"" + got + "\"", !got.empty(), got == want, alikeWrong);
     }
     std::string Status() {
         ControllerStatus s;
@@ -221,17 +245,20 @@ private:
         std::vector<std::string> names, info;
         EXPECT_TRUE(gl().ReadBankList(nullptr, names, false, info));
         std::string wrong;
+        bool onlyEmpty = true;  // every wrong row an empty header for a written bank
         int answered = 0;
         for (int i = 0; i < 16 && i < static_cast<int>(gl().BankAnswered.size()); ++i) {
             if (!gl().BankAnswered[static_cast<size_t>(i)]) continue;
             ++answered;
             const TBankSim::Bank held = rig.banks.Get(i + 1);
             const std::string want = TGLMOD::DecodeBankHeader(held.header.data()).Name;
+            if (names[static_cast<size_t>(i)] != want) onlyEmpty = onlyEmpty && names[static_cast<size_t>(i)].empty();
             if (names[static_cast<size_t>(i)] != want)
                 wrong += " bank " + std::to_string(i + 1) + " \"" + names[static_cast<size_t>(i)] + "\" for \"" + want +
                          "\"";
         }
-        return Judge("bank list (" + std::to_string(answered) + " answered)" + wrong, answered > 0, wrong.empty());
+        return Judge("bank list (" + std::to_string(answered) + " answered)" + wrong, answered > 0, wrong.empty(),
+                     onlyEmpty);
     }
     std::string ReadBack(int bank) {
         TMemoryStream back;
@@ -263,7 +290,7 @@ TEST_P(LinkFaults, EveryOperationRightOrACleanFailure) {
     const char* only = std::getenv("PW_FAULT_SEED");
     const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1000u * (GetParam().profile + 1);
     const uint64_t count = only ? 1 : 24;
-    int failures = 0, successes = 0;
+    int failures = 0, successes = 0, alike = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         TFaultRun run(GetParam(), seed);
         ASSERT_TRUE(run.sa().Connect());
@@ -273,6 +300,7 @@ TEST_P(LinkFaults, EveryOperationRightOrACleanFailure) {
         for (int i = 0; i < 12; ++i) steps += "  " + run.Step() + "\n";
         failures += run.failures;
         successes += run.successes;
+        alike += run.alike;
         if (::testing::Test::HasFailure() && !before) {
             ADD_FAILURE() << "seed " << seed << " went wrong; replay with PW_FAULT_SEED=" << seed
                           << " --gtest_filter='*" << Name(::testing::TestParamInfo<TFaultCase>(GetParam(), 0)) << "*'\n"
@@ -283,12 +311,14 @@ TEST_P(LinkFaults, EveryOperationRightOrACleanFailure) {
     }
     // The faults must leave the links something to get right.
     EXPECT_GT(successes, failures / 4) << successes << " right, " << failures << " failed";
-    std::printf("%d operations right, %d failed cleanly\n", successes, failures);
+    std::printf("%d operations right, %d failed cleanly, %d took a repeated reply no check tells apart\n",
+                successes - alike, failures, alike);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkFaults,
                          ::testing::Values(TFaultCase{TTransport::Pty, 0}, TFaultCase{TTransport::Tcp, 0},
-                                           TFaultCase{TTransport::Pty, 1}, TFaultCase{TTransport::Tcp, 1}),
+                                           TFaultCase{TTransport::Pty, 1}, TFaultCase{TTransport::Tcp, 1},
+                                           TFaultCase{TTransport::Pty, 2}, TFaultCase{TTransport::Tcp, 2}),
                          Name);
 
 }  // namespace
