@@ -23,6 +23,7 @@
 #include "PortMap.h"
 #include "Unitsrv.h"
 #include "sim.h"
+#include "sim_banks.h"
 
 inline std::string Bytes(std::initializer_list<int> v) {
     std::string s;
@@ -202,6 +203,9 @@ struct TSimLink {
     TTransport transport;
     std::unique_ptr<TFakeClock> clock;
     TControllerSim sim;
+    // The controller's program banks (a test may put its own in front): the link reads
+    // them to get back in step after unanswered requests.
+    TBankSim banks{sim};
     TClientSocket socket;
     TSA link;
     std::vector<TPortEntry> map;
