@@ -261,7 +261,7 @@ int TLinkBase::ReadInput() {
         const int64_t now = NowMs();
         BreakOffIfStale(now);
         inputAt_ = now;
-            std::vector<TReplyUnit> units;
+        std::vector<TReplyUnit> units;
         assembler_.Feed(scratch, n, units);
         Deliver(units);
         read += n;
@@ -502,7 +502,7 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
                 remaining = std::max(intervalMs, 1);
                 continue;
             }
-            std::vector<TReplyUnit> units;
+        std::vector<TReplyUnit> units;
             assembler_.BreakOff(units);
             Deliver(units);
             if (TakeAnswer()) return true;
