@@ -150,6 +150,26 @@ TEST_P(LinkGaps, TheDamageNoteOutlivesLaterRepliesThatAreNotDamaged) {
               "Communication error\r\nThe display's replies are damaged, please check the cable or the line's speed.");
 }
 
+// A frame whose reply is waited for but not judged (as the loader's are) still owes
+// it: its 06, come after its wait, is not the acknowledgement of the command after it,
+// which the controller leaves unanswered.
+TEST_P(LinkGaps, AnUnjudgedFramesLateAcknowledgementIsNotTheNextCommands) {
+    TSA& sa = rig->sa();
+    sa.Tries = 1;
+    sa.ReplyTimeout = 1000;
+    sim().SetFaults([](const SimFrame&, int index) {
+        SimFault f;
+        if (index == 0) f.lateMs = 1500;  // past its wait, inside the next command's
+        return f;
+    });
+    sa.FrameAddress = ControllerAddress;
+    sa.SetCommand(std::string("T1\x80", 3));
+    EXPECT_FALSE(sa.SendAndAwait(&TSA::BuildCommandFrame, false));
+    sim().SetIgnoreNext(1);
+    EXPECT_FALSE(sa.SendTestPattern(0, 0));
+    EXPECT_EQ(sa.LastError, LinkNoReply);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, LinkGaps, ::testing::Values(TTransport::Tcp, TTransport::Pty), Name);
 
 // ---- A device that hangs up under the same path and device number ----
