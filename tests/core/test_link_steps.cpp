@@ -5,6 +5,7 @@
 // it may fail, but it never passes one request's reply for another's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "MemoryStream.h"
@@ -36,20 +37,25 @@ std::function<bool(const SimFrame&)> Body(const std::string& body) {
 }
 const int HeaderOffset = 0xFFFFFF;
 
-// Faults for the first frame each rule matches (that frame's index is kept, so asking
-// for the same frame again gives the same fault); other frames get the default.
+// Faults for the first frame a rule matches (that frame's index is kept, so asking
+// for the same frame again gives the same fault), or for every frame it matches;
+// other frames get the default. The first rule that takes a frame gives its fault.
 class TScript {
 public:
     explicit TScript(SimFault otherwise = {}) : otherwise_(otherwise) {}
     TScript& First(std::function<bool(const SimFrame&)> match, SimFault fault) {
-        rules_.push_back({std::move(match), std::move(fault), -1});
+        rules_.push_back({std::move(match), std::move(fault), -1, true});
+        return *this;
+    }
+    TScript& Every(std::function<bool(const SimFrame&)> match, SimFault fault) {
+        rules_.push_back({std::move(match), std::move(fault), -1, false});
         return *this;
     }
     SimFaultScript Script() {
         auto self = std::make_shared<TScript>(*this);
         return [self](const SimFrame& f, int index) {
             for (auto& r : self->rules_) {
-                if (!r.match(f) || (r.index >= 0 && r.index != index)) continue;
+                if (!r.match(f) || (r.once && r.index >= 0 && r.index != index)) continue;
                 r.index = index;
                 return r.fault;
             }
@@ -62,6 +68,7 @@ private:
         std::function<bool(const SimFrame&)> match;
         SimFault fault;
         int index;
+        bool once;
     };
     SimFault otherwise_;
     std::vector<TRule> rules_;
@@ -198,20 +205,36 @@ protected:
 
 // ---- A stall, then the queue worked off ----
 
-// One block write of bank 2's upload answered 15 s late, against the bank time-out of
-// 2000 ms; the controller then answers the frames it queued meanwhile, in order.
-TEST_P(LinkSteps, AStallDuringAnUploadLeavesTheBankListRight) {
-    TStepRig r(GetParam(), 2000);
-    r.Hold(1, "One.prg", 300);
-    r.Hold(5, "Five.prg", 40);
-    ASSERT_EQ(r.gl().Connect(), 0);
-    r.Faults(TScript().First(BankFrame('W', 2, 0), Late(15000)));
-    const bool ok = r.Upload(2, "Two.prg", 600);
-    if (ok) r.NothingToCome("the upload");
-    EXPECT_GT(r.ListIsRight(), 0);
-    r.ReadBackIsRight(2);
-    r.ReadBackIsRight(1);
-    EXPECT_GT(r.ListIsRight(), 0);
+// Four uploads (bank time-out 2000 ms), the bank list, two read-backs and the list
+// again; the controller stalls once on one frame, then answers the frames it queued
+// meanwhile, in order.
+TEST_P(LinkSteps, AStallLeavesUploadsListsAndReadBacksRight) {
+    const struct {
+        const char* what;
+        std::function<bool(const SimFrame&)> frame;
+        int lateMs;
+    } stalls[] = {
+        {"the second block of bank 2, 15 s", BankFrame('W', 2, 256), 15000},
+        {"the second block of bank 2, 30 s", BankFrame('W', 2, 256), 30000},
+        {"the block of bank 5, 30 s", BankFrame('W', 5, 0), 30000},
+        {"the open of bank 6, 30 s", BankFrame('S', 6), 30000},
+        {"the list's header of bank 1, 8 s", BankFrame('R', 1, HeaderOffset), 8000},
+        {"the list's header of bank 2, 8 s", BankFrame('R', 2, HeaderOffset), 8000},
+    };
+    for (const auto& stall : stalls) {
+        SCOPED_TRACE(stall.what);
+        TStepRig r(GetParam(), 2000);
+        ASSERT_EQ(r.gl().Connect(), 0);
+        r.Faults(TScript().First(stall.frame, Late(stall.lateMs)));
+        r.Upload(1, "One.prg", 100);
+        r.Upload(2, "Two.prg", 300);
+        r.Upload(5, "Five.prg", 40);
+        r.Upload(6, "Six.prg", 20);
+        r.ListIsRight();
+        r.ReadBackIsRight(2);
+        r.ReadBackIsRight(1);
+        r.ListIsRight();
+    }
 }
 
 // Time-out 300 ms, every other frame 380 ms late: four uploads, the list, two read-backs.
@@ -236,7 +259,7 @@ TEST_P(LinkSteps, EveryOtherFrameJustPastTheTimeOut) {
 TEST_P(LinkSteps, ALateStatusIsNotTakenForTheVersion) {
     TStepRig r(GetParam(), 1000);
     ASSERT_TRUE(r.sa().Connect());
-    r.Faults(TScript().First(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
+    r.Faults(TScript().Every(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
     r.StatusIsRight();
     r.TextIs("version", r.sa().ReadVersion(), "3.05");
     r.TextIs("version again", r.sa().ReadVersion(), "3.05");
@@ -291,7 +314,7 @@ TEST_P(LinkSteps, BankListsUnderVaryingLatenessShowEachBanksOwnProgram) {
 TEST_P(LinkSteps, AConfigurationIsNotGoodOnALateTestPatternsAcknowledgement) {
     TStepRig r(GetParam(), 1000);
     ASSERT_TRUE(r.sa().Connect());
-    r.Faults(TScript().First(Body("T1\x80"), Late(2400)));
+    r.Faults(TScript().Every(Body("T1\x80"), Late(2400)));
     const bool pattern = r.sa().SendTestPattern(0, 0);
     if (!pattern) {
         EXPECT_NE(r.sa().LastError, LinkSuccess);
@@ -316,7 +339,7 @@ TEST_P(LinkSteps, AStatusReplyInTwoPartsIsNotTakenForTheVersion) {
     TStepRig r(GetParam(), 1000);
     ASSERT_TRUE(r.sa().Connect());
     r.Faults(TScript()
-                 .First(Body("?"), InTwoParts(1700, 600))
+                 .Every(Body("?"), InTwoParts(1700, 600))
                  .First(Body("I"), Late(1000)));
     r.StatusIsRight();
     r.TextIs("version", r.sa().ReadVersion(), "3.05");
@@ -330,7 +353,7 @@ TEST_P(LinkSteps, AHeaderInTwoPartsDoesNotShiftTheBankList) {
     r.Hold(3, "Three.prg", 30);
     ASSERT_EQ(r.gl().Connect(), 0);
     r.Faults(TScript()
-                 .First(BankFrame('R', 1, HeaderOffset), InTwoParts(1700, 600))
+                 .Every(BankFrame('R', 1, HeaderOffset), InTwoParts(1700, 600))
                  .First(BankFrame('R', 2, HeaderOffset), Late(1000)));
     r.ListIsRight();
     r.ListIsRight();
@@ -345,7 +368,7 @@ TEST_P(LinkSteps, ABoardsVersionIsNotTheDisplays) {
     r.sim().SetSubVersion(0x82, 0x83, "2.3");
     ASSERT_TRUE(r.sa().Connect());
     r.Faults(TScript()
-                 .First(Body(std::string("X\x83\x02I")), Late(Tcp() ? 1700 : 1300))
+                 .Every(Body(std::string("X\x83\x02I")), Late(Tcp() ? 1700 : 1300))
                  .First(Body("I"), Late(Tcp() ? 3400 : 2400)));
     r.TextIs("LED board 3 of display 2", r.sa().ReadSubBoardVersion(2, 3), "2.3");
     r.TextIs("version of display 2", r.sa().ReadVersionAt(2), "1.7");
@@ -357,7 +380,7 @@ TEST_P(LinkSteps, TheSetupReplyIsNoPlayState) {
     TStepRig r(GetParam(), 1000);
     r.sim().SetSetupByte(0x87);
     ASSERT_TRUE(r.sa().Connect());
-    r.Faults(TScript().First(Body("PR"), Late(Tcp() ? 1700 : 1300)).First(Body("?P"), Late(Tcp() ? 3400 : 2400)));
+    r.Faults(TScript().Every(Body("PR"), Late(Tcp() ? 1700 : 1300)).First(Body("?P"), Late(Tcp() ? 3400 : 2400)));
     const int setup = r.sa().ReadSetupParameter();
     if (setup < 0)
         EXPECT_NE(r.sa().LastError, LinkSuccess);
@@ -424,7 +447,7 @@ TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere
 // ---- What a late episode costs afterwards ----
 
 // One header answered 20 s late, then a while of prompt lists; then the controller falls
-// silent: its bank list fails within the tries plus at most one time-out a bank.
+// silent: its bank list fails within its tries plus at most one time-out.
 TEST_P(LinkSteps, AfterALateEpisodeASilentBankListFailsWithinItsTries) {
     const int timeout = Tcp() ? 4000 : 2000;
     TStepRig r(GetParam(), timeout, Tcp() ? 600 : 0);
@@ -439,8 +462,10 @@ TEST_P(LinkSteps, AfterALateEpisodeASilentBankListFailsWithinItsTries) {
     r.gl().ReadBankList(nullptr, names, false, info);
     const int64_t took = NowMs() - t0;
     EXPECT_EQ(r.gl().BanksRead, 0);
-    const int64_t perBank = 2 * (timeout + (Tcp() ? 600 : 0)) + timeout;
-    EXPECT_LE(took, 16 * perBank);
+    // Five silent banks end the list, two tries each, each try its time-out and the send
+    // pause; then at most one time-out more.
+    EXPECT_LE(took, Tcp() ? 5 * 2 * (4000 + 600) + 4000 : 5 * 2 * 2000 + 2000);
+    std::printf("silent bank list after a late episode: %lld ms\n", static_cast<long long>(took));
 }
 
 // A prompt controller: the query after an absent unit's costs what it costs alone.
