@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "Files.h"
@@ -388,12 +389,14 @@ TEST(BankRealTime, LateAcknowledgementOpensTheBank) {
     }
 }
 
-// Real time on the pseudo-terminal: a controller that answers some requests after
-// the link gave up. Up to half a time-out late, the line is let settle before the
-// next request, so the late header does not land on the next bank's line nor pass
-// for the header of the bank being received. Margins: 150 ms or more.
-TEST(BankRealTime, LateHeadersAreNotTakenForTheNextRequest) {
-    TTransferRig rig(TTransport::Pty, false);
+// On the pseudo-terminal: a controller that answers some requests after the link
+// gave up. Up to half a time-out late, the line is let settle before the next
+// request, so the late header does not land on the next bank's line nor pass for the
+// header of the bank being received. Margins: 150 ms or more. In link time the
+// outcome is exact; in real time a loaded machine may give up on more, so a bank
+// shows its own name or none, and a read-back its own bytes or fails.
+void LateHeaders(bool linkTime) {
+    TTransferRig rig(TTransport::Pty, linkTime);
     ASSERT_EQ(rig.gl.Connect(), 0);
     TGLMOD& gl = rig.gl;
     gl.Tries = 1;
@@ -417,32 +420,54 @@ TEST(BankRealTime, LateHeadersAreNotTakenForTheNextRequest) {
         const std::string& b = f.body;
         return b.size() == 11 && b[4] == 'R' && b.compare(6, 3, "\xFF\xFF\xFF") == 0 ? b[5] + 1 : 0;
     };
+    auto lateFor = [&](std::function<int(int)> ms) {
+        if (!linkTime) {
+            rig.base.sim.SetLateFor([=](const SimFrame& f) { return ms(headerOf(f)); });
+            return;
+        }
+        rig.base.sim.UseLinkTime();
+        rig.base.sim.SetFaults([=](const SimFrame& f, int) {
+            SimFault fault;
+            fault.lateMs = ms(headerOf(f));
+            return fault;
+        });
+    };
 
     // Bank 3's header 150 ms past the time-out, bank 4's within it.
-    rig.base.sim.SetLateFor([&](const SimFrame& f) {
-        const int bank = headerOf(f);
-        return bank == 3 ? 750 : bank == 4 ? 400 : 0;
-    });
+    lateFor([](int bank) { return bank == 3 ? 750 : bank == 4 ? 400 : 0; });
     std::vector<std::string> names, info;
     ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
     EXPECT_EQ(names[2], "");
-    EXPECT_EQ(names[3], "Four.prg");  // not bank 3's
-    EXPECT_EQ(gl.BanksRead, 15);
+    if (linkTime || gl.BankAnswered[3])
+        EXPECT_EQ(names[3], "Four.prg");  // not bank 3's
+    else
+        EXPECT_EQ(names[3], "");
+    if (linkTime)
+        EXPECT_EQ(gl.BanksRead, 15);
+    else
+        EXPECT_LE(gl.BanksRead, 15);
     ASSERT_TRUE(rig.base.sim.WaitIdle(2000));
 
     // The names bank read alone, given up; its late empty header must not make the
     // receive of bank 1 an empty success.
-    rig.base.sim.SetLateFor([&](const SimFrame& f) {
-        const int bank = headerOf(f);
-        return bank == NamesTableBank ? 750 : bank == 1 ? 400 : 0;
-    });
+    lateFor([](int bank) { return bank == NamesTableBank ? 750 : bank == 1 ? 400 : 0; });
     ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
     EXPECT_EQ(gl.BanksRead, 0);
     gl.Bank = 1;
     TMemoryStream back;
-    ASSERT_TRUE(gl.ReceiveFile(back)) << gl.LastError;
-    EXPECT_EQ(back.Bytes(), one.data);
+    const bool received = gl.ReceiveFile(back);
+    if (linkTime) {
+        EXPECT_TRUE(received) << gl.LastError;
+    }
+    if (received) {
+        EXPECT_EQ(back.Bytes(), one.data);
+    } else {
+        EXPECT_NE(gl.LastError, LinkSuccess);
+    }
     gl.Disconnect();
 }
+
+TEST(BankLinkTime, LateHeadersAreNotTakenForTheNextRequest) { LateHeaders(true); }
+TEST(BankRealTime, LateHeadersAreNotTakenForTheNextRequest) { LateHeaders(false); }
 
 }  // namespace

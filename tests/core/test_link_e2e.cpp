@@ -408,17 +408,37 @@ TEST(LinkEndToEndRealTime, LanTransaction) {
     EXPECT_EQ(s.link.LastError, 0);
 }
 
-// Real time on the pseudo-terminal: a controller slower than the reply time-out.
-// Replies carry no request number, so a late answer must not pass for the next
-// request's: up to half a time-out late the line is let settle first; later than
-// that, a reply of another length than the request fixes is dropped. The
-// margins are 100 ms or more against the 100 ms poll.
-TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) {
-    TSimLink s(TTransport::Pty, false);
+// On the pseudo-terminal: a controller slower than the reply time-out. Replies carry
+// no request number, so a late answer must not pass for the next request's: up to
+// half a time-out late the line is let settle first; later than that, a reply of
+// another length than the request fixes is dropped. The margins are 100 ms or more
+// against the 100 ms poll. In link time the outcome is exact; in real time a loaded
+// machine may still poll past a margin, so each request gives its own answer or fails
+// with its error, never another's.
+void LateAnswers(bool linkTime) {
+    TSimLink s(TTransport::Pty, linkTime);
     ASSERT_TRUE(s.link.Connect());
     s.link.Tries = 1;
     auto lateFor = [&](const std::string& body, int ms, int othersMs) {
-        s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
+        if (!linkTime) {
+            s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
+            return;
+        }
+        s.sim.UseLinkTime();
+        s.sim.SetFaults([=](const SimFrame& f, int) {
+            SimFault fault;
+            fault.lateMs = f.body == body ? ms : othersMs;
+            return fault;
+        });
+    };
+    // The setup parameter: want, or in real time a failure with its error.
+    auto setupIs = [&](int want) {
+        const int got = s.link.ReadSetupParameter();
+        if (linkTime || got >= 0)
+            EXPECT_EQ(got, want);
+        else
+            EXPECT_NE(s.link.LastError, LinkSuccess);
+        return got >= 0;
     };
 
     // The same form twice: the setup parameter given up (the reply 250 ms past the
@@ -431,7 +451,7 @@ TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) {
     s.sim.SetSetupByte(0x87);
     lateFor("PR", 400, 0);
     s.link.ReplyTimeout = 1000;
-    EXPECT_EQ(s.link.ReadSetupParameter(), 7);  // not the late 5
+    setupIs(7);  // not the late 5
     ASSERT_TRUE(s.sim.WaitIdle(2000));
 
     // Far later than half a time-out: the version's "3.05" lands inside the setup
@@ -441,8 +461,12 @@ TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) {
     EXPECT_EQ(s.link.ReadVersion(), "");
     s.link.ReplyTimeout = 1000;
     const int64_t t0 = NowMs();
-    EXPECT_EQ(s.link.ReadSetupParameter(), 7);  // not '3' + 0x80
-    EXPECT_GE(NowMs() - t0, 150 + 700);         // the settling, then its own late reply
-    ASSERT_TRUE(s.sim.WaitIdle(2000));
-    EXPECT_EQ(s.link.BytesWaiting(), 0);
+    if (setupIs(7)) {                        // not '3' + 0x80
+        EXPECT_GE(NowMs() - t0, 150 + 700);  // the settling, then its own late reply
+        ASSERT_TRUE(s.sim.WaitIdle(2000));
+        EXPECT_EQ(s.link.BytesWaiting(), 0);
+    }
 }
+
+TEST(LinkEndToEndLinkTime, LateAnswersAreNotTakenForTheNextRequest) { LateAnswers(true); }
+TEST(LinkEndToEndRealTime, LateAnswersAreNotTakenForTheNextRequest) { LateAnswers(false); }

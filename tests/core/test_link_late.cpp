@@ -222,6 +222,16 @@ struct TLateRig {
 // What an operation gave, as a text: its value, or "failed" and its error code.
 std::string Failed(int error) { return "failed " + std::to_string(error); }
 
+// In link time the outcome is exact. In real time a loaded machine may poll too late
+// for a reply the link would have taken: a failure with its error is clean there, any
+// other answer must be the right one.
+void ExpectOutcome(const TLateRig& r, const std::string& got, const std::string& expected, const std::string& what) {
+    if (r.l.virtualTime || got.rfind("failed ", 0) != 0)
+        EXPECT_EQ(got, expected) << what;
+    else
+        EXPECT_NE(got, Failed(LinkSuccess)) << what;
+}
+
 struct TQuery {
     const char* what;
     std::function<std::string(TSA&)> run;
@@ -291,7 +301,7 @@ void RunDeviceQueries(TLateRig& r, size_t count) {
     r.Late(r.l.lateMs);
     const auto& queries = DeviceQueries();
     for (size_t i = 0; i < count && i < queries.size(); ++i)
-        EXPECT_EQ(queries[i].run(r.sa()), queries[i].expected) << queries[i].what;
+        ExpectOutcome(r, queries[i].run(r.sa()), queries[i].expected, queries[i].what);
 }
 
 // Only the controller, power unit 1 at 17, is on the bus; the loader switch answers.
@@ -300,9 +310,10 @@ void RunIdentification(TLateRig& r) {
     r.Late(r.l.lateMs);
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
-    EXPECT_EQ(s.PowerVersions[0], "3.05");
+    // Real time: unit 17 found with its version, or not found.
+    EXPECT_EQ(s.PowerVersions[0], r.l.virtualTime || !s.PowerVersions[0].empty() ? "3.05" : "");
     for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
-    EXPECT_EQ(s.PowerCount, 1);
+    EXPECT_EQ(s.PowerCount, s.PowerVersions[0].empty() ? 0 : 1);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
     EXPECT_EQ(s.DisplayCount, 0);
     EXPECT_FALSE(found.Display[0]);
@@ -318,22 +329,43 @@ void RunBanks(TLateRig& r) {
         const char* name;
         size_t size;
     } uploads[] = {{1, "One.prg", 100}, {2, "Two.prg", 300}, {5, "Five.prg", 40}, {6, "Six.prg", 20}};
+    // Real time: what failed failed with its error, what made good is right.
+    const bool exact = r.l.virtualTime;
     for (const auto& u : uploads) {
         TMemoryStream s(RandomBytes(u.size, u.bank));
         gl.Bank = u.bank;
-        EXPECT_TRUE(gl.SendFile(&s, u.name, 0)) << u.name << " error " << gl.LastError;
-        EXPECT_EQ(r.rig.banks.Get(u.bank).data, RandomBytes(u.size, u.bank)) << u.name;
+        const bool ok = gl.SendFile(&s, u.name, 0);
+        EXPECT_TRUE(ok || !exact) << u.name << " error " << gl.LastError;
+        if (ok)
+            EXPECT_EQ(r.rig.banks.Get(u.bank).data, RandomBytes(u.size, u.bank)) << u.name;
+        else
+            EXPECT_NE(gl.LastError, LinkSuccess) << u.name;
     }
     std::vector<std::string> names, info;
     ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
-    EXPECT_EQ(gl.BanksRead, 16);
-    EXPECT_EQ(names, (std::vector<std::string>{"One.prg", "Two.prg", "", "", "Five.prg", "Six.prg", "", "", "", "",
-                                               "", "", "", "", "", ""}));
+    if (exact) {
+        EXPECT_EQ(gl.BanksRead, 16);
+        EXPECT_EQ(names, (std::vector<std::string>{"One.prg", "Two.prg", "", "", "Five.prg", "Six.prg", "", "", "", "",
+                                                   "", "", "", "", "", ""}));
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            const std::string held = TGLMOD::DecodeBankHeader(r.rig.banks.Get(i + 1).header.data()).Name;
+            EXPECT_EQ(names[static_cast<size_t>(i)], gl.BankAnswered[static_cast<size_t>(i)] ? held : "")
+                << "bank " << i + 1;
+        }
+    }
     for (int bank : {2, 1}) {
         gl.Bank = bank;
         TMemoryStream back;
-        EXPECT_TRUE(gl.ReceiveFile(back)) << "bank " << bank << " error " << gl.LastError;
-        EXPECT_EQ(back.Bytes(), RandomBytes(bank == 2 ? 300 : 100, bank)) << "bank " << bank;
+        const bool ok = gl.ReceiveFile(back);
+        EXPECT_TRUE(ok || !exact) << "bank " << bank << " error " << gl.LastError;
+        if (ok)
+            EXPECT_EQ(back.Bytes(), r.rig.banks.Get(bank).data) << "bank " << bank;
+        else
+            EXPECT_NE(gl.LastError, LinkSuccess) << "bank " << bank;
+        if (exact) {
+            EXPECT_EQ(back.Bytes(), RandomBytes(bank == 2 ? 300 : 100, bank)) << "bank " << bank;
+        }
     }
 }
 
@@ -346,9 +378,15 @@ void RunRefusedBlock(TLateRig& r) {
     TMemoryStream s(RandomBytes(600, 3));
     gl.Bank = 3;
     EXPECT_FALSE(gl.SendFile(&s, "Three.prg", 0));
-    EXPECT_EQ(gl.LastError, BankLinkWriteFailed);
     EXPECT_EQ(r.rig.banks.Commits(), 0);
     EXPECT_TRUE(r.rig.banks.IsEmpty(3));
+    // Real time: a loaded machine may give up before the refusal, on the open or the
+    // first block; the upload still fails with its error and commits nothing.
+    if (!r.l.virtualTime) {
+        EXPECT_NE(gl.LastError, LinkSuccess);
+        return;
+    }
+    EXPECT_EQ(gl.LastError, BankLinkWriteFailed);
     // The first block (once, or again when its first try went unanswered), then the
     // second on each of its three attempts, and no third block.
     std::vector<uint32_t> offsets = r.rig.banks.WriteOffsets();

@@ -1,0 +1,489 @@
+// A controller that answers one frame at a time, with faults scripted frame by frame:
+// a stall it then works off, lateness that varies from reply to reply, a reply in
+// parts, a repeated reply. Over the pty and TCP, in the link's time. Each case is one
+// sequence an operator met; where the link cannot know which request a reply answers
+// it may fail, but it never passes one request's reply for another's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "MemoryStream.h"
+#include "RandomBytes.h"
+#include "SystemIdentity.h"
+#include "transfer_rig.h"
+
+namespace {
+
+// ---- Scripts ----
+
+// Whether a frame is the bank request c ('S' open, 'W' write, 'C' commit, 'R' read),
+// for the wire bank (bank - 1) when given, at the offset when given.
+std::function<bool(const SimFrame&)> BankFrame(char c, int bank = 0, int offset = -1) {
+    return [=](const SimFrame& f) {
+        const std::string& b = f.body;
+        if (f.kind != SimFrameKind::Sum || b.size() < 9 || b[0] != 'G' || b[1] != 'A' || b[4] != c) return false;
+        if (bank > 0 && static_cast<uint8_t>(b[5]) != bank - 1) return false;
+        if (offset >= 0) {
+            const int at = (static_cast<uint8_t>(b[6]) << 16) | (static_cast<uint8_t>(b[7]) << 8) |
+                           static_cast<uint8_t>(b[8]);
+            if (at != offset) return false;
+        }
+        return true;
+    };
+}
+std::function<bool(const SimFrame&)> Body(const std::string& body) {
+    return [=](const SimFrame& f) { return f.body == body; };
+}
+const int HeaderOffset = 0xFFFFFF;
+
+// Faults for the first frame a rule matches (that frame's index is kept, so asking
+// for the same frame again gives the same fault), or for every frame it matches;
+// other frames get the default. The first rule that takes a frame gives its fault.
+class TScript {
+public:
+    explicit TScript(SimFault otherwise = {}) : otherwise_(otherwise) {}
+    TScript& First(std::function<bool(const SimFrame&)> match, SimFault fault) {
+        rules_.push_back({std::move(match), std::move(fault), -1, true});
+        return *this;
+    }
+    TScript& Every(std::function<bool(const SimFrame&)> match, SimFault fault) {
+        rules_.push_back({std::move(match), std::move(fault), -1, false});
+        return *this;
+    }
+    SimFaultScript Script() {
+        auto self = std::make_shared<TScript>(*this);
+        return [self](const SimFrame& f, int index) {
+            for (auto& r : self->rules_) {
+                if (!r.match(f) || (r.once && r.index >= 0 && r.index != index)) continue;
+                r.index = index;
+                return r.fault;
+            }
+            return self->otherwise_;
+        };
+    }
+
+private:
+    struct TRule {
+        std::function<bool(const SimFrame&)> match;
+        SimFault fault;
+        int index;
+        bool once;
+    };
+    SimFault otherwise_;
+    std::vector<TRule> rules_;
+};
+
+SimFault Late(int ms) {
+    SimFault f;
+    f.lateMs = ms;
+    return f;
+}
+SimFault InTwoParts(int lateMs, int gapMs) {
+    SimFault f = Late(lateMs);
+    f.partGapsMs = {gapMs};
+    return f;
+}
+SimFault Repeated(int afterMs) {
+    SimFault f;
+    f.duplicateAfterMs = afterMs;
+    return f;
+}
+
+// ---- The rig ----
+
+struct TStepRig {
+    TStepRig(TTransport t, int timeoutMs, int pauseMs = 0) : rig(t, true) {
+        sa().ReplyTimeout = timeoutMs;
+        sa().Tries = 2;
+        sa().LanSendPause = pauseMs;
+        gl().ReplyTimeout = timeoutMs;
+        gl().Tries = 2;
+        gl().LanSendPause = pauseMs;
+        gl().PanelAcross = 1;
+        gl().PanelDown = 1;
+        sim().SetVersion(0x81, "1.7");
+        sim().SetSubVersion(0x81, 0x81, "2.40");
+        sim().SetPlayState('4');
+        sim().UseLinkTime();
+    }
+    ~TStepRig() {
+        gl().Disconnect();
+        sa().Disconnect();
+    }
+    TSA& sa() { return rig.sa(); }
+    TGLMOD& gl() { return rig.gl; }
+    TControllerSim& sim() { return rig.base.sim; }
+    void Faults(TScript s) { sim().SetFaults(s.Script()); }
+
+    // A bank of the simulated controller filled directly.
+    void Hold(int bank, const std::string& name, size_t size) {
+        TBankSim::Bank b;
+        b.header.assign(256, 0);
+        b.header[2] = static_cast<uint8_t>(bank - 1);
+        b.header[4] = static_cast<uint8_t>(size >> 24);
+        b.header[5] = static_cast<uint8_t>(size >> 16);
+        b.header[6] = static_cast<uint8_t>(size >> 8);
+        b.header[7] = static_cast<uint8_t>(size);
+        for (size_t i = 0; i < name.size(); ++i) b.header[128 + i] = static_cast<uint8_t>(name[i]);
+        b.data = RandomBytes(size, static_cast<uint32_t>(bank));
+        rig.banks.Put(bank, b);
+    }
+
+    // An upload that says it made good left its bytes in the bank, under its name.
+    bool Upload(int bank, const std::string& name, size_t size) {
+        const std::vector<uint8_t> bytes = RandomBytes(size, static_cast<uint32_t>(bank));
+        TMemoryStream s(bytes);
+        gl().Bank = bank;
+        const bool ok = gl().SendFile(&s, name, 0);
+        if (ok) {
+            const TBankSim::Bank held = rig.banks.Get(bank);
+            EXPECT_EQ(held.data, bytes) << name << " reported good";
+            EXPECT_EQ(TGLMOD::DecodeBankHeader(held.header.data()).Name, name) << name << " reported good";
+        } else {
+            EXPECT_NE(gl().LastError, LinkSuccess) << name << " failed without an error";
+        }
+        return ok;
+    }
+    // Every bank that answered shows the name the controller holds for it. Returns
+    // how many answered.
+    int ListIsRight() {
+        std::vector<std::string> names, info;
+        EXPECT_TRUE(gl().ReadBankList(nullptr, names, false, info));
+        int answered = 0;
+        for (int i = 0; i < 16 && i < static_cast<int>(gl().BankAnswered.size()) && i < static_cast<int>(names.size());
+             ++i) {
+            if (!gl().BankAnswered[static_cast<size_t>(i)]) {
+                EXPECT_EQ(names[static_cast<size_t>(i)], "") << "bank " << i + 1 << " did not answer";
+                continue;
+            }
+            ++answered;
+            const std::string held = TGLMOD::DecodeBankHeader(rig.banks.Get(i + 1).header.data()).Name;
+            EXPECT_EQ(names[static_cast<size_t>(i)], held) << "bank " << i + 1;
+        }
+        return answered;
+    }
+    // A read-back that says it made good brought the bank's own bytes.
+    bool ReadBackIsRight(int bank) {
+        TMemoryStream back;
+        gl().Bank = bank;
+        const bool ok = gl().ReceiveFile(back);
+        if (ok)
+            EXPECT_EQ(back.Bytes(), rig.banks.Get(bank).data) << "bank " << bank << " read back";
+        else
+            EXPECT_NE(gl().LastError, LinkSuccess) << "bank " << bank << " failed without an error";
+        return ok;
+    }
+    // A text query: its right answer, or empty with an error.
+    void TextIs(const std::string& what, const std::string& got, const std::string& right) {
+        if (got.empty())
+            EXPECT_NE(sa().LastError, LinkSuccess) << what << " failed without an error";
+        else
+            EXPECT_EQ(got, right) << what;
+    }
+    void StatusIsRight() {
+        ControllerStatus s;
+        if (sa().ReadStatus(s))
+            EXPECT_EQ(s.Temperature, 25) << "status";
+        else
+            EXPECT_NE(sa().LastError, LinkSuccess) << "status failed without an error";
+    }
+    // Nothing the controller took is still to be answered (the operation waited for
+    // its own last answer).
+    void NothingToCome(const std::string& what) {
+        EXPECT_TRUE(sim().WaitIdle(5000));
+        EXPECT_EQ(sim().AnswersToCome(), 0u) << what << " reported good before its own answer";
+    }
+
+    TTransferRig rig;
+};
+
+class LinkSteps : public ::testing::TestWithParam<TTransport> {
+protected:
+    bool Tcp() const { return GetParam() == TTransport::Tcp; }
+};
+
+// ---- A stall, then the queue worked off ----
+
+// Four uploads (bank time-out 2000 ms), the bank list, two read-backs and the list
+// again; the controller stalls once on one frame, then answers the frames it queued
+// meanwhile, in order.
+TEST_P(LinkSteps, AStallLeavesUploadsListsAndReadBacksRight) {
+    const struct {
+        const char* what;
+        std::function<bool(const SimFrame&)> frame;
+        int lateMs;
+    } stalls[] = {
+        {"the second block of bank 2, 15 s", BankFrame('W', 2, 256), 15000},
+        {"the second block of bank 2, 30 s", BankFrame('W', 2, 256), 30000},
+        {"the block of bank 5, 30 s", BankFrame('W', 5, 0), 30000},
+        {"the open of bank 6, 30 s", BankFrame('S', 6), 30000},
+        {"the list's header of bank 1, 8 s", BankFrame('R', 1, HeaderOffset), 8000},
+        {"the list's header of bank 2, 8 s", BankFrame('R', 2, HeaderOffset), 8000},
+    };
+    for (const auto& stall : stalls) {
+        SCOPED_TRACE(stall.what);
+        TStepRig r(GetParam(), 2000);
+        ASSERT_EQ(r.gl().Connect(), 0);
+        r.Faults(TScript().First(stall.frame, Late(stall.lateMs)));
+        r.Upload(1, "One.prg", 100);
+        r.Upload(2, "Two.prg", 300);
+        r.Upload(5, "Five.prg", 40);
+        r.Upload(6, "Six.prg", 20);
+        r.ListIsRight();
+        r.ReadBackIsRight(2);
+        r.ReadBackIsRight(1);
+        r.ListIsRight();
+    }
+}
+
+// Time-out 300 ms, every other frame 380 ms late: four uploads, the list, two read-backs.
+TEST_P(LinkSteps, EveryOtherFrameJustPastTheTimeOut) {
+    TStepRig r(GetParam(), 300);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.sim().SetFaults([](const SimFrame&, int index) { return index % 2 ? Late(380) : SimFault{}; });
+    r.Upload(1, "One.prg", 100);
+    r.Upload(2, "Two.prg", 300);
+    r.Upload(5, "Five.prg", 40);
+    r.Upload(6, "Six.prg", 20);
+    r.ListIsRight();
+    r.ReadBackIsRight(2);
+    r.ReadBackIsRight(1);
+    r.ListIsRight();
+}
+
+// ---- Lateness that varies (both time-outs 1000 ms) ----
+
+// The status answered late past both its tries, then the version query's first try
+// later still: the status reply is no version.
+TEST_P(LinkSteps, ALateStatusIsNotTakenForTheVersion) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
+    r.StatusIsRight();
+    r.TextIs("version", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+}
+
+// Bank 2's upload with its last two frames (the last block, the commit) late.
+TEST_P(LinkSteps, AnUploadWhoseLastFramesAreLateLeavesTheListRight) {
+    TStepRig r(GetParam(), 1000);
+    r.Hold(1, "One.prg", 100);
+    r.Hold(3, "Three.prg", 50);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.Faults(TScript().First(BankFrame('W', 2, 256), Late(1500)).First(BankFrame('C', 2), Late(2400)));
+    if (r.Upload(2, "Two.prg", 300)) r.NothingToCome("the upload");
+    r.ListIsRight();
+    r.ReadBackIsRight(2);
+}
+
+// The second and third frames late, the rest 300 ms: each block must have its own
+// acknowledgement, and the upload its commit's.
+TEST_P(LinkSteps, AnUploadIsGoodOnlyAfterItsOwnCommitIsAnswered) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.sim().SetFaults([](const SimFrame&, int index) { return Late(index == 1 ? 1500 : index == 2 ? 2400 : 300); });
+    if (r.Upload(2, "Two.prg", 700)) r.NothingToCome("the upload");
+    r.ListIsRight();
+}
+
+// Random lateness 0..2000 ms on every reply against 800 ms, over bank lists.
+TEST_P(LinkSteps, BankListsUnderVaryingLatenessShowEachBanksOwnProgram) {
+    for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TStepRig r(GetParam(), 800);
+        r.Hold(1, "One.prg", 100);
+        r.Hold(2, "Two.prg", 300);
+        r.Hold(4, "Four.prg", 60);
+        r.Hold(5, "Five.prg", 40);
+        r.Hold(9, "Nine.prg", 480);
+        ASSERT_EQ(r.gl().Connect(), 0);
+        SimFaultRanges late;
+        late.lateMaxMs = 2000;
+        r.sim().SetFaults(TControllerSim::RandomFaults(seed, late));
+        for (int i = 0; i < 2; ++i) r.ListIsRight();
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << r.sim().FaultLog();
+            return;
+        }
+    }
+}
+
+// A test pattern's acknowledgement comes after both tries gave up; the configuration
+// sent next is good only on its own.
+TEST_P(LinkSteps, AConfigurationIsNotGoodOnALateTestPatternsAcknowledgement) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("T1\x80"), Late(2400)));
+    const bool pattern = r.sa().SendTestPattern(0, 0);
+    if (!pattern) {
+        EXPECT_NE(r.sa().LastError, LinkSuccess);
+    }
+    const std::string block = r.sim().ConfigBlock();
+    DisplayConfiguration c = DecodeConfiguration(reinterpret_cast<const uint8_t*>(block.data()));
+    c.Brightness[0] = 77;
+    if (r.sa().SendConfiguration(c)) {
+        uint8_t want[ConfigurationBlockSize];
+        EncodeConfiguration(c, want);
+        EXPECT_EQ(r.sim().ConfigBlock(), std::string(reinterpret_cast<const char*>(want), sizeof want));
+        r.NothingToCome("the configuration");
+    } else {
+        EXPECT_NE(r.sa().LastError, LinkSuccess);
+    }
+}
+
+// ---- A reply in two parts ----
+
+// The status reply 1700 ms late in two halves 600 ms apart, then the version 1000 ms late.
+TEST_P(LinkSteps, AStatusReplyInTwoPartsIsNotTakenForTheVersion) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript()
+                 .Every(Body("?"), InTwoParts(1700, 600))
+                 .First(Body("I"), Late(1000)));
+    r.StatusIsRight();
+    r.TextIs("version", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+}
+
+TEST_P(LinkSteps, AHeaderInTwoPartsDoesNotShiftTheBankList) {
+    TStepRig r(GetParam(), 1000);
+    r.Hold(1, "One.prg", 100);
+    r.Hold(2, "Two.prg", 300);
+    r.Hold(3, "Three.prg", 30);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.Faults(TScript()
+                 .Every(BankFrame('R', 1, HeaderOffset), InTwoParts(1700, 600))
+                 .First(BankFrame('R', 2, HeaderOffset), Late(1000)));
+    r.ListIsRight();
+    r.ListIsRight();
+}
+
+// ---- Replies of another request from the same unit ----
+
+// A board's version comes with its display's address: it is not the display's version.
+TEST_P(LinkSteps, ABoardsVersionIsNotTheDisplays) {
+    TStepRig r(GetParam(), 1000);
+    r.sim().SetVersion(0x82, "1.7");
+    r.sim().SetSubVersion(0x82, 0x83, "2.3");
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript()
+                 .Every(Body(std::string("X\x83\x02I")), Late(Tcp() ? 1700 : 1300))
+                 .First(Body("I"), Late(Tcp() ? 3400 : 2400)));
+    r.TextIs("LED board 3 of display 2", r.sa().ReadSubBoardVersion(2, 3), "2.3");
+    r.TextIs("version of display 2", r.sa().ReadVersionAt(2), "1.7");
+    r.TextIs("version of display 2 again", r.sa().ReadVersionAt(2), "1.7");
+}
+
+// The setup parameter's reply (0x87) is no play state.
+TEST_P(LinkSteps, TheSetupReplyIsNoPlayState) {
+    TStepRig r(GetParam(), 1000);
+    r.sim().SetSetupByte(0x87);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("PR"), Late(Tcp() ? 1700 : 1300)).First(Body("?P"), Late(Tcp() ? 3400 : 2400)));
+    const int setup = r.sa().ReadSetupParameter();
+    if (setup < 0)
+        EXPECT_NE(r.sa().LastError, LinkSuccess);
+    else
+        EXPECT_EQ(setup, 7);
+    for (int i = 0; i < 2; ++i) {
+        const int play = r.sa().ReadPlayState();
+        if (play == 0)
+            EXPECT_NE(r.sa().LastError, LinkSuccess);
+        else
+            EXPECT_EQ(play, 52);
+    }
+}
+
+// A version reply sent twice, the second time late: it is no status.
+TEST_P(LinkSteps, ARepeatedVersionReplyIsNoStatus) {
+    for (int gapMs : {300, 700, 1200, 1800, 2600}) {
+        SCOPED_TRACE("repeated after " + std::to_string(gapMs) + " ms");
+        TStepRig r(GetParam(), 1000);
+        ASSERT_TRUE(r.sa().Connect());
+        r.Faults(TScript().First(Body("I"), Repeated(gapMs)));
+        r.TextIs("version", r.sa().ReadVersion(), "3.05");
+        r.StatusIsRight();
+        r.StatusIsRight();
+    }
+}
+
+// ---- A repeated bank header ----
+
+// An empty bank's header sent twice, the second time late: bank 9, which holds 480
+// bytes, is read back whole or not at all.
+TEST_P(LinkSteps, ARepeatedEmptyHeaderIsNotBank9s) {
+    for (int gapMs : {300, 1000, 2200, 3000}) {
+        SCOPED_TRACE("repeated after " + std::to_string(gapMs) + " ms");
+        TStepRig r(GetParam(), 2000);
+        r.Hold(1, "One.prg", 100);
+        r.Hold(9, "Nine.prg", 480);
+        ASSERT_EQ(r.gl().Connect(), 0);
+        r.Faults(TScript().First(BankFrame('R', 16, HeaderOffset), Repeated(gapMs)));
+        r.ListIsRight();
+        r.ReadBackIsRight(9);
+        r.ReadBackIsRight(9);
+    }
+}
+
+// ---- Identification against a very late controller ----
+
+// Every frame 2300 ms late against the scan's 350 ms: the loader switch's late 06 is no
+// version, and every unit reported is there with its own version.
+TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere) {
+    TStepRig r(GetParam(), 350);
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().SetFaults([](const SimFrame&, int) { return Late(2300); });
+    TFoundUnits found;
+    const TSistema s = ScanSystemVersions(r.sa(), found, {});
+    EXPECT_TRUE(s.PowerVersions[0] == "3.05" || s.PowerVersions[0] == "") << s.PowerVersions[0];
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
+    EXPECT_EQ(s.PowerCount, s.PowerVersions[0].empty() ? 0 : 1);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
+    EXPECT_EQ(s.DisplayCount, 0);
+    EXPECT_EQ(s.BoardCount, 0);
+}
+
+// ---- What a late episode costs afterwards ----
+
+// One header answered 20 s late, then a while of prompt lists; then the controller falls
+// silent: its bank list fails within its tries plus at most one time-out.
+TEST_P(LinkSteps, AfterALateEpisodeASilentBankListFailsWithinItsTries) {
+    const int timeout = Tcp() ? 4000 : 2000;
+    TStepRig r(GetParam(), timeout, Tcp() ? 600 : 0);
+    r.Hold(1, "One.prg", 100);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.Faults(TScript().First(BankFrame('R', 3, HeaderOffset), Late(20000)));
+    r.ListIsRight();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.ListIsRight(), 16);
+    r.sim().SetSilent(true);
+    const int64_t t0 = NowMs();
+    std::vector<std::string> names, info;
+    r.gl().ReadBankList(nullptr, names, false, info);
+    const int64_t took = NowMs() - t0;
+    EXPECT_EQ(r.gl().BanksRead, 0);
+    // Five silent banks end the list, two tries each, each try its time-out and the send
+    // pause; then at most one time-out more.
+    EXPECT_LE(took, Tcp() ? 5 * 2 * (4000 + 600) + 4000 : 5 * 2 * 2000 + 2000);
+    std::printf("silent bank list after a late episode: %lld ms\n", static_cast<long long>(took));
+}
+
+// A prompt controller: the query after an absent unit's costs what it costs alone.
+TEST_P(LinkSteps, TheQueryAfterAnAbsentUnitsCostsItsOwnExchange) {
+    TStepRig r(GetParam(), Tcp() ? 4000 : 2000, Tcp() ? 350 : 0);
+    ASSERT_TRUE(r.sa().Connect());
+    int64_t t0 = NowMs();
+    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    const int64_t alone = NowMs() - t0;
+    EXPECT_EQ(alone, Tcp() ? 600 : 200);
+    EXPECT_EQ(r.sa().ReadVersionAt(2), "");
+    EXPECT_EQ(r.sa().LastError, LinkNoReply);
+    t0 = NowMs();
+    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(NowMs() - t0, Tcp() ? 600 : 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkSteps, ::testing::Values(TTransport::Pty, TTransport::Tcp),
+                         [](const auto& info) { return TransportName(info.param); });
+
+}  // namespace
