@@ -170,6 +170,47 @@ TEST_P(LinkGaps, AnUnjudgedFramesLateAcknowledgementIsNotTheNextCommands) {
     EXPECT_EQ(sa.LastError, LinkNoReply);
 }
 
+// The answer to a try that came during the pause before the retry is taken there: the
+// command is not sent a second time.
+TEST_P(LinkGaps, AnAnswerComeDuringThePauseSparesTheRetry) {
+    TSA& sa = rig->sa();
+    // Past the wait (its 600 ms and the send pause on LAN), inside the 200 ms pause.
+    const int late = 600 + (sa.Rules().PauseAfterFrames ? sa.LanSendPause : 0) + 100;
+    sim().SetFaults([late](const SimFrame&, int index) {
+        SimFault f;
+        if (index == 0) f.lateMs = late;
+        return f;
+    });
+    sim().ClearRecords();
+    EXPECT_EQ(sa.ReadSetupParameter(), 5);
+    EXPECT_EQ(sim().FrameCount(), 1u);
+}
+
+// One reply ten times late teaches the link that the line may be late, but a settling
+// waits at most about twice a try's wait for what is owed: a silent controller's
+// request then fails within that, the read that would bring the line back in step and
+// its own time-out, not ten time-outs.
+TEST_P(LinkGaps, OneVeryLateReplyDoesNotStretchTheSettling) {
+    TSA& sa = rig->sa();
+    sa.Tries = 1;
+    sim().SetFaults([](const SimFrame&, int index) {
+        SimFault f;
+        if (index == 0) f.lateMs = 6000;
+        return f;
+    });
+    ControllerStatus s;
+    EXPECT_FALSE(sa.ReadStatus(s));
+    Sleep(7000);
+    EXPECT_EQ(sa.ReadSetupParameter(), 5);  // the status's reply ten time-outs late comes first
+    sim().SetSilent(true);
+    EXPECT_FALSE(sa.ReadStatus(s));
+    const int64_t t0 = NowMs();
+    EXPECT_FALSE(sa.ReadStatus(s));
+    EXPECT_EQ(sa.LastError, LinkNoReply);
+    const int wait = 600 + (sa.Rules().PauseAfterFrames ? sa.LanSendPause : 0);
+    EXPECT_LT(NowMs() - t0, 2 * wait + 600 / 2 + wait + 400);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, LinkGaps, ::testing::Values(TTransport::Tcp, TTransport::Pty), Name);
 
 // ---- A device that hangs up under the same path and device number ----
