@@ -434,3 +434,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
+
+std::string NewFilePath(const std::string& path, bool& exists, std::string& error) {
+    const size_t slash = path.rfind('/');
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return NewFilePath(path.substr(0, at), path.substr(at), exists, error);
+}

@@ -53,6 +53,8 @@ bool IsClearName(const std::string& name);
 // its extension, is not clear (IsClearName), or when what has the name is not one
 // file (a folder, or several files that differ only in case).
 std::string NewFilePath(const std::string& folder, const std::string& name, bool& exists, std::string& error);
+// The same for a whole path: its folder up to the last '/', and its name.
+std::string NewFilePath(const std::string& path, bool& exists, std::string& error);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

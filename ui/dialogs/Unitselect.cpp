@@ -188,8 +188,7 @@ void TFrmSelect::GBApriClick() {
         if (SaveMode) {
             // A new file's name follows the file-name rule: no blank at either end, no folder in the way.
             bool taken = false;
-            const size_t slash = path.rfind('/');
-            if (NewFilePath(path.substr(0, slash + 1), path.substr(slash + 1), taken, why).empty()) {
+            if (NewFilePath(path, taken, why).empty()) {
                 ShowMessage(why);
                 return;
             }

@@ -144,10 +144,9 @@ bool TPgConf::SalvaConNomeExecute() {
     // One file a name whatever its letter case: a name in use in another case is that
     // file, asked about here and written under its own spelling.
     const std::string written = WithWallConfigExtension(path);
-    const size_t slash = written.rfind('/');
     bool exists = false;
     std::string why;
-    const std::string target = NewFilePath(written.substr(0, slash + 1), written.substr(slash + 1), exists, why);
+    const std::string target = NewFilePath(written, exists, why);
     if (target.empty()) {
         ShowMessage(why);
         return false;

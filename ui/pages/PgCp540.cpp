@@ -361,10 +361,9 @@ void TPgCp540::GBSalvaFileClick() {
     if (!Prompter().SaveFileName("", "File xls (*.xls)|*.xls", "xls", folder, path)) return;
     path = ChangeFileExt(path, ".xls");
     // One file a name whatever its letter case: a name in use in another case is that file.
-    const size_t slash = path.rfind('/');
     bool existed = false;
     std::string why;
-    const std::string target = NewFilePath(path.substr(0, slash + 1), path.substr(slash + 1), existed, why);
+    const std::string target = NewFilePath(path, existed, why);
     if (target.empty()) {
         ShowMessage(why);
         return;
