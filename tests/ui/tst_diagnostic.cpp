@@ -266,6 +266,59 @@ private slots:
         QVERIFY(d.GLTemp->text().isEmpty());
     }
 
+    // Only the reading's own Busy leaves "Stop reading" usable: once ticks have read, and the
+    // reading was stopped and started again, a configuration read's Busy takes it away while
+    // the read runs (shown, greyed), and it is back when the read ends.
+    void stopReadingOffWhileAnotherActionRuns_data() { AddTransports(); }
+    void stopReadingOffWhileAnotherActionRuns() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        TPgDiagnostic& d = *f->PgDiagnostic;
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
+        QVERIFY(f->Online);
+        f->Timer1Timer();
+        QVERIFY(ClickControl(d.DBLetturaOra));
+        HoldTimers(*f);
+        f->TmOraTimer();
+        f->TmOraTimer();
+        QCOMPARE(d.MOra->Line(0), std::string("23:59:58"));
+        f->Timer1Timer();
+        QVERIFY(ClickControl(d.DBStopReading));
+        QVERIFY(!f->ContinuousClockReading);
+        f->Timer1Timer();
+        QVERIFY(ClickControl(d.DBLetturaOra));
+        QVERIFY(f->ContinuousClockReading);
+        HoldTimers(*f);
+        f->Timer1Timer();
+        QVERIFY(Reachable(d.DBStopReading, AimAt(d.DBStopReading)));
+
+        bool ticked = false, shown = false, usable = true;
+        clock.onPump = [&] {
+            if (ticked || !f->Busy) return;
+            ticked = true;
+            f->Timer1Timer();  // the 100 ms tick fires in the read's wait
+            shown = d.DBStopReading->isVisible();
+            usable = Reachable(d.DBStopReading, AimAt(d.DBStopReading));
+        };
+        TSA::PumpCounter = 1500;  // the wait pumps at its first poll
+        QVERIFY(ClickAction(*f, f->LeggiConfigurazione));
+        clock.onPump = nullptr;
+        QVERIFY(ticked);
+        QVERIFY(shown);
+        QVERIFY(!usable);
+        QVERIFY(!f->Busy);
+        QVERIFY(f->ContinuousClockReading);
+        QVERIFY(prompter.messages.empty());
+        f->Timer1Timer();
+        QVERIFY(ClickControl(d.DBStopReading));
+        QVERIFY(!f->ContinuousClockReading);
+    }
+
     // The serial device goes away during continuous reading and comes back under the same
     // path (the map names a symlink; the test repoints it to a new pseudo-terminal): the
     // dashes while it is gone, then the port is opened anew by itself.
