@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build (it builds nothing): each executable bench_*
 # in <build>/bench, then bench/startup_idle.sh when present. Prints each one's
-# output and exits 1 when any of them fails. bench_graphics counts instructions
-# with valgrind's callgrind, which the build and the tests do not need:
-# apt-get install -y valgrind.
+# output and exits 1 when any of them fails. bench_graphics and startup_idle.sh
+# count instructions with valgrind's callgrind, which the build and the tests do not
+# need: apt-get install -y valgrind.
 #   bench/run.sh [build-dir]     (default: build)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${1:-build}
 [ -d "$build/bench" ] || { echo "no $build/bench (build first)" >&2; exit 1; }
 
 command -v valgrind >/dev/null 2>&1 ||
-    echo "valgrind is needed for bench_graphics (apt-get install -y valgrind)" >&2
+    echo "valgrind is needed for bench_graphics and startup_idle.sh (apt-get install -y valgrind)" >&2
 
 failed=()
 run() {
