@@ -88,20 +88,40 @@ bool TSortedNames::Remove(const std::string& name) {
 
 const char* const TFolderLock::FileName = ".store.lock";
 
+bool TFolderLock::IsLockName(const std::string& name) { return SameNameNoCase(name, FileName); }
+
+namespace {
+
+// For writing when it can be; else (another user's file, read-only media) for reading,
+// which flock takes as well. No link is followed and no FIFO waited on.
+int OpenLockFile(const std::string& path) {
+    constexpr int how = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | how, 0666);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
+    return ::open(path.c_str(), O_RDONLY | how);
+}
+
+}  // namespace
+
 TFolderLock::TFolderLock(const std::string& folder, const std::function<void()>& waiting)
     : Path(FsPath(FolderText(folder.empty() ? "./" : folder)) + FileName) {
     bool told = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
     for (;;) {
-        const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = OpenLockFile(Path);
         if (fd < 0) return;
+        struct stat held;
+        // Only a plain file is the lock: a folder or FIFO of its name locks nothing.
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return;
+        }
         int r = ::flock(fd, LOCK_EX | LOCK_NB);
         while (r != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
             if (waiting && !told) waiting();
             told = true;
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::close(fd);
-                Refused_ = true;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -113,10 +133,12 @@ TFolderLock::TFolderLock(const std::string& folder, const std::function<void()>&
         }
         // The holder before us removes the file as it lets go: a lock on a file that
         // is no longer the folder's locks nothing, so take the one that is there now.
-        struct stat held, named;
-        if (::fstat(fd, &held) == 0 && ::stat(Path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
+        struct stat named;
+        if (::lstat(Path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             Fd = fd;
+            // Another user's file stays: removing it is not ours to do, and leaving
+            // it locks as well (the next one takes the same file).
+            Own = held.st_uid == ::geteuid();
             return;
         }
         ::close(fd);
@@ -125,7 +147,8 @@ TFolderLock::TFolderLock(const std::string& folder, const std::function<void()>&
 
 TFolderLock::~TFolderLock() {
     if (Fd < 0) return;
-    ::unlink(Path.c_str());
+    // Removed before it is let go: whoever takes the old file next sees it is no longer the folder's.
+    if (Own) ::unlink(Path.c_str());
     ::close(Fd);
 }
 

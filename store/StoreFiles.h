@@ -50,25 +50,30 @@ bool SameNameNoCase(const std::string& a, const std::string& b);
 
 // The folder's lock: a hidden file beside the store's files, held with flock(2) for
 // as long as this lives, so that one store at a time changes the folder, in this
-// process or another (each lock is its own open file). The file goes when released.
-// A folder where the file cannot be made is not locked: nothing can be written there.
+// process or another (each lock is its own open file). A lock file this process may
+// not write (another user's, or on read-only media) is locked through a read-only
+// descriptor, which flock takes as well. When no lock can be had (the file cannot be
+// made or opened, or what has its name is no plain file) Held() is false and the
+// store changes nothing. The holder removes the file as it lets go when the file is
+// its own; another user's stays, and locks as well for the next one.
 class TFolderLock {
 public:
     // waiting, when set, is called once when another holds the folder, before this waits.
     // A holder that keeps the folder longer than WaitMs (a hung process) is not waited
-    // for: the lock is then refused.
+    // for: the lock is then not held.
     TFolderLock(const std::string& folder, const std::function<void()>& waiting);
     ~TFolderLock();
     TFolderLock(const TFolderLock&) = delete;
     TFolderLock& operator=(const TFolderLock&) = delete;
     bool Held() const { return Fd >= 0; }
-    bool Refused() const { return Refused_; }
     static const char* const FileName;
+    // Whether name is the lock file's, in any letter case: no page or file may have it.
+    static bool IsLockName(const std::string& name);
     static inline int WaitMs = 30000;
 
 private:
     int Fd = -1;
-    bool Refused_ = false;
+    bool Own = false;  // the file is this user's to remove
     std::string Path;  // the system's name
 };
 

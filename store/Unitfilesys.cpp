@@ -1,5 +1,6 @@
 #include "Unitfilesys.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_map>
 
@@ -59,10 +60,13 @@ bool RenameDone(const TStoreFileOps& ops, const std::string& from, const std::st
     return ops.Rename(from, to) || (!Taken(from) && FileExists(to));
 }
 
+// A copy that would be committed onto the folder's lock is none of the store's.
 TStringList TempCopiesIn(const std::string& dir, const std::string& prefix) {
     TStringList out;
-    for (const std::string& n : ListFilesByMask(dir + prefix + "*.*", false))
-        if (StartsWith(n, prefix) && IsBareName(n.substr(prefix.size()))) out.push_back(n);
+    for (const std::string& n : ListFilesByMask(dir + prefix + "*.*", false)) {
+        const std::string page = n.substr(std::min(prefix.size(), n.size()));
+        if (StartsWith(n, prefix) && IsBareName(page) && !TFolderLock::IsLockName(page)) out.push_back(n);
+    }
     return out;
 }
 
@@ -201,7 +205,8 @@ bool TFileSys::IsProgramName(const std::string& name) const {
 }
 
 bool TFileSys::IsPageName(const std::string& file) const {
-    return IsClearName(file) && !BeginsWithNoCase(file, Prefix) && FitsOnDisk(Prefix + file);
+    return IsClearName(file) && !BeginsWithNoCase(file, Prefix) && !TFolderLock::IsLockName(file) &&
+           FitsOnDisk(Prefix + file);
 }
 
 // ---- Step lines and reading ----

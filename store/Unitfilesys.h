@@ -7,8 +7,9 @@
 // and page names are bare names (IsBareName): anything else is refused, so no
 // operation reaches outside the folder. A page name that begins with the temporary
 // prefix, and a program name whose pages (name + "_" + k) would, in any letter case,
-// are refused too: those files would read as other files' temporary copies. So are
-// names the operator could not tell from others (IsClearName) and names whose files
+// are refused too: those files would read as other files' temporary copies. So is
+// the folder lock's file name as a page's, in any letter case, and so are names the
+// operator could not tell from others (IsClearName) and names whose files
 // the folder cannot hold: a page and its temporary copy, and for a program every page
 // it may get, in at most 255 bytes as the system stores the name.
 //
@@ -20,6 +21,7 @@
 // Several stores, in this process or others, may work on one folder: every operation
 // that changes it holds the folder's lock (TFolderLock) throughout, so a clean-up
 // never sees a new page before the step that names it, and commits go one at a time.
+// An operation that cannot take the lock changes nothing and fails; reading takes none.
 #include <memory>
 #include <string>
 
@@ -114,8 +116,9 @@ private:
         ~THold();
         THold(const THold&) = delete;
         THold& operator=(const THold&) = delete;
-        // False when another store kept the folder past the lock's wait: nothing may change.
-        explicit operator bool() const { return !Lock || !Lock->Refused(); }
+        // False when the folder's lock could not be taken (another store kept it past
+        // the lock's wait, or its file cannot be made or opened): nothing may change.
+        explicit operator bool() const { return !Lock || Lock->Held(); }
 
     private:
         TFileSys& Store;

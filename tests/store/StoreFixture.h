@@ -31,12 +31,13 @@ protected:
         std::string bytes;
         return ReadFileBytes(dir + name, bytes) ? bytes : "<missing>";
     }
-    // Every entry of the folder: regular files with their bytes, folders as "<folder>".
+    // Every entry of the folder: regular files with their bytes, folders as "<folder>",
+    // anything else (a FIFO, which no one may read) as "<other>".
     TFolderSnapshot Snapshot() const {
         TFolderSnapshot snap;
         for (const auto& e : std::filesystem::directory_iterator(dir)) {
             const std::string name = e.path().filename().string();
-            snap[name] = e.is_directory() ? "<folder>" : Get(name);
+            snap[name] = e.is_directory() ? "<folder>" : e.is_regular_file() ? Get(name) : "<other>";
         }
         return snap;
     }
