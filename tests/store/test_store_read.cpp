@@ -191,3 +191,27 @@ TEST_F(StoreRead, PagesAreFoundWhateverTheCaseTheStepGives) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Show.prg", "Show_1.alf", "Show_2.bmp"}));
     EXPECT_EQ(Get("Show_2.bmp"), "newer");
 }
+
+// Only a file that begins with the temporary prefix as the store writes it is a
+// temporary copy (and only those are committed or discarded as one): a "tmp_" or
+// "TMP_" file is not shown in its page's place, and clean-up takes it as any other.
+TEST_F(StoreRead, OnlyThePrefixAsTheStoreWritesItMakesATemporaryCopy) {
+    Put("Show.prg", Crlf({"P1=Show_1.alf/C1/M0/V1/L0", "P1=Show_2.bmp/C0/M0/V1/L0"}));
+    Put("Show_1.alf", "one");
+    Put("tmp_Show_1.alf", "not a copy");
+    Put("TMP_Show_2.bmp", "not a copy either");
+    EXPECT_EQ(fs.NumPassiDiProgramma("Show", false, dir), 2);
+    EXPECT_EQ(fs.ResolvedPaths(), (TStringList{dir + "Show_1.alf", ""}));
+    EXPECT_EQ(fs.FilePreview("Show_1.alf", dir), dir + "Show_1.alf");
+    EXPECT_EQ(fs.FilePreview("Show_2.bmp", dir), dir + "Show_2.bmp");
+    EXPECT_TRUE(fs.EsisteFile("Show_1.alf", dir));
+    EXPECT_FALSE(fs.EsisteFile("Show_2.bmp", dir));
+    EXPECT_FALSE(fs.IsProjectDifferent(dir));
+
+    ASSERT_TRUE(fs.SalvaProgramma("Show", dir));
+    EXPECT_EQ(Get("Show_1.alf"), "one");
+    EXPECT_FALSE(Has("Show_2.bmp"));
+    ASSERT_TRUE(fs.SalvaProgetto(dir));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Show.prg", "Show_1.alf"}));
+    EXPECT_EQ(Get("Show_1.alf"), "one");
+}
