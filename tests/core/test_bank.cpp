@@ -394,7 +394,9 @@ TEST(BankRealTime, LateAcknowledgementOpensTheBank) {
 // request, so the late header does not land on the next bank's line nor pass for the
 // header of the bank being received. Margins: 150 ms or more. In link time the
 // outcome is exact; in real time a loaded machine may give up on more, so a bank
-// shows its own name or none, and a read-back its own bytes or fails.
+// shows its own name or none, and a read-back its own bytes or fails. Before and
+// after the late ones, prompt requests with a time-out no loaded machine outlasts
+// must give their answers in real time too.
 void LateHeaders(bool linkTime) {
     TTransferRig rig(TTransport::Pty, linkTime);
     ASSERT_EQ(rig.gl.Connect(), 0);
@@ -433,10 +435,24 @@ void LateHeaders(bool linkTime) {
         });
     };
 
+    auto promptly = [&](auto run) {
+        gl.ReplyTimeout = 4000;
+        const auto got = run();
+        gl.ReplyTimeout = 600;
+        return got;
+    };
+    auto receiveOne = [&] {
+        gl.Bank = 1;
+        TMemoryStream back;
+        return gl.ReceiveFile(back) ? back.Bytes() : std::vector<uint8_t>{};
+    };
+    EXPECT_EQ(promptly(receiveOne), one.data) << gl.LastError;
+
     // Bank 3's header 150 ms past the time-out, bank 4's within it.
     lateFor([](int bank) { return bank == 3 ? 750 : bank == 4 ? 400 : 0; });
     std::vector<std::string> names, info;
-    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    gl.ReadBankList(nullptr, names, false, info);
+    ASSERT_EQ(names.size(), 16u);
     EXPECT_EQ(names[2], "");
     if (linkTime || gl.BankAnswered[3])
         EXPECT_EQ(names[3], "Four.prg");  // not bank 3's
@@ -451,7 +467,7 @@ void LateHeaders(bool linkTime) {
     // The names bank read alone, given up; its late empty header must not make the
     // receive of bank 1 an empty success.
     lateFor([](int bank) { return bank == NamesTableBank ? 750 : bank == 1 ? 400 : 0; });
-    ASSERT_TRUE(gl.ReadBankList(nullptr, names, true, info));
+    gl.ReadBankList(nullptr, names, true, info);
     EXPECT_EQ(gl.BanksRead, 0);
     gl.Bank = 1;
     TMemoryStream back;
@@ -464,6 +480,15 @@ void LateHeaders(bool linkTime) {
     } else {
         EXPECT_NE(gl.LastError, LinkSuccess);
     }
+
+    // Every late answer out: every bank answers the list, and bank 1 reads back.
+    lateFor([](int) { return 0; });
+    ASSERT_TRUE(rig.base.sim.WaitIdle(10000));
+    promptly([&] { return gl.ReadBankList(nullptr, names, false, info); });
+    EXPECT_EQ(gl.BanksRead, 16);
+    EXPECT_EQ(names, (std::vector<std::string>{"One.prg", "", "Three.prg", "Four.prg", "", "", "", "", "", "", "", "", "",
+                                               "", "", ""}));
+    EXPECT_EQ(promptly(receiveOne), one.data) << gl.LastError;
     gl.Disconnect();
 }
 

@@ -414,11 +414,20 @@ TEST(LinkEndToEndRealTime, LanTransaction) {
 // another length than the request fixes is dropped. The margins are 100 ms or more
 // against the 100 ms poll. In link time the outcome is exact; in real time a loaded
 // machine may still poll past a margin, so each request gives its own answer or fails
-// with its error, never another's.
+// with its error, never another's. Before and after the late ones, prompt requests with
+// a time-out no loaded machine outlasts must give their answers in real time too.
 void LateAnswers(bool linkTime) {
     TSimLink s(TTransport::Pty, linkTime);
     ASSERT_TRUE(s.link.Connect());
     s.link.Tries = 1;
+    auto promptly = [&](auto run) {
+        const int timeout = s.link.ReplyTimeout;
+        s.link.ReplyTimeout = 4000;
+        const auto got = run();
+        s.link.ReplyTimeout = timeout;
+        return got;
+    };
+    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "3.05") << s.link.LastError;
     auto lateFor = [&](const std::string& body, int ms, int othersMs) {
         if (!linkTime) {
             s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
@@ -466,6 +475,12 @@ void LateAnswers(bool linkTime) {
         ASSERT_TRUE(s.sim.WaitIdle(2000));
         EXPECT_EQ(s.link.BytesWaiting(), 0);
     }
+
+    // Every late answer out: both forms answered again.
+    lateFor("", 0, 0);
+    ASSERT_TRUE(s.sim.WaitIdle(10000));
+    EXPECT_EQ(promptly([&] { return s.link.ReadSetupParameter(); }), 7) << s.link.LastError;
+    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "3.05") << s.link.LastError;
 }
 
 TEST(LinkEndToEndLinkTime, LateAnswersAreNotTakenForTheNextRequest) { LateAnswers(true); }

@@ -2,7 +2,8 @@
 // delays the next), over TCP loopback and the pseudo-terminal: each operation gives
 // its right answer or fails with its error, and no reply passes for another
 // request's. Lateness just above the reply time-out and near twice it; in the link's
-// virtual time with the line's own time-outs, and in real time with short ones.
+// virtual time with the line's own time-outs, and in real time with short ones, between
+// prompt requests that must be answered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +223,61 @@ struct TLateRig {
 // What an operation gave, as a text: its value, or "failed" and its error code.
 std::string Failed(int error) { return "failed " + std::to_string(error); }
 
+// Around the late requests, requests the controller answers at once, with a reply
+// time-out no loaded machine outlasts: in real time too they must give their answers,
+// so a link that takes nothing fails the case. Before the late ones they show the line
+// works; after them, with every late answer out, that the link is back in step.
+constexpr int PromptTimeoutMs = 4000;
+
+template <class Link, class Run>
+auto Prompt(Link& link, Run run) {
+    const int timeout = link.ReplyTimeout;
+    link.ReplyTimeout = PromptTimeoutMs;
+    auto got = run();
+    link.ReplyTimeout = timeout;
+    return got;
+}
+
+// The lateness off, and every late answer the controller still owes sent.
+void EndLateness(TLateRig& r) {
+    r.Late(0);
+    ASSERT_TRUE(r.sim().WaitIdle(10000));
+}
+
+std::string PromptStatus(TSA& sa) {
+    return Prompt(sa, [&] {
+        ControllerStatus s;
+        return sa.ReadStatus(s) ? std::to_string(s.Temperature) : Failed(sa.LastError);
+    });
+}
+
+std::string PromptVersion(TSA& sa) {
+    sa.TargetAddress = ControllerAddress;
+    return Prompt(sa, [&] {
+        const std::string v = sa.ReadVersion();
+        return v.empty() ? Failed(sa.LastError) : v;
+    });
+}
+
+// Bank 17 read alone: its name, once it answered.
+std::string PromptNamesBank(TGLMOD& gl) {
+    return Prompt(gl, [&] {
+        std::vector<std::string> names, info;
+        gl.ReadBankList(nullptr, names, true, info);
+        if (gl.BanksRead != 1 || gl.BankAnswered != std::vector<bool>{true} || names.size() != 1) return Failed(gl.LastError);
+        return names[0];
+    });
+}
+
+// Bank 17 holds a named header, for the prompt reads.
+void PutNamesBank(TLateRig& r) {
+    TBankSim::Bank b;
+    b.header.assign(256, 0);
+    b.header[2] = NamesTableBank - 1;
+    std::memcpy(b.header.data() + 128, "Names.prg", 9);
+    r.rig.banks.Put(NamesTableBank, b);
+}
+
 // In link time the outcome is exact. In real time a loaded machine may poll too late
 // for a reply the link would have taken: a failure with its error is clean there, any
 // other answer must be the right one.
@@ -298,15 +354,19 @@ void RunDeviceQueries(TLateRig& r, size_t count) {
     block[4] = static_cast<char>(0x80 + 45);
     sim.SetConfigBlock(block);
     ASSERT_TRUE(r.sa().Connect());
+    EXPECT_EQ(PromptStatus(r.sa()), "25");
     r.Late(r.l.lateMs);
     const auto& queries = DeviceQueries();
     for (size_t i = 0; i < count && i < queries.size(); ++i)
         ExpectOutcome(r, queries[i].run(r.sa()), queries[i].expected, queries[i].what);
+    EndLateness(r);
+    EXPECT_EQ(PromptVersion(r.sa()), "3.05");
 }
 
 // Only the controller, power unit 1 at 17, is on the bus; the loader switch answers.
 void RunIdentification(TLateRig& r) {
     ASSERT_TRUE(r.sa().Connect());
+    EXPECT_EQ(PromptStatus(r.sa()), "25");
     r.Late(r.l.lateMs);
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
@@ -317,12 +377,16 @@ void RunIdentification(TLateRig& r) {
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
     EXPECT_EQ(s.DisplayCount, 0);
     EXPECT_FALSE(found.Display[0]);
+    EndLateness(r);
+    EXPECT_EQ(PromptVersion(r.sa()), "3.05");
 }
 
 // Four uploads, the bank list and the read-back of two banks.
 void RunBanks(TLateRig& r) {
     TGLMOD& gl = r.gl();
+    PutNamesBank(r);
     ASSERT_EQ(gl.Connect(), 0);
+    EXPECT_EQ(PromptNamesBank(gl), "Names.prg");
     r.Late(r.l.lateMs);
     const struct {
         int bank;
@@ -342,7 +406,8 @@ void RunBanks(TLateRig& r) {
             EXPECT_NE(gl.LastError, LinkSuccess) << u.name;
     }
     std::vector<std::string> names, info;
-    ASSERT_TRUE(gl.ReadBankList(nullptr, names, false, info));
+    gl.ReadBankList(nullptr, names, false, info);
+    ASSERT_EQ(names.size(), 16u);
     if (exact) {
         EXPECT_EQ(gl.BanksRead, 16);
         EXPECT_EQ(names, (std::vector<std::string>{"One.prg", "Two.prg", "", "", "Five.prg", "Six.prg", "", "", "", "",
@@ -367,26 +432,39 @@ void RunBanks(TLateRig& r) {
             EXPECT_EQ(back.Bytes(), RandomBytes(bank == 2 ? 300 : 100, bank)) << "bank " << bank;
         }
     }
+    // Every bank answers the prompt list, with what the controller holds.
+    EndLateness(r);
+    Prompt(gl, [&] { return gl.ReadBankList(nullptr, names, false, info); });
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(gl.BanksRead, 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(names[static_cast<size_t>(i)], TGLMOD::DecodeBankHeader(r.rig.banks.Get(i + 1).header.data()).Name)
+            << "bank " << i + 1;
 }
 
 // The controller takes the first block and refuses the second, late as everything.
 void RunRefusedBlock(TLateRig& r) {
     TGLMOD& gl = r.gl();
+    PutNamesBank(r);
     ASSERT_EQ(gl.Connect(), 0);
+    EXPECT_EQ(PromptNamesBank(gl), "Names.prg");
     r.Late(r.l.lateMs);
     r.rig.banks.RefuseWritesFrom(256);
     TMemoryStream s(RandomBytes(600, 3));
     gl.Bank = 3;
     EXPECT_FALSE(gl.SendFile(&s, "Three.prg", 0));
+    const int error = gl.LastError;
+    EndLateness(r);
+    EXPECT_EQ(PromptNamesBank(gl), "Names.prg");
     EXPECT_EQ(r.rig.banks.Commits(), 0);
     EXPECT_TRUE(r.rig.banks.IsEmpty(3));
     // Real time: a loaded machine may give up before the refusal, on the open or the
     // first block; the upload still fails with its error and commits nothing.
     if (!r.l.virtualTime) {
-        EXPECT_NE(gl.LastError, LinkSuccess);
+        EXPECT_NE(error, LinkSuccess);
         return;
     }
-    EXPECT_EQ(gl.LastError, BankLinkWriteFailed);
+    EXPECT_EQ(error, BankLinkWriteFailed);
     // The first block (once, or again when its first try went unanswered), then the
     // second on each of its three attempts, and no third block.
     std::vector<uint32_t> offsets = r.rig.banks.WriteOffsets();
