@@ -104,9 +104,11 @@ bool TSA::ProbeLoader() {
     if (TransactCommand()) {
         uint8_t text[ReplyDataSize];
         int n = 0;
-        if (ReplyHas(0, AckByte)) {
+        // A reply that fits nothing owed (another unit's) answered another request.
+        const bool mine = ReplyMatched();
+        if (mine && ReplyHas(0, AckByte)) {
             ok = true;
-        } else if (ReplyHas(0, FrameStartByte) && ExtractReplyData(text, &n) && n > 0 && text[0] != 0) {
+        } else if (mine && ReplyHas(0, FrameStartByte) && ExtractReplyData(text, &n) && n > 0 && text[0] != 0) {
             ok = true;
         } else {
             NoteDamaged(ReplyHas(0, FrameStartByte));

@@ -211,6 +211,18 @@ TEST_P(LinkGaps, OneVeryLateReplyDoesNotStretchTheSettling) {
     EXPECT_LT(NowMs() - t0, 2 * wait + 600 / 2 + wait + 400);
 }
 
+// The loader probe's only reply is another unit's version text: that unit answered
+// another request, and no loader answered.
+TEST_P(LinkGaps, TheProbeTakesNoOtherUnitsReplyForTheLoaders) {
+    TSA& sa = rig->sa();
+    sim().AddHandler([](const SimFrame& f) -> std::optional<std::string> {
+        if (f.kind != SimFrameKind::Command || f.body != "#I") return std::nullopt;
+        return std::string("\x04\x04\x81\x02" "D0" "1.7" "\x03\xDC", 11);
+    });
+    EXPECT_FALSE(sa.ProbeLoader());
+    EXPECT_EQ(sa.LastError, LinkWrongReply);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, LinkGaps, ::testing::Values(TTransport::Tcp, TTransport::Pty), Name);
 
 // ---- A device that hangs up under the same path and device number ----
