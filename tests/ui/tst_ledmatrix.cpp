@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,13 +83,29 @@ private slots:
         TLedMatrix::SetPanelFont({});
     }
 
-    // The dots are copied from characters drawn once: the picture is the one drawing every
-    // dot in place gives, to the pixel, for round and square dots, with and without spacing.
+    // The dots are copied from characters drawn once where the scale is a whole number and
+    // drawn in place at other scales: either way the picture is the one drawing every dot in
+    // place gives, to the pixel, for round and square dots, with and without spacing. ctest
+    // gives this test screens of scale 1.5 and 2 beside the desktop (the matrix takes its
+    // scale from its screen).
+    void copiedDotsAreTheDotsDrawnInPlace_data() {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
     void copiedDotsAreTheDotsDrawnInPlace() {
+        QFETCH(qreal, scale);
+        QScreen* screen = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->devicePixelRatio() == scale) screen = s;
+        QVERIFY2(screen, qPrintable(QString("no screen of scale %1: ctest runs this test with one").arg(scale)));
         const wall::DotGeometry geometries[] = {{6, 3, 3, 3}, {3, 0, 2, 2}, {12, 6, 6, 6}, {5, 1, 0, 0}, {2, 1, 1, 1}};
         const QColor lit(255, 0, 0), unlit(48, 48, 48), background(0, 0, 0);
         for (const wall::DotGeometry& g : geometries) {
             TLedMatrix m;
+            m.setScreen(screen);
+            QCOMPARE(m.devicePixelRatioF(), scale);
             m.SetGeometry(g);
             m.SetColumns(6);
             m.SetRows(2);
@@ -98,7 +115,8 @@ private slots:
 
             // The matrix inside its frame (the frame shows the bevel only when it is visible).
             const QRect matrix(QPoint(m.Frame(), m.Frame()), m.MatrixSize());
-            QImage expected(m.size(), QImage::Format_RGB32);
+            QImage expected(m.size() * scale, QImage::Format_RGB32);
+            expected.setDevicePixelRatio(scale);
             expected.fill(background);
             QPainter p(&expected);
             const bool round = g.dotSize >= 3;
@@ -127,9 +145,10 @@ private slots:
                 }
             p.end();
             QCOMPARE(shown.size(), expected.size());
+            const QRect pixels(matrix.topLeft() * scale, matrix.size() * scale);
             int differing = 0;
-            for (int y = matrix.top(); y <= matrix.bottom(); ++y)
-                for (int x = matrix.left(); x <= matrix.right(); ++x)
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
                     if (shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
             QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ at dot size %2").arg(differing).arg(g.dotSize)));
         }
