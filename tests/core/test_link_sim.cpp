@@ -4,6 +4,7 @@
 #include <memory>
 #include <tuple>
 
+#include "TextLine.h"
 #include "test_link_kit.h"
 
 namespace {
@@ -134,6 +135,110 @@ TEST(SimController, HandlersComeFirstAndBehaviourModes) {
     EXPECT_EQ(c.Read(), spoiled);
 }
 
+// ---- How other controllers read banks ----
+
+namespace {
+
+// The bank read 'R' of count bytes at offset (0xFFFFFF: the header) of bank n (1..17).
+std::string BankRead(int bank, uint32_t offset, int count) {
+    return SumFrame(0x30, Bytes({'G', 'A', 0, 7, 'R', bank - 1, static_cast<int>(offset >> 16) & 0xFF,
+                                 static_cast<int>(offset >> 8) & 0xFF, static_cast<int>(offset) & 0xFF, count >> 8,
+                                 count & 0xFF}));
+}
+
+// The data bytes of the simulator's answer to one frame once it has worked it: "-" when
+// it answered nothing.
+std::string AnswerTo(TControllerSim& sim, TRawClient& c, const std::string& frame) {
+    const size_t sent = sim.AnswersSent().size(), frames = sim.FrameCount();
+    c.Send(frame);
+    EXPECT_TRUE(sim.WaitFrames(frames + 1, 5000));
+    EXPECT_TRUE(sim.WaitIdle(5000));
+    const auto answers = sim.AnswersSent();
+    if (answers.size() == sent) return "-";
+    c.Read();
+    const std::string& a = answers.back().second;
+    return a.size() > 8 && a.compare(0, 5, "\x04\x04" "0GD") == 0 ? a.substr(7, a.size() - 8) : a;
+}
+
+struct TBankModes {
+    TBankModes() : c(sim.StartTcp()) {
+        TBankSim::Bank b;
+        b.header.assign(256, 0x41);
+        b.data.assign(600, 0x42);
+        banks.Put(2, b);
+    }
+    TControllerSim sim;
+    TBankSim banks{sim};
+    TRawClient c;
+    std::string Read(uint32_t offset, int count) { return AnswerTo(sim, c, BankRead(2, offset, count)); }
+};
+
+const std::string Header(256, 0x41);
+
+}  // namespace
+
+TEST(SimBanks, HonourEveryCountByDefault) {
+    TBankModes m;
+    EXPECT_EQ(m.Read(0xFFFFFF, 256), Header);
+    EXPECT_EQ(m.Read(0xFFFFFF, 1), "A");
+    EXPECT_EQ(m.Read(0, 300), std::string(300, 0x42));
+}
+
+TEST(SimBanks, AHeaderWholeWhateverTheCount) {
+    TBankModes m;
+    m.banks.SetWholeHeaderAlways(true);
+    for (int count : {1, 7, 255, 256}) EXPECT_EQ(m.Read(0xFFFFFF, count), Header) << count;
+    EXPECT_EQ(m.Read(256, 7), std::string(7, 0x42));  // data blocks as asked
+}
+
+TEST(SimBanks, CountsNeverUsedLeftUnanswered) {
+    TBankModes m;
+    m.banks.SetUnusedCountsSilent(true);
+    const struct {
+        uint32_t offset;
+        int count;
+        bool answered;
+    } reads[] = {
+        {0xFFFFFF, 256, true}, {0xFFFFFF, 1, false}, {0xFFFFFF, 255, false}, {0xFFFFFF, 257, false},
+        {0, 256, true},        {512, 88, true},      {0, 1, true},           {0, 0, false},
+        {0, 257, false},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(m.Read(r.offset, r.count) != "-", r.answered) << r.offset << " " << r.count;
+    EXPECT_EQ(m.banks.Reads(), 9);
+}
+
+// Run and Stop are text lines ("\xA7PRG" and the bank, "\xA7PRG99"); while a program runs
+// no bank read is answered, the device's own commands are.
+TEST(SimBanks, NoReadAnsweredWhileAProgramRuns) {
+    TBankModes m;
+    m.banks.SetSilentWhileRunning(true);
+    auto line = [&](const std::string& text) {
+        const size_t frames = m.sim.FrameCount();
+        m.c.Send(TextLineFrameBytes(text, false, 4, 1, 1));
+        EXPECT_TRUE(m.sim.WaitFrames(frames + 1, 5000));
+        EXPECT_TRUE(m.sim.WaitIdle(5000));
+    };
+    EXPECT_EQ(m.sim.ProgramRunning(), 0);
+    EXPECT_EQ(m.Read(0xFFFFFF, 256), Header);
+    line("\xA7PRG12");
+    EXPECT_EQ(m.sim.ProgramRunning(), 12);
+    EXPECT_EQ(m.Read(0xFFFFFF, 256), "-");
+    EXPECT_EQ(m.Read(0, 10), "-");
+    EXPECT_EQ(m.Read(0xFFFFFF, 1), "-");
+    EXPECT_EQ(AnswerTo(m.sim, m.c, XorFrame(0x91, "?")), TControllerSim::DataReply(0x91, std::string("\x40\x40\x61", 3)));
+    line("Other");  // another text line changes nothing
+    EXPECT_EQ(m.sim.ProgramRunning(), 12);
+    line("\xA7PRG99");
+    EXPECT_EQ(m.sim.ProgramRunning(), 0);
+    EXPECT_EQ(m.Read(0xFFFFFF, 256), Header);
+    // The mode off: reads answered while a program runs.
+    line("\xA7PRG3");
+    EXPECT_EQ(m.sim.ProgramRunning(), 3);
+    m.banks.SetSilentWhileRunning(false);
+    EXPECT_EQ(m.Read(0, 10), std::string(10, 0x42));
+}
+
 TEST(SimController, DefaultsCarryNo03InData) {
     TControllerSim sim;
     const std::string block = sim.ConfigBlock();
@@ -207,6 +312,11 @@ public:
         return out;
     }
     int fd() const { return fd_; }
+    // Bytes waiting to be read.
+    int Queued() {
+        int n = 0;
+        return ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+    }
 
 private:
     bool socket_;
@@ -274,6 +384,25 @@ TEST_P(SimFaults, EachFramesLatenessDelaysTheNext) {
     // A frame that comes when the controller is free is taken as it comes.
     Send(1000, XorFrame(0x91, "PR"), 1);
     EXPECT_EQ(At(1000), SetupReply);
+}
+
+// A link that looks for input before and after one sleep sees a prompt answer come in
+// that sleep, never before it, however quickly the simulator worked (the simulator takes
+// a frame and writes what is due in one turn of its thread, and a frame counts as taken
+// after that turn); when the sleep ends the whole answer is waiting, also behind bytes
+// the link has not read yet.
+TEST_P(SimFaults, APromptAnswerComesInTheLinksNextSleepAndIsWaitingWhenItEnds) {
+    for (int64_t at : {0, 200}) {
+        Send(at, XorFrame(0x91, "PR"), 1);
+        EXPECT_EQ(sim.AnswersToCome(), 1u);
+        EXPECT_EQ(end->Read(0), "") << "handed over before the link slept";
+        Send(at, XorFrame(0x91, "?P"), 1);  // in the sleep before it the first answer went out
+        EXPECT_EQ(sim.AnswersToCome(), 1u);
+        sim.AdvanceLinkTime(at + 100);
+        EXPECT_TRUE(sim.WaitIdle(5000));
+        EXPECT_EQ(end->Queued(), static_cast<int>(SetupReply.size() + PlayReply.size()));
+        EXPECT_EQ(end->Read(0), SetupReply + PlayReply);
+    }
 }
 
 TEST_P(SimFaults, AStallHoldsItsFrameAndTheOnesBehind) {
@@ -564,17 +693,22 @@ TEST(SimClock, RunsFromTheTimeItWasSetInLinkTime) {
         TControllerSim sim;
         sim.UseLinkTime();
         TRawClient raw(sim.StartTcp());
+        // The clock read at link time t: the answer goes out at the link's next sleep.
+        auto read = [&](int64_t t) {
+            const size_t frames = sim.FrameCount();
+            raw.Send(XorFrame(0x91, "OR"));
+            EXPECT_TRUE(sim.WaitFrames(frames + 1, 5000));
+            sim.AdvanceLinkTime(t);
+            return raw.Read();
+        };
         sim.AdvanceLinkTime(5000);
         sim.SetClockDigits(c.set);
-        raw.Send(XorFrame(0x91, "OR"));
-        EXPECT_EQ(raw.Read(), ClockReply(c.set));
+        EXPECT_EQ(read(5000), ClockReply(c.set));
         sim.AdvanceLinkTime(5000 + c.afterMs);
         EXPECT_EQ(sim.ClockDigits(), c.read);
-        raw.Send(XorFrame(0x91, "OR"));
-        EXPECT_EQ(raw.Read(), ClockReply(c.read));
+        EXPECT_EQ(read(5000 + c.afterMs), ClockReply(c.read));
         // Read again with no time gone: the same digits.
-        raw.Send(XorFrame(0x91, "OR"));
-        EXPECT_EQ(raw.Read(), ClockReply(c.read));
+        EXPECT_EQ(read(5000 + c.afterMs), ClockReply(c.read));
     }
 }
 
@@ -586,9 +720,13 @@ TEST(SimClock, TheClockCommandSetsItAndItRunsOn) {
     sim.AdvanceLinkTime(30000);
     EXPECT_EQ(sim.ClockDigits(), StartClock);  // never set: stands at its default
     raw.Send(XorFrame(0x91, "OW" + NewClock));
+    ASSERT_TRUE(sim.WaitFrames(1, 5000));
+    sim.AdvanceLinkTime(30000);
     EXPECT_EQ(raw.Read(), "\x06");
     sim.AdvanceLinkTime(30000 + 3 * 3600 * 1000 + 2500);
     raw.Send(XorFrame(0x91, "OR"));
+    ASSERT_TRUE(sim.WaitFrames(2, 5000));
+    sim.AdvanceLinkTime(30000 + 3 * 3600 * 1000 + 2500);
     EXPECT_EQ(raw.Read(), ClockReply("020003010126"));
 }
 

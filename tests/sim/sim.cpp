@@ -313,8 +313,9 @@ void TControllerSim::Schedule(const SimFrame& f, int fd, std::string r, const Si
     const bool faultLink = LinkTimeOn();
     const int faultStart = fault.stallMs + fault.lateMs;
     const int64_t start = std::max(Now(), readyAt_) + lateMs_ + (lateFor_ ? lateFor_(f) : 0) + (faultLink ? 0 : faultStart);
+    // In the link's time every answer is held for it, a prompt one until the link's next sleep.
     int64_t linkStart = -1;
-    if (lateLinkMs_ > 0 || linkReadyAt_ > linkNow_ || (faults_ && faultLink))
+    if (faultLink || linkReadyAt_ > linkNow_)
         linkStart = std::max(linkNow_, linkReadyAt_) + lateLinkMs_ + (faultLink ? faultStart : 0);
     if (fault.lostReply) {
         readyAt_ = start;
@@ -354,7 +355,7 @@ void TControllerSim::Schedule(const SimFrame& f, int fd, std::string r, const Si
         const Part& p = parts[k];
         const bool last = k + 1 == answerParts;
         pending_.push_back({start + p.real, fd, p.bytes, linkStart >= 0 ? linkStart + p.link : -1,
-                            last ? f.raw : std::string(), last ? r : std::string()});
+                            last ? f.raw : std::string(), last ? r : std::string(), linkRound_});
     }
     readyAt_ = start + parts.back().real;
     if (linkStart >= 0) linkReadyAt_ = linkStart + parts.back().link;
@@ -446,15 +447,22 @@ void TControllerSim::Run() {
             pending_.erase(pending_.begin() + static_cast<long>(i));
             if (!p.frame.empty()) sent_.emplace_back(p.frame, p.whole);
             if (p.fd == master_) {
+                // In the link's time the link does not read while it sleeps, so the queue
+                // only grows: what was written is readable once the queue holds it.
+                int queued = 0;
+                const bool watch = p.linkDue >= 0 && !afterTtyWrite_ && ioctl(slave_, FIONREAD, &queued) == 0;
                 WriteAll(p.fd, p.bytes, false);
                 if (afterTtyWrite_) afterTtyWrite_();
                 // The kernel passes the reply to the terminal's input a moment later, and
                 // a reader asking how much is queued would see nothing yet. A poll on the
-                // terminal pushes it through at once, so when this returns the reply is
-                // queued for the reader or the reader has it: nothing to wait for, and no
-                // count to watch that a quick reader could empty between two looks.
+                // terminal pushes it through when nothing is queued there yet; in real time
+                // the reply is then queued for the reader or the reader has it, and there
+                // is no count to watch that a quick reader could empty between two looks.
                 pollfd push{slave_, POLLIN, 0};
                 ::poll(&push, 1, 0);
+                // Behind bytes already queued the poll pushes nothing: the kernel's worker
+                // passes them on when it gets a processor, late on a loaded machine.
+                if (watch) WaitTtyQueued(queued + static_cast<int>(p.bytes.size()));
             } else if (std::any_of(conns_.begin(), conns_.end(), [&](const Conn& c) { return c.fd == p.fd; })) {
                 WriteAll(p.fd, p.bytes, true);
             }
@@ -492,7 +500,7 @@ void TControllerSim::AdvanceLinkTime(int64_t nowMs) {
     bool holding;
     {
         std::lock_guard<std::recursive_mutex> lock(mu_);
-        holding = lateLinkMs_ > 0 || faults_ || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
+        holding = LinkTimeOn() || std::any_of(pending_.begin(), pending_.end(), [](const Pending& p) { return p.linkDue >= 0; });
     }
     // Frames sent before this sleep are stamped with the time they were sent.
     if (holding) WaitIdle(5000);
@@ -500,8 +508,18 @@ void TControllerSim::AdvanceLinkTime(int64_t nowMs) {
         std::lock_guard<std::recursive_mutex> lock(mu_);
         linkDriven_ = true;
         linkNow_ = nowMs;
+        ++linkRound_;
     }
     Wake();
+}
+
+void TControllerSim::WaitTtyQueued(int bytes) {
+    const int64_t deadline = Now() + 2000;
+    for (;;) {
+        int n = 0;
+        if (ioctl(slave_, FIONREAD, &n) != 0 || n >= bytes || Now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 void TControllerSim::SetTwoBursts(int gapMs) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
@@ -607,6 +625,14 @@ bool TControllerSim::WaitIdle(int timeoutMs) {
             }
             int n = 0;
             if (master_ >= 0 && ioctl(master_, FIONREAD, &n) == 0 && n > 0) idle = false;
+            // Everything taken in: the answers due by the link's time now go out.
+            if (idle && std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+                    return p.linkDue >= 0 && p.linkDue <= linkNow_ && p.round == linkRound_;
+                })) {
+                ++linkRound_;
+                Wake();
+                idle = false;
+            }
         }
         quiet = idle ? quiet + 1 : 0;
         if (quiet >= 4) return true;

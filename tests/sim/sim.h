@@ -100,7 +100,10 @@ public:
     void SetLateInLinkTime(int ms);    // 0: off
     // The link's clock, fed by the test harness on every sleep of the link: first the
     // frames sent before the sleep are taken in (at the time they were sent), then the
-    // answers due by now go out.
+    // answers due by now go out. In the link's time an answer goes out only here or in
+    // WaitIdle, which the harness calls in the link's sleeps, never on its own between
+    // two: a link that looks for input before and after one sleep sees the answer come
+    // in that sleep, however quickly the simulator worked.
     void AdvanceLinkTime(int64_t nowMs);
     void SetTwoBursts(int gapMs);      // answer in two halves gapMs apart (0: off)
     void SetBadCheck(bool on);         // spoil the check byte of data replies
@@ -146,6 +149,9 @@ public:
     uint8_t SetupByte();                       // as last written (value | 0x80)
     void SetSetupByte(uint8_t b);
     void SetPlayState(uint8_t b);
+    // The bank whose program runs (1..16), 0 when none: the text line "\xA7PRG" n runs
+    // bank n, "\xA7PRG99" stops it.
+    int ProgramRunning();
     // Version text of the unit at an address byte (absent: the unit is silent).
     void SetVersion(uint8_t addressByte, const std::string& text);
     void SetSubVersion(uint8_t addressByte, uint8_t subBoardByte, const std::string& text);
@@ -159,10 +165,13 @@ public:
     // Waits until n frames have been recorded; false on time-out.
     bool WaitFrames(size_t n, int timeoutMs);
     // Waits until everything received has been answered and sent (nothing queued
-    // on either side of the simulator); false on time-out. On the pseudo-terminal the
+    // on either side of the simulator; in the link's time, every answer due by the
+    // link's time now); false on time-out. On the pseudo-terminal the
     // kernel passes bytes on a moment later: the wait also covers every byte the
     // process's serial port has written to this terminal since StartPty, and every
-    // reply the simulator wrote is waiting for the reader before it counts as sent.
+    // reply the simulator wrote is waiting for the reader before it counts as sent (in
+    // the link's time, where nobody reads while the link sleeps, until the terminal's
+    // input queue shows all of it).
     bool WaitIdle(int timeoutMs = 1000);
 
     // ---- Wire helpers for handlers ----
@@ -180,8 +189,10 @@ private:
         int64_t linkDue = -1;  // held until this link time (-1: not held)
         std::string frame;     // on the last part of an answer (not a duplicate): the frame it answers
         std::string whole;     // and the whole answer
+        uint64_t round = 0;    // the round of the link's time it was scheduled in
     };
-    bool Held(const Pending& p) const { return p.linkDue >= 0 && p.linkDue > linkNow_; }
+    // Held for link time: until its time and, whatever its time, the next round.
+    bool Held(const Pending& p) const { return p.linkDue >= 0 && (p.linkDue > linkNow_ || p.round == linkRound_); }
     bool LinkTimeOn() const { return useLinkTime_ || linkDriven_ || lateLinkMs_ > 0; }
     struct Conn {
         int fd;
@@ -227,6 +238,8 @@ private:
     std::function<int(const SimFrame&)> lateFor_;
     int lateLinkMs_ = 0;
     int64_t linkNow_ = 0;
+    // A new round at each AdvanceLinkTime, and when WaitIdle lets out what is due now.
+    uint64_t linkRound_ = 0;
     int burstGapMs_ = 0;
     bool badCheck_ = false;
     bool closeOnFrame_ = false;
@@ -245,6 +258,10 @@ private:
     std::string status_ = std::string("\x40\x40\x61", 3);
     uint8_t setup_ = 0x85;
     uint8_t play_ = '1';
+    int program_ = 0;
+    void NoteTextLine(const SimFrame& f);
+    // Until the terminal's input queue holds at least this many bytes (bounded).
+    void WaitTtyQueued(int bytes);
     std::map<uint8_t, std::string> versions_;
     std::map<std::pair<uint8_t, uint8_t>, std::string> subVersions_;
 

@@ -42,6 +42,7 @@ std::optional<std::string> TBankSim::OnFrame(const SimFrame& f) {
     const size_t n = BE(f.body, 2, 2);
     if (f.body.size() != 4 + n || n == 0) return std::string();
     const std::string c = f.body.substr(4);
+    const bool running = sim_.ProgramRunning() > 0;  // before our lock: it takes the simulator's
     std::lock_guard<std::mutex> lock(mu_);
     sim_.SetTwoBursts(0);
 
@@ -104,12 +105,14 @@ std::optional<std::string> TBankSim::OnFrame(const SimFrame& f) {
     }
     if (c[0] == 'R' && c.size() == 7) {
         ++reads_;
-        if (silentReads_) return std::string();
+        if (silentReads_ || (silentRunning_ && running)) return std::string();
         const int bank = static_cast<uint8_t>(c[1]);
         if (bank > 16) return Nak;
         const uint32_t offset = BE(c, 2, 3);
         if (offset == 0xFFFFFF && silentBanks_.count(bank + 1)) return std::string();
-        const uint32_t count = BE(c, 5, 2);
+        uint32_t count = BE(c, 5, 2);
+        if (unusedSilent_ && (offset == 0xFFFFFF ? count != 256 : count == 0 || count > 256)) return std::string();
+        if (wholeHeader_ && offset == 0xFFFFFF) count = 256;
         const Bank& b = banks_[bank];
         if (offset == 0xFFFFFF) return DataReply(std::vector<uint8_t>(b.header.begin(), b.header.begin() + std::min<size_t>(count, 256)));
         std::vector<uint8_t> out;
@@ -142,6 +145,18 @@ void TBankSim::SetSilentReads(bool on) {
 void TBankSim::SetSilentBanks(std::set<int> banks) {
     std::lock_guard<std::mutex> lock(mu_);
     silentBanks_ = std::move(banks);
+}
+void TBankSim::SetWholeHeaderAlways(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    wholeHeader_ = on;
+}
+void TBankSim::SetUnusedCountsSilent(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    unusedSilent_ = on;
+}
+void TBankSim::SetSilentWhileRunning(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    silentRunning_ = on;
 }
 TBankSim::Bank TBankSim::Get(int bank) {
     std::lock_guard<std::mutex> lock(mu_);

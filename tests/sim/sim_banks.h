@@ -37,6 +37,13 @@ public:
     void SetSilentReads(bool on);
     // The header reads of these banks (1..17) get no answer; the others are answered.
     void SetSilentBanks(std::set<int> banks);
+    // How other controllers read: every header read answered with the whole 256-byte
+    // header, whatever count it asks; reads of a count the system never asks (a header
+    // other than 256, a data block of 0 or over 256) left unanswered; no read answered
+    // while a program runs (TControllerSim::ProgramRunning). All off by default.
+    void SetWholeHeaderAlways(bool on);
+    void SetUnusedCountsSilent(bool on);
+    void SetSilentWhileRunning(bool on);
 
     Bank Get(int bank);
     void Put(int bank, const Bank& b);
@@ -66,6 +73,7 @@ private:
     std::string commitAnswer_;
     bool silentReads_ = false;
     std::set<int> silentBanks_;
+    bool wholeHeader_ = false, unusedSilent_ = false, silentRunning_ = false;
     int opens_ = 0, commits_ = 0, reads_ = 0;
     std::vector<uint32_t> writeOffsets_;
     std::vector<size_t> writeSizes_;

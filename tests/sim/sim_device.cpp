@@ -61,9 +61,24 @@ std::string TControllerSim::RunningClock() {
     return ClockAfter(clock_, std::max<int64_t>(0, ms) / 1000).value_or(clock_);
 }
 
+// Run and Stop come as text lines: "\xA7PRG" and the bank, or 99 (no reply).
+void TControllerSim::NoteTextLine(const SimFrame& f) {
+    const size_t at = f.body.find("\xA7PRG");
+    if (at == std::string::npos) return;
+    int n = 0, digits = 0;
+    for (size_t i = at + 4; i < f.body.size() && f.body[i] >= '0' && f.body[i] <= '9' && digits < 2; ++i, ++digits)
+        n = n * 10 + (f.body[i] - '0');
+    if (digits == 0) return;
+    if (n == 99)
+        program_ = 0;
+    else if (n >= 1 && n <= 16)
+        program_ = n;
+}
+
 std::optional<std::string> TControllerSim::BuiltIn(const SimFrame& f) {
-    if (f.kind != SimFrameKind::Command || !f.checkOk) return std::nullopt;
     std::lock_guard<std::recursive_mutex> lock(mu_);
+    if (f.kind == SimFrameKind::TextLine) NoteTextLine(f);
+    if (f.kind != SimFrameKind::Command || !f.checkOk) return std::nullopt;
     const std::string& b = f.body;
     const uint8_t a = f.address;
     auto starts = [&](const char* p) { return b.compare(0, std::char_traits<char>::length(p), p) == 0; };
@@ -132,6 +147,10 @@ void TControllerSim::SetSetupByte(uint8_t b) {
 void TControllerSim::SetPlayState(uint8_t b) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     play_ = b;
+}
+int TControllerSim::ProgramRunning() {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    return program_;
 }
 void TControllerSim::SetVersion(uint8_t addressByte, const std::string& text) {
     std::lock_guard<std::recursive_mutex> lock(mu_);
