@@ -72,14 +72,20 @@ int MsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-// Runs the reader with args; its standard output in out. True when it ended by itself with
-// exit code 0 before the deadline and answered no more than MaxAnswerBytes. A reader that
-// is late or talks too much is killed; either way it is reaped before this returns.
-bool RunReader(const std::vector<std::string>& args, std::string& out, bool& started) {
+// How a run of the reader ended.
+enum class TRun {
+    Answered,    // by itself, with exit code 0, before the deadline, no more than MaxAnswerBytes
+    NotStarted,  // the program could not be started
+    Late,        // still answering at the deadline
+    Failed,      // anything else
+};
+
+// Runs the reader with args; its standard output in out. A reader that is late or talks
+// too much is killed; either way it is reaped before this returns.
+TRun RunReader(const std::vector<std::string>& args, std::string& out) {
     out.clear();
-    started = false;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return TRun::NotStarted;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -104,9 +110,8 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
     ::close(fds[1]);
     if (spawned != 0) {
         ::close(fds[0]);
-        return false;
+        return TRun::NotStarted;
     }
-    started = true;
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReaderTimeoutMs());
     Clock::time_point pumped = Clock::now();
@@ -116,6 +121,7 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
         pumped = Clock::now();
     };
     bool complete = false;  // the reader closed its output in time
+    bool late = false;      // the deadline came first
     char buffer[65536];
     for (;;) {
         pumpWhenDue();
@@ -125,7 +131,8 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
         if (ready == 0) {
-            if (left == 0) break;  // late
+            late = left == 0;
+            if (late) break;
             continue;
         }
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
@@ -155,9 +162,9 @@ bool RunReader(const std::vector<std::string>& args, std::string& out, bool& sta
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return false;
+        return late ? TRun::Late : TRun::Failed;
     }
-    return unknown || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return unknown || (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? TRun::Answered : TRun::Failed;
 }
 
 // Reads "<digits>" up to a blank or the end of the line at pos.
@@ -281,15 +288,19 @@ bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& 
         std::string columns;
         for (int c : asked.columns) columns += (columns.empty() ? "" : ",") + std::to_string(c);
         std::string answer;
-        bool started = false;
         const std::string reader = ReaderProgram();
         struct TReading {
             TReading() { g_reading = true; }
             ~TReading() { g_reading = false; }
         } reading;
-        if (!RunReader({reader, FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow), columns},
-                       answer, started))
-            return Fail(sheet, error, started ? unreadable : "The sheet reader " + reader + " cannot be started");
+        const TRun run =
+            RunReader({reader, FsPath(path), std::to_string(asked.firstRow), std::to_string(asked.lastRow), columns}, answer);
+        if (run == TRun::NotStarted) return Fail(sheet, error, "The sheet reader " + reader + " cannot be started");
+        // On a busy machine the deadline can come before the reader's own limit of processor time.
+        if (run == TRun::Late)
+            return Fail(sheet, error, "The file " + path + " takes too long to be read as a sheet (over " +
+                                          XlsNumberText(ReaderTimeoutMs() / 1000.0) + " s)");
+        if (run != TRun::Answered) return Fail(sheet, error, unreadable);
         const size_t eol = answer.find('\n');
         const std::string status = answer.substr(0, eol);
         if (status == "missing") return Fail(sheet, error, "It's not possible to open the file " + path);

@@ -29,9 +29,9 @@ XlsCellRange WholeXlsSheet();
 // Reads the cells of range from the first worksheet: the sheet then has the used part of
 // them (rows and columns up to the last non-empty cell asked for; the others are empty).
 // False, with a message for the operator in *error, when the file cannot be opened or is
-// not a sheet that can be read (anything but a regular file, and a reader that crashes or
-// runs past its deadline, is one); a file over 128 MB is refused as too large, and one
-// that takes the reader more processor time or memory than it may have, with a message
+// not a sheet that can be read (anything but a regular file, and a reader that crashes, is
+// one); a file over 128 MB is refused as too large, and one that takes the reader more
+// processor time or memory than it may have, or keeps it past its deadline, with a message
 // that says so; sheet is then empty. Formula cells read as the values the sheet holds for
 // them. The wait pumps the message loop (ProcessMessages); a read started from inside that
 // pump is refused with a message.

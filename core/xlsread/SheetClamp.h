@@ -6,10 +6,11 @@
 // last asked row (and after the asked columns and those its kept records use), and the
 // records of later rows become records of a type the parser skips.
 // The parser reads no formula either: the cut turns each kept formula into the value the
-// sheet holds for it (its cached number, its text, TRUE or FALSE). The parser reads a text
-// only within one record of at most 8,224 bytes and stops reading the sheet at a longer
-// record: a formula's text that no LABEL record can carry is an empty cell, and no record
-// the cut writes is longer.
+// sheet holds for it (its cached number, its text, TRUE or FALSE). The parser stops reading
+// the sheet at a record longer than 8,224 bytes, reads a LABEL's count of characters past
+// its record's end, and gives up on the whole file at a shared string over three records
+// or more: a text longer than one record carries reads as its first characters, a LABEL as
+// the characters its record holds, and no record the cut leaves in a worksheet is longer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@
 // Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
 // 0..lastColumn (at least), formulas turned into their values. Every read of the file is
 // bounds-checked; false, and bytes unchanged, when the file is not a BIFF8 workbook this
-// understands (a file shorter than its sectors is none). The cut is written in bytes
-// itself; beside them it holds a copy of the Workbook stream and the sector tables, never
-// more than the file's size and a little: the most it held in *heldBytes.
+// understands (a file shorter than its sectors is none, nor one whose chains loop or run
+// into each other). The cut is written in bytes itself; beside them it holds a copy of the
+// Workbook stream and the sector tables, never more than the file's size and a little:
+// the most it held in *heldBytes.
 bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr);

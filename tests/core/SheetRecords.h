@@ -2,6 +2,7 @@
 // Sheets built record by record for the cutter's tests: a BIFF8 workbook of one worksheet
 // whose records the test gives, in a compound file of 512-byte sectors (with DIFAT sectors
 // when the FAT outgrows the header), as other writers lay them out.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,11 @@ inline std::string TextFormula(uint16_t row, uint16_t column) {
 inline std::string NumberFormula(uint16_t row, uint16_t column, double v) {
     return Record(0x0006, Cell(row, column) + F64(v) + U16(0) + U32(0) + U16(3) + std::string("\x1E\x07\0", 3));
 }
+// A FORMULA whose cached result is an error (#DIV/0!).
+inline std::string ErrorFormula(uint16_t row, uint16_t column) {
+    return Record(0x0006, Cell(row, column) + std::string("\x02\0\x07\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) + U16(3) +
+                              std::string("\x1E\x07\0", 3));
+}
 // A STRING record's data: count, flags, then the characters as given.
 inline std::string StringData(uint16_t chars, uint8_t flags, const std::string& bytes) {
     return U16(chars) + std::string(1, char(flags)) + bytes;
@@ -51,9 +57,9 @@ inline std::string Dimension(uint32_t firstRow, uint32_t pastRow, uint16_t first
 }
 
 // The Workbook stream: the globals (code page, one font, the 16 style and one cell format,
-// the sheet's entry) and the worksheet of the given records between its BOF and EOF
-// (withEof false leaves the EOF out).
-inline std::string WorkbookStream(const std::string& cells, bool withEof = true) {
+// the sheet's entry, then the records in globals, an SST for one) and the worksheet of the
+// given records between its BOF and EOF (withEof false leaves the EOF out).
+inline std::string WorkbookStream(const std::string& cells, bool withEof = true, const std::string& globalRecords = "") {
     const auto bof = [](uint16_t kind) { return Record(0x0809, U16(0x0600) + U16(kind) + U16(0x0DBB) + U16(0x07CC) + U32(0) + U32(6)); };
     std::string globals = bof(0x0005) + Record(0x0042, U16(1200));
     globals += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + U16(0) + std::string(3, '\0') +
@@ -65,9 +71,10 @@ inline std::string WorkbookStream(const std::string& cells, bool withEof = true)
     globals += Record(0x00EF, std::string(4096, '\0'));
     const std::string sheetName = "Sheet";
     const size_t boundsheet = 4 + 4 + 2 + 2 + sheetName.size();
-    const size_t sheetAt = globals.size() + boundsheet + 4;  // after the entry and the EOF
+    const size_t sheetAt = globals.size() + boundsheet + globalRecords.size() + 4;  // after the entry and the EOF
     globals += Record(0x0085, U32(static_cast<uint32_t>(sheetAt)) + U16(0) + std::string(1, char(sheetName.size())) +
                                   std::string(1, '\0') + sheetName);
+    globals += globalRecords;
     globals += Record(0x000A, "");
     return globals + bof(0x0010) + cells + (withEof ? Record(0x000A, "") : "");
 }
@@ -141,8 +148,40 @@ inline bool WriteCompoundFile(const std::string& path, const std::string& stream
     return std::fclose(f) == 0 && ok;
 }
 
-inline std::string SheetFile(const std::string& cells, bool withEof = true) {
-    return CompoundFile(WorkbookStream(cells, withEof));
+inline std::string SheetFile(const std::string& cells, bool withEof = true, const std::string& globalRecords = "") {
+    return CompoundFile(WorkbookStream(cells, withEof, globalRecords));
+}
+
+// A LABELSST: the cell shows shared string index.
+inline std::string LabelSst(uint16_t row, uint16_t column, uint32_t index) { return Record(0x00FD, Cell(row, column) + U32(index)); }
+
+// The shared strings of 8-bit texts as an SST and its CONTINUE records, laid out as writers
+// do: records of at most 8,224 bytes of data, a text that does not fit split where the
+// record ends, its rest after a CONTINUE's own width flag (a text whose header does not fit
+// starts the next record).
+inline std::string SharedStrings(const std::vector<std::string>& texts, size_t recordData = 8224) {
+    std::string out, data = U32(static_cast<uint32_t>(texts.size())) + U32(static_cast<uint32_t>(texts.size()));
+    uint16_t type = 0x00FC;
+    const auto flush = [&] {
+        out += Record(type, data);
+        data.clear();
+        type = 0x003C;
+    };
+    for (const std::string& t : texts) {
+        if (data.size() + 3 > recordData) flush();
+        data += U16(static_cast<uint32_t>(t.size())) + std::string(1, '\0');
+        for (size_t done = 0; done < t.size();) {
+            if (data.size() == recordData) {
+                flush();
+                data += std::string(1, '\0');
+            }
+            const size_t n = std::min(t.size() - done, recordData - data.size());
+            data += t.substr(done, n);
+            done += n;
+        }
+    }
+    flush();
+    return out;
 }
 
 }  // namespace sheet_records

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -308,7 +309,6 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
     }
     const char* const failing[] = {
         "kill -SEGV $$",                                   // crashes
-        "exec sleep 30",                                   // hangs
         "exec cat /dev/zero",                              // floods
         "printf 'ok\\nT 1 1 3\\nabc'",                     // no end
         "printf 'ok\\nT 1 1 99999999\\nabc\\nend\\n'",      // a text longer than its answer
@@ -376,7 +376,7 @@ TEST(XlsReader, TheWaitPumpsAndRefusesASecondRead) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(ReadXlsSheet(sheet, range, s, &err));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_EQ(err, "The file " + sheet + " is not an Excel sheet that can be read");
+        EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 1 s)");
     }
     // Once a read is over the next one runs.
     clock.onPump = nullptr;
@@ -726,9 +726,10 @@ public:
         if (root != std::string::npos)
             for (size_t entry : {root, root + 128})
                 for (size_t at : {0x40, 0x42, 0x44, 0x48, 0x4C, 0x74, 0x78}) spots_.push_back(entry + at);
-        // Record headers and cell fields: BOF, DIMENSION, FORMULA, STRING, rows.
+        // Record headers and cell fields: BOF, DIMENSION, FORMULA, STRING, LABEL, SST, rows.
         for (const std::string& mark : {std::string("\x09\x08", 2), std::string("\x00\x02\x0E\x00", 4),
-                                        std::string("\x06\x00", 2), std::string("\x07\x02", 2)})
+                                        std::string("\x06\x00", 2), std::string("\x07\x02", 2),
+                                        std::string("\x04\x02", 2), std::string("\xFC\x00", 2)})
             for (size_t at = seed.find(mark); at != std::string::npos; at = seed.find(mark, at + 1))
                 for (size_t k : {0, 2, 4, 6, 10, 16, 18}) spots_.push_back(at + k);
     }
@@ -775,23 +776,48 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Sheets built for the damage: a table of shared strings the cut lays out anew, and
+// LABELs, records and formula texts it fits to what the parser reads.
+std::vector<std::pair<std::string, std::string>> BuiltSeeds() {
+    using namespace sheet_records;
+    std::string shared = Dimension(0, 6, 0, 1);
+    for (uint16_t r = 0; r < 5; ++r) shared += LabelSst(r, 0, r);
+    shared += Label(5, 0, "f6");
+    std::string fitted = Dimension(0, 8, 0, 8) + Label(0, 0, std::string(100, 'Z')) +
+                         Record(0x0204, Cell(1, 0) + U16(100) + std::string(1, '\0') + std::string(20, 'a')) +
+                         Record(0x003C, std::string(1, '\0') + std::string(80, 'b')) +
+                         Record(0x0204, Cell(2, 0) + U16(7) + std::string(1, '\x09') + U16(1) + Wide("abc")) +
+                         Label(3, 0, std::string(9000, 'x')) + Record(0x0203, Cell(4, 0) + F64(5) + std::string(8986, '\0')) +
+                         TextFormula(5, 0) + Record(0x0207, StringData(10000, 0, std::string(100, 'y'))) +
+                         Record(0x003C, std::string(1, '\0') + std::string(9900, 'y')) + ErrorFormula(6, 7) + Label(7, 1, "h8");
+    return {{"built: shared strings over three records",
+             SheetFile(shared, true, SharedStrings({std::string(8205, 'a'), std::string(8230, 'b'), "c", std::string(20000, 'd'), "e"}))},
+            {"built: records fitted", SheetFile(fitted)}};
+}
+
+}  // namespace
+
 // Damaged sheets, made deterministically from the seed sheets: the cutter never reads
 // outside the file (the sanitizer build and the library's bounds checks watch it in this
 // process), never runs out of memory, ends at once, and leaves a file it refuses
 // unchanged. A file it cut, cut again, stays as it is.
 TEST(SheetClamp, DamagedSheetsAreCutOrLeftWithinTheirBytes) {
-    std::vector<std::string> seeds;
+    std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(DataFile("xls-seeds")))
-        if (e.path().extension() == ".xls") seeds.push_back(e.path().filename().string());
-    std::sort(seeds.begin(), seeds.end());
-    ASSERT_GE(seeds.size(), 4u);
-    for (std::string& s : seeds) s = "xls-seeds/" + s;
-    for (const char* name : FormulaSheets) seeds.push_back(name);
+        if (e.path().extension() == ".xls") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 4u);
+    for (std::string& s : names) s = "xls-seeds/" + s;
+    for (const char* name : FormulaSheets) names.push_back(name);
+    std::vector<std::pair<std::string, std::string>> seeds;
+    for (const std::string& name : names) seeds.emplace_back(name, DataBytes(name));
+    for (auto& built : BuiltSeeds()) seeds.push_back(std::move(built));
     constexpr int PerSeed = 3000;
     const uint32_t lastRows[] = {0, 40, 65535, 0xFFFFFFFF};
     const uint16_t lastColumns[] = {0, 1, 255};
-    for (const std::string& name : seeds) {
-        const std::string seed = DataBytes(name);
+    for (const auto& [name, seed] : seeds) {
         ASSERT_FALSE(seed.empty()) << name;
         const TDamage damage(seed);
         std::mt19937 rng(static_cast<uint32_t>(std::hash<std::string>{}(name) & 0xFFFFFFFF) ^ 0x5EEDu);
@@ -857,6 +883,29 @@ std::string XlrdLines(const TTempDir& dir, const std::string& path) {
     return RunPython(dir / "xlrd-read.py", XlrdReadScript, {path}, out) ? out : "xlrd failed\n";
 }
 
+// The sheet holds the cells xlrd reads of path, but that a text longer than one record
+// carries reads as its first characters (4,107 of them at least); an empty text is an
+// empty cell.
+void ExpectCellsAsXlrdReads(const TTempDir& dir, const std::string& path, const XlsSheet& s, const std::string& what) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.size() < 3 || line.compare(line.size() - 3, 3, " T ") != 0) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> want = lines(XlrdLines(dir, path)), got = lines(CellLines(s));
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const size_t hex = want[i].find(" T ");
+        const bool firstCharacters = hex != std::string::npos && got[i].size() >= hex + 3 + 2 * 4107 &&
+                                     got[i].size() < want[i].size() && want[i].compare(0, got[i].size(), got[i]) == 0;
+        if (!firstCharacters) {
+            EXPECT_EQ(got[i].substr(0, 200), want[i].substr(0, 200)) << what;
+        }
+    }
+}
+
 // The cells after the formula in A1: a text, a number and a second text formula.
 std::string LaterCells() {
     return Label(1, 1, "after") + Number(2, 0, 7) + TextFormula(3, 1) + Record(0x0207, StringData(4, 0, "next")) +
@@ -867,23 +916,25 @@ std::string LaterCells() {
 
 // A formula's text reads whole, however its writer laid it out: in one STRING, or split
 // into CONTINUE records (each piece 8-bit or 16-bit), as long as one record can carry it;
-// a longer one, or one damaged, is an empty cell. Either way every later cell of the sheet
-// reads, as xlrd reads it.
-TEST(SheetClamp, FormulaTextsReadWholeOrAsEmptyCells) {
+// a longer one reads as its first characters that one record carries, and a damaged one
+// as an empty cell. Either way every later cell of the sheet reads, as xlrd reads it.
+TEST(SheetClamp, FormulaTextsReadWholeOrAsTheirFirstCharacters) {
     const std::string y8215(8215, 'y'), y8216(8216, 'y'), y8218(8218, 'y'), y10000(10000, 'y');
     const struct {
         const char* what;
         std::string records;  // after the formula
         std::string text;     // what A1 reads, "" for an empty cell
         bool damaged = false;  // xlrd refuses the sheet or reads the text its own way
+        const char* b1 = "";   // what B1 reads
     } cases[] = {
         {"a short text", Record(0x0207, StringData(5, 0, "Hello")), "Hello"},
         {"8,215 8-bit characters, a LABEL's most", Record(0x0207, StringData(8215, 0, y8215)), y8215},
-        {"8,216 8-bit characters", Record(0x0207, StringData(8216, 0, y8216)), ""},
-        {"8,218 8-bit characters, a STRING of 8,221 bytes", Record(0x0207, StringData(8218, 0, y8218)), ""},
+        {"8,216 8-bit characters", Record(0x0207, StringData(8216, 0, y8216)), y8215},
+        {"8,218 8-bit characters, a STRING of 8,221 bytes", Record(0x0207, StringData(8218, 0, y8218)), y8215},
         {"4,107 16-bit characters", Record(0x0207, StringData(4107, 1, Wide(std::string(4107, 'w')))),
          std::string(4107, 'w')},
-        {"4,108 16-bit characters", Record(0x0207, StringData(4108, 1, Wide(std::string(4108, 'w')))), ""},
+        {"4,108 16-bit characters", Record(0x0207, StringData(4108, 1, Wide(std::string(4108, 'w')))),
+         std::string(4107, 'w')},
         {"a short text split", Record(0x0207, StringData(5, 0, "Hel")) + Record(0x003C, std::string(1, '\0') + "lo"),
          "Hello"},
         {"split in three, the header alone first",
@@ -901,7 +952,16 @@ TEST(SheetClamp, FormulaTextsReadWholeOrAsEmptyCells) {
          y8215},
         {"10,000 characters over two records",
          Record(0x0207, StringData(10000, 0, std::string(8221, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(1779, 'y')),
-         ""},
+         y8215},
+        {"100 characters, then 9,900 in a CONTINUE longer than the parser reads",
+         Record(0x0207, StringData(10000, 0, std::string(100, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(9900, 'y')),
+         y8215},
+        {"8,000 8-bit characters, then 4,000 16-bit ones: the 8-bit ones",
+         Record(0x0207, StringData(12000, 0, std::string(8000, 'y'))) + Record(0x003C, "\x01" + Wide(std::string(4000, 'z'))),
+         std::string(8000, 'y')},
+        {"100 8-bit characters, then 4,100 16-bit ones: 4,107 16-bit ones",
+         Record(0x0207, StringData(4200, 0, std::string(100, 'y'))) + Record(0x003C, "\x01" + Wide(std::string(4100, 'z'))),
+         std::string(100, 'y') + std::string(4007, 'z')},
         {"reserved flag bits", Record(0x0207, StringData(5, 0x02, "Hello")), "", true},
         {"rich text runs", Record(0x0207, StringData(5, 0x08, "Hello")), "", true},
         {"bytes past the text", Record(0x0207, StringData(5, 0, "Hello!!")), "", true},
@@ -910,7 +970,12 @@ TEST(SheetClamp, FormulaTextsReadWholeOrAsEmptyCells) {
         {"a CONTINUE's reserved flag bits",
          Record(0x0207, StringData(5, 0, "Hel")) + Record(0x003C, std::string(1, '\x04') + "lo"), "", true},
         {"half a 16-bit character", Record(0x0207, StringData(2, 1, std::string("a\0b", 3))), "", true},
+        {"half a 16-bit character, a CONTINUE with the count's last one after it",
+         Record(0x0207, StringData(2, 1, std::string("a\0b", 3))) + Record(0x003C, "\x01" + Wide("c")), "", true},
         {"its rest missing", Record(0x0207, StringData(5, 0, "Hel")), "", true},
+        // Read as a CONTINUE, the LABEL after it would give the text its count.
+        {"its rest missing, then a cell", Record(0x0207, StringData(16, 0, "Hel")) + Label(0, 1, "after"), "", true,
+         "after"},
         {"an empty text", Record(0x0207, StringData(0, 0, "")), ""},
     };
     TTempDir dir;
@@ -921,15 +986,168 @@ TEST(SheetClamp, FormulaTextsReadWholeOrAsEmptyCells) {
         ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
         EXPECT_EQ(s.At(0, 0).text, c.text) << c.what;
         EXPECT_EQ(int(s.At(0, 0).kind), int(c.text.empty() ? XlsCell::Kind::Empty : XlsCell::Kind::Text)) << c.what;
+        EXPECT_EQ(s.At(0, 1).text, c.b1) << c.what;
         EXPECT_EQ(s.At(1, 1).text, "after") << c.what;
         EXPECT_EQ(s.At(2, 0).text, "7") << c.what;
         EXPECT_EQ(s.At(3, 1).text, "next") << c.what;
         EXPECT_EQ(s.At(4, 0).text, "last") << c.what;
-        // xlrd reads the same cells (it reads every text, a long one too).
-        if (c.damaged) continue;
-        std::string xlrd = XlrdLines(dir, path);
-        if (c.text.empty() && xlrd.compare(0, 4, "0 0 ") == 0) xlrd.erase(0, xlrd.find('\n') + 1);
-        EXPECT_EQ(CellLines(s), xlrd) << c.what;
+        // xlrd reads the same cells (it reads every text, a long one whole).
+        if (!c.damaged) ExpectCellsAsXlrdReads(dir, path, s, c.what);
+    }
+}
+
+// A LABEL reads as the characters its record holds: a count past them (the rest in a
+// CONTINUE, or nowhere) never reads another cell's bytes, a count with none is an empty
+// cell, and a record longer than the parser reads keeps the first characters that one
+// carries, as any record of a fixed size keeps its own. Every later cell reads, as xlrd
+// reads them.
+TEST(SheetClamp, ALabelReadsTheCharactersItsRecordHolds) {
+    const std::string a10(10, 'a'), a20(20, 'a');
+    const struct {
+        const char* what;
+        std::string records;  // A2's
+        std::string text;     // what A2 reads, "" for an empty cell
+        bool number = false;
+        bool damaged = false;  // xlrd refuses the sheet
+    } cases[] = {
+        {"count 100, 20 characters in the record, 80 in a CONTINUE",
+         Record(0x0204, Cell(1, 0) + U16(100) + std::string(1, '\0') + a20) + Record(0x003C, std::string(1, '\0') + std::string(80, 'b')),
+         a20},
+        {"count one past its characters", Record(0x0204, Cell(1, 0) + U16(21) + std::string(1, '\0') + a20), a20},
+        {"16-bit, count one past", Record(0x0204, Cell(1, 0) + U16(11) + std::string(1, '\1') + Wide(a10)), a10},
+        {"16-bit, half a character at its end",
+         Record(0x0204, Cell(1, 0) + U16(11) + std::string(1, '\1') + Wide(a10) + "a"), a10, false, true},
+        {"rich text, count past its characters",
+         Record(0x0204, Cell(1, 0) + U16(7) + std::string(1, '\x08') + U16(1) + "abcde"), "abcde"},
+        {"a count and no character", Record(0x0204, Cell(1, 0) + U16(5) + std::string(1, '\0')), ""},
+        {"no room for its flags", Record(0x0204, Cell(1, 0) + U16(3)), "", false, true},
+        {"9,000 8-bit characters in one record", Label(1, 0, std::string(9000, 'x')), std::string(8215, 'x')},
+        {"4,500 16-bit characters in one record",
+         Record(0x0204, Cell(1, 0) + U16(4500) + std::string(1, '\1') + Wide(std::string(4500, 'w'))), std::string(4107, 'w')},
+        {"a NUMBER of 9,000 bytes", Record(0x0203, Cell(1, 0) + F64(5) + std::string(8986, '\0')), "5", true},
+        {"a record of no fixed size of 9,000 bytes, then the cell", Record(0x00EF, std::string(9000, '\0')) + Label(1, 0, "a2"),
+         "a2"},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path =
+            dir.Write("label.xls", SheetFile(Dimension(0, 4, 0, 1) + Label(0, 0, std::string(100, 'Z')) + c.records +
+                                             Label(2, 0, "after") + Number(3, 0, 7)));
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(s.At(1, 0).text, c.text) << c.what;
+        const XlsCell::Kind kind = c.text.empty() ? XlsCell::Kind::Empty : c.number ? XlsCell::Kind::Number : XlsCell::Kind::Text;
+        EXPECT_EQ(int(s.At(1, 0).kind), int(kind)) << c.what;
+        EXPECT_EQ(s.At(0, 0).text, std::string(100, 'Z')) << c.what;
+        EXPECT_EQ(s.At(2, 0).text, "after") << c.what;
+        EXPECT_EQ(s.At(3, 0).text, "7") << c.what;
+        if (!c.damaged) ExpectCellsAsXlrdReads(dir, path, s, c.what);
+    }
+}
+
+// A shared string over three records or more made the whole file unreadable to the parser.
+// Each text reads whole where two records carry it (the table is laid out anew), else as
+// its first characters that one record carries, and every other cell as it is: sheets of
+// xlwt, which lays its texts out as other writers do, and xlrd reads them the same. A
+// second cut changes nothing.
+TEST(SheetClamp, SharedStringsOverThreeRecordsRead) {
+    const struct {
+        const char* what;
+        const char* script;  // fills `sheet`
+        std::vector<std::pair<int, size_t>> lengths;  // rows of column A and the length their text reads
+    } cases[] = {
+        {"8,230 characters after 8,205", "sheet.write(0, 0, u'a' * 8205)\nsheet.write(1, 0, u'b' * 8230)\n",
+         {{0, 8205}, {1, 8230}}},
+        {"8,214 16-bit characters", "sheet.write(0, 0, u'first')\nsheet.write(1, 0, u'\\u20ac' * 8214)\n", {{0, 5}, {1, 8214}}},
+        {"20,000 characters", "sheet.write(0, 0, u'p' * 20000)\nsheet.write(1, 0, u'second')\n", {{0, 8215}, {1, 6}}},
+        {"9,000 16-bit characters", "sheet.write(0, 0, u'first')\nsheet.write(1, 0, u'\\u20ac' * 9000)\n", {{0, 5}, {1, 4107}}},
+        {"among 3,000 names", "for r in range(3000): sheet.write(r, 1, u'Name %d' % r)\nsheet.write(1500, 0, u'q' * 17000)\n",
+         {{1500, 8215}}},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir / "shared.xls";
+        ASSERT_TRUE(WriteXlsScript(path, std::string(c.script) + "sheet.write(3001, 0, u'third')\nsheet.write(3002, 0, 4)\n"))
+            << c.what;
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
+        for (const auto& [row, length] : c.lengths) EXPECT_EQ(s.At(row, 0).text.size(), length) << c.what << " row " << row;
+        EXPECT_EQ(s.At(3001, 0).text, "third") << c.what;
+        EXPECT_EQ(s.At(3002, 0).text, "4") << c.what;
+        ExpectCellsAsXlrdReads(dir, path, s, c.what);
+        std::string once;
+        ASSERT_TRUE(ReadFileBytes(path, once));
+        ASSERT_TRUE(ClampSheetsToRange(once, 65535, 255)) << c.what;
+        std::string twice = once;
+        ASSERT_TRUE(ClampSheetsToRange(twice, 65535, 255)) << c.what;
+        EXPECT_TRUE(twice == once) << c.what << ": a second cut changed the file";
+    }
+    // Long texts that would not all fit again were each one begun afresh: they are cut
+    // where they fall.
+    {
+        const std::vector<std::string> texts = {std::string(14847, 'a'), std::string(13561, 'b'), "c", std::string(11491, 'd')};
+        std::string cells = Dimension(0, 4, 0, 1);
+        for (uint16_t r = 0; r < 4; ++r) cells += LabelSst(r, 0, r);
+        const std::string path = dir.Write("long.xls", SheetFile(cells, true, SharedStrings(texts)));
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+        EXPECT_EQ(s.At(0, 0).text.size(), 14847u);
+        EXPECT_EQ(s.At(1, 0).text.size(), 8215u);
+        EXPECT_EQ(s.At(2, 0).text, "c");
+        ExpectCellsAsXlrdReads(dir, path, s, "long texts");
+    }
+    // Phonetic runs over three records (which xlrd does not read): they count as the text's.
+    const std::string phonetic(17000, 'e');
+    std::string first = U32(3) + U32(3) + U16(5) + std::string(1, '\0') + "first" + U16(6) + std::string(1, '\x04') +
+                        U32(static_cast<uint32_t>(phonetic.size())) + "second";
+    const size_t room = 8224 - first.size();
+    std::string table = Record(0x00FC, first + phonetic.substr(0, room));
+    for (size_t done = room; done < phonetic.size(); done += 8224) table += Record(0x003C, phonetic.substr(done, 8224));
+    table += Record(0x003C, U16(5) + std::string(1, '\0') + "third");
+    const std::string path = dir.Write("phonetic.xls", SheetFile(Dimension(0, 3, 0, 1) + LabelSst(0, 0, 0) + LabelSst(1, 0, 1) +
+                                                                     LabelSst(2, 0, 2), true, table));
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+    EXPECT_EQ(s.At(0, 0).text, "first");
+    EXPECT_EQ(s.At(1, 0).text, "second");
+    EXPECT_EQ(s.At(2, 0).text, "third");
+}
+
+// The DIMENSION takes in the columns of the cells the parser is handed and no other: a
+// formula that reads as an empty cell (an error, a damaged text) or a LABEL with no
+// character leaves it as the asked columns make it, a kept cell widens it. A second cut
+// finds the same, and changes nothing.
+TEST(SheetClamp, OnlyTheCellsThatReadWidenTheDimension) {
+    const struct {
+        const char* what;
+        std::string cell;  // in column H
+        uint32_t pastColumn;
+    } cases[] = {
+        {"an error", ErrorFormula(0, 7), 2},
+        {"a formula whose text is damaged", TextFormula(0, 7) + Record(0x0207, StringData(5, 0, "Hel")), 2},
+        {"a LABEL with no character", Record(0x0204, Cell(0, 7) + U16(4) + std::string(1, '\0')), 2},
+        {"a number formula", NumberFormula(0, 7, 3), 8},
+        {"a text formula", TextFormula(0, 7) + Record(0x0207, StringData(2, 0, "ok")), 8},
+        {"a LABEL", Label(0, 7, "h1"), 8},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        std::string bytes = SheetFile(Dimension(0, 2, 0, 8) + Label(0, 0, "a1") + c.cell + Label(1, 1, "b2"));
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1)) << c.what;
+        int dimensions = 0;
+        for (const TRecord& r : WorksheetRecords(dir, dir.Write("cut.xls", bytes))) {
+            if (r.type != "200") continue;
+            ++dimensions;
+            EXPECT_EQ(r.pastColumn, c.pastColumn) << c.what;
+        }
+        EXPECT_EQ(dimensions, 1) << c.what;
+        std::string again = bytes;
+        ASSERT_TRUE(ClampSheetsToRange(again, 40, 1)) << c.what;
+        EXPECT_TRUE(again == bytes) << c.what << ": a second cut changed the file";
     }
 }
 
@@ -1004,6 +1222,68 @@ TEST(SheetClamp, TheCutHoldsAboutTheFileWhateverItChanges) {
     EXPECT_TRUE(damaged == before);
 }
 
+namespace {
+
+void Put32(std::string& b, size_t at, uint32_t v) { b.replace(at, 4, U32(v)); }
+
+}  // namespace
+
+// A compound file whose Workbook chain loops, or runs into the sectors of the FAT or the
+// directory, is refused and left as it is, before the cut holds more than the file: the
+// chain of a small file that loops through a FAT named over and over would make its copy
+// of the stream a hundred times the file.
+TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
+    std::string stream;
+    for (std::string a1 = "a"; stream.empty() || stream.size() % 4 != 0; a1 += "a")  // what follows it reads as records
+        stream = WorkbookStream(Dimension(0, 1, 0, 1) + Label(0, 0, a1));
+    const uint32_t n = static_cast<uint32_t>((stream.size() + 511) / 512);  // the stream's sectors, then the FAT's
+    const std::string file = CompoundFile(stream);
+    const size_t fat = 512 + size_t(n) * 512;
+    const uint32_t dirSector = static_cast<uint32_t>(file.size() / 512 - 2);
+    const size_t workbookEntry = file.size() - 512 + 128;
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"its last sector leads back to its first",
+         [&](std::string& b) {
+             Put32(b, fat + 4 * (n - 1), 0);
+             Put32(b, workbookEntry + 0x78, 128 * 512);
+         }},
+        {"through the one FAT named 109 times",
+         [&](std::string& b) {
+             b.append(109 * 512, '\0');
+             Put32(b, 0x2C, 109);
+             for (size_t i = 0; i < 109; ++i) Put32(b, 0x4C + 4 * i, n);
+             Put32(b, fat + 4 * (n - 1), 0);
+             Put32(b, workbookEntry + 0x78, 109 * 128 * 512);
+         }},
+        {"into the FAT",  // whose first entries read as records of no data (up to the one that reads as an EOF)
+         [&](std::string& b) {
+             Put32(b, fat + 4 * (n - 1), n);
+             Put32(b, workbookEntry + 0x78, n * 512 + 4 * std::min<uint32_t>(n - 1, 9));
+         }},
+        {"into the directory",
+         [&](std::string& b) {
+             Put32(b, fat + 4 * (n - 1), dirSector);
+             Put32(b, workbookEntry + 0x78, static_cast<uint32_t>(stream.size() + 512));
+         }},
+    };
+    {
+        std::string bytes = file;
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));  // as it was made
+    }
+    for (const auto& c : cases) {
+        std::string damaged = file;
+        c.damage(damaged);
+        std::string bytes = damaged;
+        size_t held = 0;
+        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1, &held)) << c.what;
+        EXPECT_TRUE(bytes == damaged) << c.what;
+        EXPECT_LE(held, damaged.size()) << c.what;
+    }
+}
+
 // A sheet of 126 MB, 21,695 rows of 200 formulas (in 512-byte sectors, so with DIFAT
 // sectors), reads within the reader's limits of memory and processor time; in real time
 // only so that it runs alone.
@@ -1031,9 +1311,12 @@ TEST(XlsReaderRealTime, ASheetOf126MBOfFormulasReads) {
     std::memcpy(&bits, &last, sizeof bits);
     std::snprintf(line, sizeof line, "N 21694 199 %016llx\n", static_cast<unsigned long long>(bits));
     EXPECT_EQ(RunReaderProgram(path, "21694 21694", "199", 120), std::string("ok\n") + line + "end\n");
-    // With less processor time or memory than that takes, the reader says which it lacked
-    // (it never takes more than it was started with).
-    EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -t 1; "), "too-slow\n");
+    // With less processor time or memory than a read takes, the reader says which it lacked
+    // (it never takes more than it was started with). The line rows take about a second of
+    // processor time, too close to the one second given: the whole sheet takes more.
+    std::string everyColumn = "0";
+    for (int c = 1; c < 200; ++c) everyColumn += "," + std::to_string(c);
+    EXPECT_EQ(RunReaderProgram(path, "0 21694", everyColumn, 120, "ulimit -S -t 1; "), "too-slow\n");
     EXPECT_EQ(RunReaderProgram(path, "0 998", "0,1,2", 120, "ulimit -S -v 200000; "), "no-memory\n");
 }
 
@@ -1056,4 +1339,14 @@ TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
         EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err)) << c.status;
         EXPECT_EQ(err, c.message);
     }
+    // A reader still at work at the deadline: on a busy machine the real time runs out
+    // before the reader's processor time does.
+    TScriptReader reader(dir, "exec sleep 30", 300);
+    XlsSheet s;
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err));
+    EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 0.3 s)");
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // stopped and reaped
+    EXPECT_EQ(errno, ECHILD);
 }
