@@ -950,6 +950,8 @@ TEST(SheetClamp, FormulaTextsReadWholeOrAsTheirFirstCharacters) {
          Record(0x0207, StringData(8215, 0, std::string(8000, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(200, 'y')) +
              Record(0x003C, std::string(1, '\0') + std::string(15, 'y')),
          y8215},
+        {"9,000 8-bit characters in a STRING longer than the parser reads",
+         Record(0x0207, StringData(9000, 0, std::string(9000, 'y'))), y8215},
         {"10,000 characters over two records",
          Record(0x0207, StringData(10000, 0, std::string(8221, 'y'))) + Record(0x003C, std::string(1, '\0') + std::string(1779, 'y')),
          y8215},
