@@ -69,7 +69,7 @@ void TClientSocket::Open() {
         Fail(errno);
         return;
     }
-    ++connections_;
+    connection_ = ++opened_;
     // Frames are small and each waits for its reply: send them at once.
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -26,8 +26,9 @@ public:
     void Close();
     // Returns the bytes sent, -1 on error.
     int SendBuf(const void* buffer, int count);
-    // Connections opened so far (a new one cannot carry the replies an old one owed).
-    unsigned Connections() const { return connections_; }
+    // The connection in use: a number of its own, unique in the process, for every
+    // connection opened (a new one cannot carry the replies an old one owed); 0 before the first.
+    uint64_t Connection() const { return connection_; }
     // Bytes waiting to be read.
     int ReceiveLength();
     // Returns the bytes read (0 when none), -1 on error.
@@ -40,5 +41,6 @@ private:
 
     int fd_ = -1;
     State state_ = State::Closed;
-    unsigned connections_ = 0;
+    uint64_t connection_ = 0;
+    static inline uint64_t opened_ = 0;
 };

@@ -30,13 +30,14 @@ TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const
 // A link that goes leaves no reply owed to the next one (each test's links are new).
 TLinkBase::~TLinkBase() {
     owed_.clear();
+    unproven_.clear();
     assembler_.Clear();
     answers_.clear();
     inputAt_ = lastReplyAt_ = lastGiveUpAt_ = -1;
     latenessMs_ = 0;
     lateSeen_ = lastPaidLate_ = requestSent_ = false;
     prompt_ = 0;
-    connection_ = nullptr;
+    connection_ = 0;
 }
 
 // ---- Cutting the byte stream into replies ----
@@ -199,6 +200,12 @@ bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
     return false;
 }
 
+bool NamesItsBank(const TReplyUnit& u, const TReplyForm& f) {
+    const std::string& b = u.bytes;
+    return f.kind == TReplyForm::Gd && f.bankByte >= 0 && u.kind == TReplyUnit::Gd && !u.damaged && b.size() == 8 + 256 &&
+           U(b, 7 + 128) < 0x80 && (U(b, 7 + 2) & 0x7F) == f.bankByte;
+}
+
 // ---- The line ----
 
 TLinkBase::TLine& TLinkBase::NamedLine() { return LanFlag ? lanLine_ : serialLine_; }
@@ -222,16 +229,17 @@ bool TLinkBase::OpenLine() {
         if (!chosen_->transport->Open(LastError)) return false;
         DrainInput();
     }
-    if (LanFlag && Socket && (connection_ != Socket || connectionCount_ != Socket->Connections())) {
-        if (connection_) ForgetConnection();
-        connection_ = Socket;
-        connectionCount_ = Socket->Connections();
+    const uint64_t connection = chosen_->transport->Connection();
+    if (connection != 0 && connection != connection_) {
+        if (connection_ != 0) ForgetConnection();
+        connection_ = connection;
     }
     return true;
 }
 
 void TLinkBase::ForgetConnection() {
     owed_.clear();
+    unproven_.clear();
     assembler_.Clear();
     answers_.clear();
 }
@@ -337,12 +345,12 @@ void TLinkBase::Owe(int64_t sentAt, const TReplyForm& form) {
 }
 
 void TLinkBase::ExpireOwed(int64_t now) {
-    while (!owed_.empty()) {
-        const TOwedTry& o = owed_.front();
+    const auto expired = [&](const TOwedTry& o) {
         const int64_t since = std::max(o.sentAt, std::max(lastReplyAt_, inputAt_));
-        if (now - since < StallBoundMs + 3 * static_cast<int64_t>(o.timeoutMs)) break;
-        owed_.pop_front();
-    }
+        return now - since >= StallBoundMs + 3 * static_cast<int64_t>(o.timeoutMs);
+    };
+    while (!owed_.empty() && expired(owed_.front())) owed_.pop_front();
+    while (!unproven_.empty() && expired(unproven_.front())) unproven_.pop_front();
 }
 
 void TLinkBase::BreakOffIfStale(int64_t now) {
@@ -353,6 +361,8 @@ void TLinkBase::BreakOffIfStale(int64_t now) {
 }
 
 bool TLinkBase::JudgedAsWrong(const TReplyUnit& u) const {
+    // The resync's reply is waited for, never judged.
+    if (resyncing_) return false;
     // The form of this request's own tries decides what else it takes as a wrong answer.
     const TOwedTry* mine = nullptr;
     for (const TOwedTry& o : owed_)
@@ -378,6 +388,15 @@ void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
         lastReplyAt_ = now;
         const auto* bytes = reinterpret_cast<const uint8_t*>(u.bytes.data());
         const int n = static_cast<int>(u.bytes.size());
+        // The own reply of a try that an empty header paid: it is that try's, whichever
+        // read brings it and whatever was sent since.
+        const auto claimed = std::find_if(unproven_.begin(), unproven_.end(),
+                                          [&](const TOwedTry& o) { return NamesItsBank(u, o.form); });
+        if (claimed != unproven_.end()) {
+            unproven_.erase(unproven_.begin(), claimed + 1);
+            Trace("drop", bytes, n);
+            continue;
+        }
         size_t j = 0;
         while (j < owed_.size() && !ReplyFitsForm(u, owed_[j].form, owed_[j].busy)) ++j;
         if (j == owed_.size()) {
@@ -392,7 +411,14 @@ void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
         }
         // The controller answers in order: the tries before this one are lost.
         owed_.erase(owed_.begin(), owed_.begin() + static_cast<long>(j));
+        ++paid_;
+        unproven_.clear();
         TOwedTry paid = owed_.front();
+        // An empty header tells no bank: a repeated one from another bank may have paid
+        // this try, and its own reply is still to come.
+        if (paid.form.kind == TReplyForm::Gd && paid.form.bankByte >= 0 && u.kind == TReplyUnit::Gd && !u.damaged &&
+            n == 8 + 256 && bytes[7 + 128] >= 0x80)
+            unproven_.push_back(paid);
         const bool busy = paid.form.kind == TReplyForm::Open && u.kind == TReplyUnit::Ack && bytes[0] == 0x15;
         if (busy) {
             owed_.front().busy = true;  // the final answer may still come
@@ -568,7 +594,7 @@ void TLinkBase::Settle() {
         const int64_t now = NowMs();
         if (owed_.empty()) break;
         const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt_});
-        if ((!assembler_.Incomplete() && now - quietSince >= span) || now >= giveUp || (abort_ && *abort_)) break;
+        if ((!assembler_.Incomplete() && now - quietSince >= span) || now >= giveUp || abortFlag_()) break;
         Sleep(SettleStepMs);
         pump += SettleStepMs;
         if (pump >= PumpEveryMs) {
@@ -598,41 +624,77 @@ bool FormsOverlap(const TReplyForm& a, const TReplyForm& b) {
     return false;
 }
 
+int TLinkBase::OutOfStep(const TReplyForm& request) const {
+    std::vector<uint64_t> requests;
+    for (const TOwedTry& o : owed_) {
+        if (o.form.kind == TReplyForm::Any) return 0;  // nothing tells its reply from another
+        if (FormsOverlap(o.form, request) && std::find(requests.begin(), requests.end(), o.request) == requests.end())
+            requests.push_back(o.request);
+    }
+    return static_cast<int>(requests.size());
+}
+
+TLinkBase::TResyncFrame TLinkBase::ResyncFrame() const {
+    // The controller's status query, and the read of bank 1's header as the list reads
+    // it: what any controller answers, each in a form of its own.
+    TResyncFrame status;
+    static const uint8_t query[1] = {'?'};
+    status.length = BuildXorFrame(status.bytes, BusAddressByte(ControllerAddress), query, 1, nullptr, 0);
+    status.form = TReplyForm::DataReply(BusAddressByte(ControllerAddress), 3);
+    TResyncFrame header;
+    static const uint8_t head[4] = {'G', 'A', 0, 7};
+    static const uint8_t read[7] = {'R', 0, 0xFF, 0xFF, 0xFF, 0x01, 0x00};
+    header.length = BuildSumFrame(header.bytes, '0', head, 4, read, 7);
+    header.form.kind = TReplyForm::Gd;
+    header.form.exactLength = 256;
+    header.form.bankByte = 0;
+    // The owed try its reply would pay first: the later, the more of what is owed its
+    // reply settles (none: it settles all).
+    const auto firstTaker = [](const TReplyForm& form) {
+        size_t i = 0;
+        while (i < owed_.size() && !FormsOverlap(owed_[i].form, form)) ++i;
+        return i;
+    };
+    return firstTaker(header.form) > firstTaker(status.form) ? header : status;
+}
+
 bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
     if (owed_.empty() || Refused()) return true;
-    // Owed tries whose replies this request's could not be taken for: the counting
-    // tells them apart, nothing to do.
-    bool overlap = false;
-    std::vector<bool> countTaken(MaxResyncCount + 1, false);
-    for (const TOwedTry& o : owed_) {
-        if (o.form.kind == TReplyForm::Any) return true;  // nothing tells its reply from another
-        overlap = overlap || FormsOverlap(o.form, request);
-        if (o.form.kind == TReplyForm::Gd && o.form.exactLength >= 0 && o.form.exactLength <= MaxResyncCount)
-            countTaken[static_cast<size_t>(o.form.exactLength)] = true;
-    }
-    if (!overlap) return true;
-    // A read of part of bank 1's header, of a length no owed read asked: a "GD" reply
-    // that no owed try can take (acknowledgements and data replies have other forms).
-    int count = 1;
-    while (count <= MaxResyncCount && countTaken[static_cast<size_t>(count)]) ++count;
-    if (count > MaxResyncCount) return true;
-    const uint8_t head[4] = {'G', 'A', 0, 7};
-    const uint8_t cmd[7] = {'R', 0, 0xFF, 0xFF, 0xFF, 0, static_cast<uint8_t>(count)};
-    uint8_t frame[16];
-    const int length = BuildSumFrame(frame, '0', head, 4, cmd, 7);
-    TReplyForm form;
-    form.kind = TReplyForm::Gd;
-    form.exactLength = count;
-    BeginRequest();
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (attempt > 0 && TakeWaiting(fast) && replyMatched_) return true;
+    const int out = OutOfStep(request);
+    if (out == 0) return true;
+    // One exchange for each request left unanswered at most, within the tries.
+    const int attempts = std::min(Tries, out);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) Sleep(ResyncPauseMs);
+        const TResyncFrame frame = ResyncFrame();
+        BeginRequest();
+        resyncing_ = true;
         DrainInput();
-        const int64_t sentAt = NowMs();
-        SendFrame(frame, length);
-        Owe(sentAt, form);
-        if (ReadLinkReply(fast) && replyMatched_) return true;
-        lastGiveUpAt_ = NowMs();
-        if (attempt + 1 < Tries) Sleep(ResyncPauseMs);
+        const int64_t sentAt = NowMs(), inputBefore = inputAt_;
+        SendFrame(frame.bytes, frame.length);
+        Owe(sentAt, frame.form);
+        // Its reply comes after the late ones owed before it: on a line that has shown
+        // lateness it is waited for up to one time-out more, and as long as owed replies
+        // keep coming, up to one such wait for each (bounded); silence ends the wait.
+        const int timeout = ReplyTimeout;
+        if (lateSeen_) ReplyTimeout += std::min(latenessMs_, std::max(timeout, 0));
+        const int64_t giveUp =
+            sentAt + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * ReplyTimeout;
+        for (;;) {
+            const uint64_t paidBefore = paid_;
+            if (ReadLinkReply(fast)) break;
+            lastGiveUpAt_ = NowMs();
+            if (paid_ == paidBefore || lastGiveUpAt_ >= giveUp) break;
+        }
+        ReplyTimeout = timeout;
+        resyncing_ = false;
+        answers_.clear();
+        // Nothing came at all: a silent line is not waited for longer again until it
+        // shows lateness.
+        if (inputAt_ == inputBefore) lateSeen_ = false;
+        // A reply pays the oldest owed try it fits and loses those before it: once none
+        // is left that this request's reply could be taken for, the line is in step.
+        if (OutOfStep(request) == 0) return true;
     }
     return false;
 }
@@ -648,7 +710,9 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
     if (Tries > 0 && unjudged_ == 0) {
         // What came meanwhile pays what it owes first.
         DropWaiting();
-        Settle();
+        // Owed replies this one cannot be taken for still delay it: they are waited for.
+        // Where it could be taken for one, the resync waits instead.
+        if (OutOfStep(form) == 0) Settle();
         // Out of step and the controller not answering even the read that would bring
         // the line back in step: this request fails unsent.
         if (!Resync(fast, form)) {

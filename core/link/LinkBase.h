@@ -99,6 +99,8 @@ struct TReplyForm {
 // Whether a reply can be the answer to a try of that form; busy: the try was answered
 // "busy" already (a bank open), so only its final answer is still to come.
 bool ReplyFitsForm(const TReplyUnit& unit, const TReplyForm& form, bool busy = false);
+// Whether a reply is a written bank header of the bank a header read of that form asked.
+bool NamesItsBank(const TReplyUnit& unit, const TReplyForm& form);
 // Whether one reply could fit both forms (then only the order of the tries tells whose it is).
 bool FormsOverlap(const TReplyForm& a, const TReplyForm& b);
 
@@ -213,8 +215,8 @@ protected:
     bool Exchange(const uint8_t* frame, int length, bool fast, int pauseMs, const TReplyForm& form,
                   const std::function<bool()>& accepted = nullptr);
     // Frames whose replies are waited for but not judged (the firmware loader): while
-    // one of these lives, nothing settles before a frame (their timing is the loader's),
-    // but their tries still owe replies.
+    // one of these lives, no frame goes before theirs to get the line in step (their
+    // timing is the loader's), but their tries still owe replies.
     class TUnjudged {
     public:
         TUnjudged() { ++unjudged_; }
@@ -222,17 +224,16 @@ protected:
         TUnjudged(const TUnjudged&) = delete;
         TUnjudged& operator=(const TUnjudged&) = delete;
     };
-    // Makes *abort cut the settling short (the device link's abort flag).
-    void SetAbortFlag(const bool* abort) { abort_ = abort; }
-
     // The step of the settling's drain.
     static constexpr int SettleStepMs = 50;
-    // Owed replies chased by one settling at most: it ends after this many quiet spans
-    // plus one on a line that never falls quiet.
+    // Owed replies chased by one settling or resync at most: a line that keeps answering
+    // late, or never falls quiet, is left after this many waits plus one.
     static constexpr int MaxOwedChased = 8;
     // The longest a controller stalls before it works off its queue: an owed try is
     // lost when nothing at all came for this plus three of its time-outs.
     static constexpr int StallBoundMs = 30000;
+    // Makes *abort cut the settling short (the device link's abort flag).
+    void SetAbortFlag(const bool* abort) { abort_ = abort; }
     // The most tries kept owed (a last guard).
     static constexpr size_t MaxOwed = 512;
     // Transactions answered at once by their first try, with nothing owed before,
@@ -274,8 +275,8 @@ private:
     bool JudgedAsWrong(const TReplyUnit& unit) const;
     // The line was connected anew: what the old connection owed never comes.
     void ForgetConnection();
-    // Before a judged transaction, when the line has shown lateness and earlier tries
-    // still owe replies: reads until every owed reply came, or the line has been quiet
+    // Before a judged transaction that no owed try's reply can be taken for, when the line
+    // has shown lateness and earlier tries still owe replies: reads until every owed reply came, or the line has been quiet
     // (since the last reply, the last input or the last wait given up) for the longest
     // lateness shown, at most twice a wait, plus half a time-out. Bounded: a line that never
     // falls quiet is left after as many such spans as replies were chased, plus one.
@@ -284,12 +285,23 @@ private:
     void Settle();
     // Before a judged transaction, when tries are still owed whose replies this
     // request's could be taken for (replies lost, a unit that never answers, or still to
-    // come): one read goes out first whose reply none of them can take, part of bank 1's
-    // header of a length no owed read asked. When its reply comes, every try sent before
-    // it is paid or lost (the controller answers in order): the line is in step. False
-    // when it stays unanswered over the tries: the request then fails unsent.
+    // come): a frame goes out first that any controller answers in normal use, the
+    // controller's status query or the read of bank 1's header, the one whose reply no
+    // owed try can take (else the one whose reply pays the latest owed try). When its
+    // reply comes, every try sent before the one it pays is lost (the controller answers
+    // in order). At most one such exchange for each request left unanswered, within the
+    // tries; false when the line is still out of step after them: the request then
+    // fails unsent.
     bool Resync(bool fast, const TReplyForm& request);
-    static constexpr int MaxResyncCount = 255;
+    // The requests whose owed tries this request's reply could be taken for (0 also when
+    // an owed try's reply tells nothing apart: no frame can settle it).
+    int OutOfStep(const TReplyForm& request) const;
+    struct TResyncFrame {
+        uint8_t bytes[16] = {};
+        int length = 0;
+        TReplyForm form;
+    };
+    TResyncFrame ResyncFrame() const;
     static constexpr int ResyncPauseMs = 300;  // between its tries, as the bank link's
 
     const char* traceName_;
@@ -299,9 +311,11 @@ private:
     TLine* chosen_ = nullptr;
     unsigned chosenAt_ = 0;
 
-    const bool* abort_ = nullptr;
     bool replyMatched_ = false;
     bool waitForFrame_ = true;  // a wait that ends inside a frame waits for its rest
+    bool resyncing_ = false;    // the resync's reply is read: nothing else is judged
+    const bool* abort_ = nullptr;
+    bool abortFlag_() const { return abort_ && *abort_; }
 
     // Shared by every link of the process, as the port handle and the socket are.
     static inline int pumping_ = 0;
@@ -318,6 +332,11 @@ private:
         bool busy;  // a bank open answered "busy": its final answer may still come
     };
     static inline std::deque<TOwedTry> owed_;
+    // Header reads paid by an empty header, which names no bank: a repeated reply of
+    // another bank's may have paid them. Their own reply, a header that names their
+    // bank, is still theirs when it comes; gone once a later try is paid.
+    static inline std::deque<TOwedTry> unproven_;
+    static inline uint64_t paid_ = 0;  // owed tries paid so far
     static inline TReplyAssembler assembler_;
     static inline int64_t inputAt_ = -1;       // when input last came
     static inline int64_t lastReplyAt_ = -1;   // when the last reply came
@@ -335,6 +354,5 @@ private:
         bool matched;
     };
     static inline std::deque<TAnswer> answers_;
-    static inline const void* connection_ = nullptr;  // the LAN socket's connection last used
-    static inline unsigned connectionCount_ = 0;
+    static inline uint64_t connection_ = 0;  // the line's connection last used (0: none told)
 };

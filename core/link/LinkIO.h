@@ -24,6 +24,10 @@ public:
     virtual int ReadQueued(uint8_t* dest, int count) = 0;
     // The serial port open, or the socket connected.
     virtual bool IsOpen() const = 0;
+    // Which connection of the line is in use: another number once the line was
+    // connected anew, so that nothing the old connection owed can still come; 0 for a
+    // line that stays the same line when it is opened again (a serial port).
+    virtual uint64_t Connection() const = 0;
 };
 
 // The process's serial port through a link's component, opened with the device
@@ -38,6 +42,8 @@ public:
     int ReadQueued(uint8_t* dest, int count) override;
     // A port whose device went away counts as closed, so the next connect opens it anew.
     bool IsOpen() const override { return comm_.Enabled() && !comm_.DeviceLost(); }
+    // The controller at the other end of the wire still answers what it was sent.
+    uint64_t Connection() const override { return 0; }
 
 private:
     TNComm32& comm_;
@@ -59,6 +65,7 @@ public:
     int BytesWaiting() override;
     int ReadQueued(uint8_t* dest, int count) override;
     bool IsOpen() const override;
+    uint64_t Connection() const override { return socket_ ? socket_->Connection() : 0; }
 
 private:
     TClientSocket*& socket_;

@@ -171,13 +171,13 @@ TEST(LinkSettling, ALineThatNeverFallsQuietIsLeftAfterItsBound) {
     const int64_t t0 = NowMs();
     peer.ReadAll(50);
     EXPECT_EQ(link.ReadSetupParameter(), -1);
-    // No lateness shown: nothing settles. The tries still owed make the link first read
-    // one byte of bank 1's header, whose reply none of them can take: unanswered over its
-    // two tries, the request fails unsent, within its own tries' time.
+    // No lateness shown: nothing settles. The tries still owed make the link first ask
+    // the controller's status, whose reply none of them can take: one exchange for the
+    // one request left unanswered; unanswered, the request fails unsent, within its own
+    // tries' time.
     EXPECT_EQ(link.LastError, LinkNoReply);
     EXPECT_LT(NowMs() - t0, 2 * 1000 + 300 + 1000);
-    const std::string resync = Bytes({4, 4, 0x30, 'G', 'A', 0, 7, 'R', 0, 0xFF, 0xFF, 0xFF, 0, 1, 0x17});
-    EXPECT_EQ(Hex(peer.ReadAll(50)), Hex(resync + resync));
+    EXPECT_EQ(Hex(peer.ReadAll(50)), Hex(Bytes({4, 4, 0x91, 2, '?', 3, 0xAF})));
     link.Disconnect();
 }
 

@@ -466,6 +466,9 @@ TEST_P(LinkSteps, AfterALateEpisodeASilentBankListFailsWithinItsTries) {
     r.Hold(1, "One.prg", 100);
     ASSERT_EQ(r.gl().Connect(), 0);
     r.Faults(TScript().First(BankFrame('R', 3, HeaderOffset), Late(20000)));
+    // While the controller stalls, the banks read fail (the second list may still meet
+    // the stall: silent banks cost their tries and one exchange each).
+    r.ListIsRight();
     r.ListIsRight();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(r.ListIsRight(), 16);
     r.sim().SetSilent(true);
@@ -493,6 +496,203 @@ TEST_P(LinkSteps, TheQueryAfterAnAbsentUnitsCostsItsOwnExchange) {
     t0 = NowMs();
     EXPECT_EQ(r.sa().ReadVersion(), "3.05");
     EXPECT_EQ(NowMs() - t0, Tcp() ? 600 : 200);
+}
+
+// ---- Getting back in step ----
+
+// The frames the link sent since the records were cleared, as bodies.
+std::vector<std::string> Bodies(TControllerSim& sim) {
+    std::vector<std::string> out;
+    for (const SimFrame& f : sim.Frames()) out.push_back(f.body);
+    return out;
+}
+const std::string StatusQuery = "?";
+const std::string BankOneHeaderRead = Bytes({'G', 'A', 0, 7, 'R', 0, 0xFF, 0xFF, 0xFF, 0x01, 0x00});
+
+// After an absent unit, the next query to the same address is preceded by one frame
+// every controller answers in use: the status query; after silent bank reads, before
+// the next bank read, the status query too. A device query after an unanswered status
+// gets the read of bank 1's header as the list reads it.
+TEST_P(LinkSteps, BackInStepWithFramesOfNormalUse) {
+    TStepRig r(GetParam(), 600);
+    r.Hold(1, "One.prg", 100);
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 4), "");  // board 4 of display 1 absent
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 1), "2.40");
+    const std::string board4 = Bytes({'X', 0x84, 0x02, 'I'}), board1 = Bytes({'X', 0x81, 0x02, 'I'});
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{board4, board4, StatusQuery, board1}));
+
+    // A status query left unanswered, then the version query of the same unit.
+    r.sim().ClearRecords();
+    r.Faults(TScript().Every(Body(StatusQuery), [] {
+        SimFault f;
+        f.lostReply = true;
+        return f;
+    }()));
+    ControllerStatus status;
+    EXPECT_FALSE(r.sa().ReadStatus(status));
+    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{StatusQuery, StatusQuery, BankOneHeaderRead, "I"}));
+}
+
+// After silent header reads of one bank, the read of another is preceded by the status
+// query, whose reply no owed header read can take.
+TEST_P(LinkSteps, ABankReadAfterSilentBankReadsIsPrecededByTheStatusQuery) {
+    TStepRig r(GetParam(), 600);
+    r.Hold(2, "Two.prg", 100);
+    ASSERT_EQ(r.gl().Connect(), 0);
+    r.sim().ClearRecords();
+    r.Faults(TScript().Every(BankFrame('R', 1, HeaderOffset), [] {
+        SimFault f;
+        f.lostReply = true;
+        return f;
+    }()));
+    r.gl().Bank = 1;
+    TMemoryStream back;
+    EXPECT_FALSE(r.gl().ReceiveFile(back));
+    EXPECT_TRUE(r.ReadBackIsRight(2));
+    const std::vector<std::string> bodies = Bodies(r.sim());
+    ASSERT_GE(bodies.size(), 4u);
+    EXPECT_EQ(bodies[0], BankOneHeaderRead);
+    EXPECT_EQ(bodies[1], BankOneHeaderRead);
+    EXPECT_EQ(bodies[2], StatusQuery);
+    EXPECT_EQ(bodies[3], Bytes({'G', 'A', 0, 7, 'R', 1, 0xFF, 0xFF, 0xFF, 0x01, 0x00}));
+}
+
+// Waits after a late episode that was not forgotten: a silent bank list within its
+// tries plus one time-out, and a status query after a version query that failed in
+// silence within its tries plus one time-out.
+TEST_P(LinkSteps, AfterALateEpisodeSilenceCostsTheTriesAndOneTimeOutAtMost) {
+    const int pause = Tcp() ? 600 : 0, bankTimeout = Tcp() ? 4000 : 2000, deviceTimeout = Tcp() ? 3000 : 1000;
+    {
+        TStepRig r(GetParam(), bankTimeout, pause);
+        r.Hold(1, "One.prg", 100);
+        ASSERT_EQ(r.gl().Connect(), 0);
+        // Late by up to 4 s on some replies, then silent on bank reads.
+        r.sim().SetFaults([](const SimFrame&, int index) { return Late(index % 5 == 2 ? 4000 : index % 5 == 4 ? 2600 : 0); });
+        r.ListIsRight();
+        r.sim().SetFaults([](const SimFrame& f, int) {
+            SimFault s;
+            s.lostReply = f.kind == SimFrameKind::Sum;
+            return s;
+        });
+        const int64_t t0 = NowMs();
+        std::vector<std::string> names, info;
+        r.gl().ReadBankList(nullptr, names, false, info);
+        const int64_t took = NowMs() - t0;
+        EXPECT_EQ(r.gl().BanksRead, 0);
+        // Five silent banks end the list: two tries each with the pause between them and
+        // the send pause after every frame, then one time-out more.
+        EXPECT_LE(took, 5 * (2 * (bankTimeout + pause) + 300) + bankTimeout) << "silent bank list";
+        std::printf("silent bank list after a late episode: %lld ms\n", static_cast<long long>(took));
+    }
+    {
+        TStepRig r(GetParam(), deviceTimeout, pause);
+        ASSERT_TRUE(r.sa().Connect());
+        r.Faults(TScript().First(Body(StatusQuery), Late(deviceTimeout * 17 / 10)));
+        r.StatusIsRight();
+        r.StatusIsRight();
+        r.sim().SetSilent(true);
+        EXPECT_EQ(r.sa().ReadVersion(), "");
+        const int64_t t0 = NowMs();
+        ControllerStatus status;
+        EXPECT_FALSE(r.sa().ReadStatus(status));
+        const int64_t took = NowMs() - t0;
+        EXPECT_LE(took, 2 * (deviceTimeout + pause) + 200 + deviceTimeout) << "status after a silent version query";
+        std::printf("status after a silent version query: %lld ms\n", static_cast<long long>(took));
+    }
+}
+
+// A controller restarted on the same port: the old connection is seen closed when the
+// action opens the line (at once, or by the drain once its last bytes are read), the
+// line is connected anew, what the old connection owed is forgotten, and the next query
+// goes out alone.
+TEST(LinkStepsLan, AControllerRestartedOnTheSamePortOwesNothing) {
+    for (bool lastBytes : {false, true}) {
+        SCOPED_TRACE(lastBytes ? "its last replies, then the close" : "the close alone");
+        TStepRig r(TTransport::Tcp, 600);
+        ASSERT_TRUE(r.sa().Connect());
+        if (lastBytes)
+            r.Faults(TScript().First(Body("I"), Late(3000)));
+        else
+            r.sim().SetSilent(true);
+        EXPECT_EQ(r.sa().ReadVersion(), "");
+        r.sa().Disconnect();
+        // The late replies go out; then the controller restarts.
+        Sleep(4000);
+        const int port = r.sa().TcpPort;
+        r.sim().Stop();
+        r.sim().SetSilent(false);
+        r.sim().SetFaults(nullptr);
+        ASSERT_EQ(r.sim().StartTcp(port), port);
+        r.sim().UseLinkTime();
+        ASSERT_TRUE(r.sa().Connect());
+        r.sim().ClearRecords();
+        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
+    }
+}
+
+// A repeated empty header taken by the read after it: that read's own header, when it
+// comes, is still that read's, whether it comes with the repeat, alone, or with the next
+// read's own header, before or after the next request went out.
+TEST_P(LinkSteps, ARepeatedHeaderReachesNoFurtherWhicheverReadsBringTheReplies) {
+    for (int gapMs : {1000, 2200}) {
+        std::vector<size_t> firstReadBack;
+        for (int ownAfterRepeatMs : {0, 400})
+            for (int nextAfterOwnMs : {0, 200}) {
+                SCOPED_TRACE("repeated after " + std::to_string(gapMs) + " ms, its own header " +
+                             std::to_string(ownAfterRepeatMs) + " ms after it, the next read's " +
+                             std::to_string(nextAfterOwnMs) + " ms after that");
+                TStepRig r(GetParam(), 2000);
+                r.Hold(1, "One.prg", 100);
+                r.Hold(9, "Nine.prg", 480);
+                ASSERT_EQ(r.gl().Connect(), 0);
+                // Frames 0..15 are the list's headers; 16 the first read-back's header, 17
+                // the second's.
+                r.sim().SetFaults([=](const SimFrame&, int index) {
+                    if (index == 15) return Repeated(gapMs);
+                    if (index == 16) return Late(ownAfterRepeatMs);
+                    return index == 17 ? Late(nextAfterOwnMs) : SimFault{};
+                });
+                EXPECT_EQ(r.ListIsRight(), 16);
+                TMemoryStream back;
+                r.gl().Bank = 9;
+                r.gl().ReceiveFile(back);
+                firstReadBack.push_back(back.Size());
+                EXPECT_TRUE(r.ReadBackIsRight(9));
+            }
+        for (size_t size : firstReadBack) EXPECT_EQ(size, firstReadBack[0]) << "repeated after " << gapMs << " ms";
+    }
+}
+
+// A prompt controller: identification of a display with absent LED boards finds every
+// board that is there, and each absent board costs its own tries and at most one
+// exchange more (the status query before the next board of the same display).
+TEST_P(LinkSteps, IdentificationOfAbsentBoardsCostsOneExchangeEachAtMost) {
+    for (int boards : {1, 6}) {
+        SCOPED_TRACE(std::to_string(boards) + " of 6 boards");
+        TStepRig r(GetParam(), 350, Tcp() ? 350 : 0);
+        for (int b = 2; b <= boards; ++b) r.sim().SetSubVersion(0x81, static_cast<uint8_t>(0x80 + b), "2.4" + std::to_string(b));
+        ASSERT_TRUE(r.sa().Connect());
+        r.sim().ClearRecords();
+        TFoundUnits found;
+        const int64_t t0 = NowMs();
+        const TSistema s = ScanSystemVersions(r.sa(), found, {});
+        const int64_t took = NowMs() - t0;
+        EXPECT_EQ(s.PowerVersions[0], "3.05");
+        EXPECT_EQ(s.CpuVersions[0], "1.7");
+        for (int b = 1; b <= 6; ++b)
+            EXPECT_EQ(s.BoardVersions[0][b - 1], b == 1 ? "2.40" : b <= boards ? "2.4" + std::to_string(b) : "") << "board " << b;
+        EXPECT_EQ(s.BoardCount, boards);
+        int resyncs = 0;
+        for (const std::string& body : Bodies(r.sim())) resyncs += body == StatusQuery || body == BankOneHeaderRead;
+        // Boards 2..5 absent are each followed by a query to display 1.
+        EXPECT_LE(resyncs, boards == 6 ? 0 : 4);
+        std::printf("identification, %d of 6 boards, %s: %lld ms, %zu frames, %d resyncs\n", boards, Tcp() ? "LAN" : "pty",
+                    static_cast<long long>(took), r.sim().Frames().size(), resyncs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkSteps, ::testing::Values(TTransport::Pty, TTransport::Tcp),
