@@ -440,11 +440,14 @@ void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
     units.clear();
 }
 
-bool TLinkBase::TakeAnswer() {
+bool TLinkBase::TakeAnswer(bool matchedOnly) {
     if (answers_.empty()) return false;
     // A reply that paid a try of this request comes before one that fits nothing.
     auto it = std::find_if(answers_.begin(), answers_.end(), [](const TAnswer& a) { return a.matched; });
-    if (it == answers_.end()) it = answers_.begin();
+    if (it == answers_.end()) {
+        if (matchedOnly) return false;
+        it = answers_.begin();
+    }
     const std::string bytes = std::move(it->unit.bytes);
     replyMatched_ = it->matched;
     answers_.erase(it);
@@ -508,14 +511,16 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
         answers_.clear();
         return true;
     }
-    if (TakeAnswer()) return true;
+    // A reply that fits nothing owed is this request's wrong answer only once the wait
+    // is over: its own may still come, in this read or a later one.
+    if (TakeAnswer(true)) return true;
     int remaining = ReplyTimeout;
     int64_t frameEnd = -1;  // the end of the wait for a frame in progress
     for (;;) {
         const bool quiet = WaitQuiet(intervalMs, pumpCounter, abort, &remaining);
         if (quiet) {
             ReadInput();
-            if (TakeAnswer()) return true;
+            if (TakeAnswer(true)) return true;
             // The poll that saw the stale input complete counts against the time-out.
             remaining -= std::max(intervalMs, 1);
             if (remaining > 0) continue;
@@ -528,11 +533,12 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
                 remaining = std::max(intervalMs, 1);
                 continue;
             }
-        std::vector<TReplyUnit> units;
+            std::vector<TReplyUnit> units;
             assembler_.BreakOff(units);
             Deliver(units);
-            if (TakeAnswer()) return true;
+            if (TakeAnswer(true)) return true;
         }
+        if (TakeAnswer(false)) return true;
         std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
         ReplyLength = 0;
         LastError = LinkNoReply;
@@ -563,7 +569,7 @@ void TLinkBase::SendOwing(const uint8_t* frame, int length, const TReplyForm& fo
 }
 
 bool TLinkBase::TakeWaiting(bool fast) {
-    if (TakeAnswer()) return true;
+    if (TakeAnswer(true)) return true;
     // One poll: what is complete now is read and judged, anything else goes on waiting.
     const int timeout = ReplyTimeout;
     ReplyTimeout = 1;

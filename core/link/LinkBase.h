@@ -269,8 +269,9 @@ private:
     void BreakOffIfStale(int64_t now);
     // Owed tries after which nothing at all came for the stall bound are lost.
     void ExpireOwed(int64_t now);
-    // Moves the best answer of this request into the reply buffer.
-    bool TakeAnswer();
+    // Moves the best answer of this request into the reply buffer (matchedOnly: only one
+    // that paid a try of this request).
+    bool TakeAnswer(bool matchedOnly = false);
     // The answer that unmatched replies of this request's form may be judged as.
     bool JudgedAsWrong(const TReplyUnit& unit) const;
     // The line was connected anew: what the old connection owed never comes.

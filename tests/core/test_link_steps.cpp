@@ -667,6 +667,23 @@ TEST_P(LinkSteps, ARepeatedHeaderReachesNoFurtherWhicheverReadsBringTheReplies) 
     }
 }
 
+// A stray reply that fits nothing owed, before a command's acknowledgement: the command
+// takes its own 06, whether the two come in one read or the stray several polls before.
+TEST_P(LinkSteps, AStrayReplyBeforeTheAcknowledgementIsNotTheCommandsAnswer) {
+    for (int ackAfterStrayMs : {0, 300}) {
+        SCOPED_TRACE("the 06 " + std::to_string(ackAfterStrayMs) + " ms after the stray reply");
+        TStepRig r(GetParam(), 1000);
+        ASSERT_TRUE(r.sa().Connect());
+        // The version reply goes out again 500 ms after it, while the test pattern waits.
+        r.sim().SetFaults([=](const SimFrame& f, int) {
+            if (f.body == "I") return Repeated(500);
+            return f.body.rfind("T1", 0) == 0 ? Late(ackAfterStrayMs) : SimFault{};
+        });
+        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_TRUE(r.sa().SendTestPattern(0, 0)) << r.sa().LastError;
+    }
+}
+
 // A prompt controller: identification of a display with absent LED boards finds every
 // board that is there, and each absent board costs its own tries and at most one
 // exchange more (the status query before the next board of the same display).
