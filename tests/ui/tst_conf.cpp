@@ -24,6 +24,7 @@
 #include "Files.h"
 #include "LedMatrix.h"
 #include "LineAddress.h"
+#include "StatusPanel.h"
 #include "UiTestSupport.h"
 #include "Unitcreazionelinee.h"
 #include "Unitlux.h"
@@ -216,7 +217,7 @@ private slots:
                                  << "Graphic display has not been updated. Upgrade system?" << false;
         QTest::newRow("old, yes") << "V1.05" << false << int(TAnswer::Yes)
                                   << "There are some missing files. It's not possible to upgrade graphic display."
-                                  << false;  // no firmware files beside the program
+                                  << false;  // a power-board file only: no CPU or LED-board file
     }
     void readFailures() {
         QFETCH(QString, version);
@@ -231,6 +232,7 @@ private slots:
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
         prompter.answers = {TAnswer(answer)};
+        QVERIFY(!WriteFirmwareFile(app.Path("Driver"), "Velkran V1.10.s1x", "Velkran V1.10", 0x3000).empty());
         f->TestSwitch = f->OnlineSwitch = testSwitches;
         if (version.isEmpty())
             link.sim.SetSilent(true);
@@ -248,13 +250,14 @@ private slots:
         QVERIFY(f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)) == false);
     }
 
-    // A controller at the version the program carries (or newer) has its configuration read
-    // at once; only an older one is offered the upgrade. Versions compare as written.
+    // A controller at the version of the newest power-board file (or newer) has its
+    // configuration read at once; only an older one is offered the upgrade. Versions compare
+    // as written.
     void readComparesVersionsAsWritten_data() {
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("asked");
         QTest::newRow("1.08") << "V 1.08" << true;
-        QTest::newRow("1.09, the carried one") << "V 1.09" << false;
+        QTest::newRow("1.09, the file's") << "V 1.09" << false;
         QTest::newRow("1.10") << "V 1.10" << false;
         QTest::newRow("2") << "V 2" << false;
     }
@@ -267,6 +270,7 @@ private slots:
         TUiSim link{TUiTransport::Tcp};
         TUiFakeClock clock(&link.sim);
         TScriptedPrompter prompter;
+        QVERIFY(!WriteFirmwareFile(app.Path("Driver"), "Velkran V1.09.s1x", "Velkran V1.09", 0x3000).empty());
         link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
         link.sim.SetVersion(0x91, S(version));
         QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
@@ -281,6 +285,61 @@ private slots:
             QVERIFY(f->Online);
             QCOMPARE(f->Across(), 3);
         }
+    }
+
+    // Each read compares the controller with the newest power-board file in Driver as it is
+    // then, not with the version the program carries (1.09): no file, no question. Asked, No
+    // reads nothing and leaves the program OFFLINE; with the file gone the next read reads.
+    void readAsksAgainstTheNewestPowerFile_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no files") << QStringList{} << "V1.05" << false;
+        QTest::newRow("power file older") << QStringList{"Velkran V1.00.s1x"} << "V1.05" << false;
+        QTest::newRow("CPU file newer, no power file") << QStringList{"Morix V1.20.s1x"} << "V1.05" << false;
+        QTest::newRow("power file newer") << QStringList{"Velkran V1.00.s1x", "Velkran V1.20.s1x"} << "V1.10"
+                                          << true;
+    }
+    void readAsksAgainstTheNewestPowerFile() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, version);
+        QFETCH(bool, asked);
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        for (const QString& name : files)
+            QVERIFY(!WriteFirmwareFile(app.Path("Driver"), name, S(name.section('.', 0, -2)), 0x3000).empty());
+        TUiSim link{TUiTransport::Tcp};
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::No};
+        link.sim.SetConfigBlock(BlockOf(ThreeByThree()));
+        link.sim.SetVersion(0x91, S(version));
+        auto readsTheConfiguration = [&] {
+            QVERIFY(prompter.messages.empty());
+            QCOMPARE(Wire(link.sim), (std::vector<std::string>{VersionFrame, ReadFrame}));
+            QVERIFY(f->Online);
+            QCOMPARE(f->Across(), 3);
+        };
+        QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+        if (!asked) {
+            readsTheConfiguration();
+            return;
+        }
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Graphic display has not been updated. Upgrade system?"});
+        QCOMPARE(Wire(link.sim), std::vector<std::string>{VersionFrame});
+        QCOMPARE(f->Across(), 2);
+        QVERIFY(!f->Busy);
+        f->Timer1Timer();
+        QVERIFY(!f->Online);
+        QCOMPARE(f->StatusPanels[0]->Text(), QString("OFFLINE"));
+        QVERIFY(!f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)));
+
+        QVERIFY(QDir(app.Path("Driver")).removeRecursively());
+        prompter.messages.clear();
+        link.sim.ClearRecords();
+        QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+        readsTheConfiguration();
     }
 
     // A read that failed leaves Read working: the controller switched on afterwards is read

@@ -42,12 +42,15 @@ TPgConf::TApplied TPgConf::ConfigurationToForm(const DisplayConfiguration& confi
 
 bool TPgConf::ReadConfigurationWork(TDeviceAction& action) {
     const std::string version = SA->ReadVersion();
+    // Looked for at every read: the controller is compared with the newest power-board file
+    // in Driver as it is now (none there: version -1, nothing to offer).
+    const bool allFirmwareFiles = Global && F.FindFirmwareFiles();
     if (Global && ControllerNeedsUpgrade(version, Global->Power.Version)) {
         // An old controller is upgraded first; its configuration is not read now.
         if (MessageBox("Graphic display has not been updated. Upgrade system?", "Panelwright", TButtons::YesNo) !=
             TAnswer::Yes)
             return false;
-        if (!F.FindFirmwareFiles()) {
+        if (!allFirmwareFiles) {
             ShowMessage("There are some missing files. It's not possible to upgrade graphic display.");
             return false;
         }
