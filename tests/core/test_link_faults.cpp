@@ -1,7 +1,8 @@
 // Seeded faults of the controller, frame by frame, against both links over the pty
 // and TCP, in the link's time: every operation gives its right answer or fails
 // cleanly, judged by what the simulated controller itself holds, and an upload that
-// says it made good has had its own commit answered.
+// says it made good has had its own commit answered. Also against controllers that read
+// banks their own way.
 //
 // A failing seed prints how to replay it: PW_FAULT_SEED=<seed> runs that seed alone
 // (with its profile and line), and the fault log lists what the controller did to
@@ -22,11 +23,16 @@ namespace {
 
 constexpr int TimeoutMs = 1000;  // both links' reply time-out
 
+// How the controller reads banks: as asked, or as other controllers do.
+enum class TBankReads { AsAsked, WholeHeader, UnusedCountsSilent, SilentWhileRunning };
+
 struct TProfile {
     const char* name;
     SimFaultRanges ranges;
     bool exactUploads;  // no lost or repeated answers: an upload's success follows its commit's 06
     bool repeats;       // answers repeated: what no check tells apart may be taken
+    TBankReads reads = TBankReads::AsAsked;
+    int seeds = 24;
 };
 
 // The bound the links hold to: lateness varying up to 2.5 time-outs, one stall of up to
@@ -65,10 +71,25 @@ SimFaultRanges Duplicates() {
     return r;
 }
 
+// The bound's lateness and parts without its stall, which would leave the line silent
+// for many operations: the unanswered tries that lateness leaves make the link get back
+// in step often.
+SimFaultRanges LateAndInParts() {
+    SimFaultRanges r = WithinTheBound();
+    r.stallMs = 0;
+    return r;
+}
+
+// Other controllers' bank reads, with fewer seeds: a header answered whole whatever the
+// count, counts the system never asks unanswered, no read answered while a program runs
+// (Run and Stop among the operations there).
 const TProfile Profiles[] = {
     {"WithinTheBound", WithinTheBound(), true, false},
     {"LossesAndDamage", LossesAndDamage(), false, false},
     {"Duplicates", Duplicates(), false, true},
+    {"WholeHeader", LateAndInParts(), true, false, TBankReads::WholeHeader, 4},
+    {"UnusedCountsSilent", LateAndInParts(), true, false, TBankReads::UnusedCountsSilent, 4},
+    {"SilentWhileRunning", LateAndInParts(), true, false, TBankReads::SilentWhileRunning, 4},
 };
 
 struct TFaultCase {
@@ -103,6 +124,10 @@ public:
         sim().SetPlayState('4');
         sim().UseLinkTime();
         sim().SetFaults(TControllerSim::RandomFaults(seed, profile.ranges));
+        // The bank part that answers is the rig's own (its handler comes first).
+        rig.banks.SetWholeHeaderAlways(profile.reads == TBankReads::WholeHeader);
+        rig.banks.SetUnusedCountsSilent(profile.reads == TBankReads::UnusedCountsSilent);
+        rig.banks.SetSilentWhileRunning(profile.reads == TBankReads::SilentWhileRunning);
     }
     ~TFaultRun() {
         rig.gl.Disconnect();
@@ -117,7 +142,8 @@ public:
     // One operation drawn from the seed; a wrong answer is a test failure, a failure a
     // count. Returns a line saying what it did.
     std::string Step() {
-        switch (Draw(0, 13)) {
+        const bool runs = profile.reads == TBankReads::SilentWhileRunning;
+        switch (Draw(0, runs ? 15 : 13)) {
             case 0: return Status();
             case 1: return Text("version", sa().ReadVersion(), "3.05", true);
             case 2: return Text("version of display 1", sa().ReadVersionAt(1), "1.7");
@@ -131,7 +157,9 @@ public:
             case 10: return Upload(Draw(1, 16));
             case 11: return BankList();
             case 12: return ReadBack(Draw(1, 16));
-            default: return FileSlot(Draw(0, 3));
+            case 13: return FileSlot(Draw(0, 3));
+            case 14: return RunLine("\xA7PRG" + std::to_string(Draw(1, 16)));
+            default: return RunLine("\xA7PRG99");
         }
     }
 
@@ -268,6 +296,11 @@ private:
         return Judge("read-back of bank " + std::to_string(bank) + " (" + SizeText(back.Bytes()) + ")", ok,
                      back.Bytes() == held);
     }
+    // Run or Stop, as the program memory page sends them: no reply to judge.
+    std::string RunLine(const std::string& text) {
+        sa().SendTextLine(text, 1, false, 4, 1);
+        return "text line " + text.substr(1) + ": program " + std::to_string(sim().ProgramRunning()) + " running";
+    }
     std::string FileSlot(int slot) {
         const std::vector<uint8_t> bytes = RandomBytes(static_cast<size_t>(Draw(1, 400)), static_cast<uint32_t>(rng()));
         TMemoryStream s(bytes);
@@ -289,7 +322,7 @@ class LinkFaults : public ::testing::TestWithParam<TFaultCase> {};
 TEST_P(LinkFaults, EveryOperationRightOrACleanFailure) {
     const char* only = std::getenv("PW_FAULT_SEED");
     const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1000u * (GetParam().profile + 1);
-    const uint64_t count = only ? 1 : 24;
+    const uint64_t count = only ? 1 : static_cast<uint64_t>(Profiles[GetParam().profile].seeds);
     int failures = 0, successes = 0, alike = 0;
     for (uint64_t seed = first; seed < first + count; ++seed) {
         TFaultRun run(GetParam(), seed);
@@ -318,7 +351,10 @@ TEST_P(LinkFaults, EveryOperationRightOrACleanFailure) {
 INSTANTIATE_TEST_SUITE_P(Link, LinkFaults,
                          ::testing::Values(TFaultCase{TTransport::Pty, 0}, TFaultCase{TTransport::Tcp, 0},
                                            TFaultCase{TTransport::Pty, 1}, TFaultCase{TTransport::Tcp, 1},
-                                           TFaultCase{TTransport::Pty, 2}, TFaultCase{TTransport::Tcp, 2}),
+                                           TFaultCase{TTransport::Pty, 2}, TFaultCase{TTransport::Tcp, 2},
+                                           TFaultCase{TTransport::Pty, 3}, TFaultCase{TTransport::Tcp, 3},
+                                           TFaultCase{TTransport::Pty, 4}, TFaultCase{TTransport::Tcp, 4},
+                                           TFaultCase{TTransport::Pty, 5}, TFaultCase{TTransport::Tcp, 5}),
                          Name);
 
 }  // namespace
