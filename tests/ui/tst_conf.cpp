@@ -75,7 +75,8 @@ int CountCommands(TControllerSim& sim, const std::string& command) {
 const std::string VersionFrame("\x04\x04\x91\x02I\x03\xD9", 7);
 // After requests left unanswered: one byte of bank 1's header, whose reply no owed
 // request can give, brings the link back in step.
-const std::string ResyncFrame("\x04\x04\x30GA\x00\x07R\x00\xFF\xFF\xFF\x00\x01\x17", 15);
+// The read of bank 1's header as the bank list reads it, whose reply no owed try can take.
+const std::string ResyncFrame("\x04\x04\x30GA\x00\x07R\x00\xFF\xFF\xFF\x01\x00\x17", 15);
 const std::string ReadFrame("\x04\x04\x91\x02R\x03\xC2", 7);
 
 std::vector<std::string> Wire(TControllerSim& sim) {

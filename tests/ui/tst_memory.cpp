@@ -407,11 +407,16 @@ private slots:
         QCOMPARE(prompter.messages,
                  std::vector<std::string>{std::string(NotAnswering) + "\r\nBanks 2, 5 and 9 were not read."});
         // Every bank asked for in order (a silent one on both tries); after each silent one
-        // the link reads part of bank 1's header, whose reply the silent bank's tries cannot
-        // take, to be back in step before the next bank.
-        std::vector<int> asked = HeaderReads(link.sim.Frames());
+        // the link asks the controller's status (0 here), whose reply the silent bank's tries
+        // cannot take, to be back in step before the next bank.
+        std::vector<int> asked;
+        for (const SimFrame& fr : link.sim.Frames()) {
+            const std::vector<int> header = HeaderReads({fr});
+            if (fr.body == "?") asked.push_back(0);
+            else if (!header.empty()) asked.push_back(header[0]);
+        }
         asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
-        QCOMPARE(asked, (std::vector<int>{1, 2, 1, 3, 4, 5, 1, 6, 7, 8, 9, 1, 10, 11, 12, 13, 14, 15, 16}));
+        QCOMPARE(asked, (std::vector<int>{1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 9, 0, 10, 11, 12, 13, 14, 15, 16}));
         QVERIFY(!f->Busy);
         f->Timer1Timer();
         const struct {
