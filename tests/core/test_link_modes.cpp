@@ -161,6 +161,14 @@ std::string StatusText(const ControllerStatus& s) {
 }
 
 const TQuery Queries[] = {
+    {"version of display 2", 2, 4, [](TModeRig& r) { return r.sa().ReadVersionAt(2); },
+     [](TModeRig& r) { return r.Held(SimUnitKind::Cpu, 2); }},
+    {"LED board 2.3", 2, 4, [](TModeRig& r) { return r.sa().ReadSubBoardVersion(2, 3); },
+     [](TModeRig& r) { return r.Held(SimUnitKind::Led, 2, 3); }},
+    {"LED board 2.5", 2, 4, [](TModeRig& r) { return r.sa().ReadSubBoardVersion(2, 5); },
+     [](TModeRig& r) { return r.Held(SimUnitKind::Led, 2, 5); }},
+    {"version of display 1", 1, 2, [](TModeRig& r) { return r.sa().ReadVersionAt(1); },
+     [](TModeRig& r) { return r.Held(SimUnitKind::Cpu, 1); }},
     {"status", ControllerAddress, 3,
      [](TModeRig& r) {
          ControllerStatus s;
@@ -172,14 +180,6 @@ const TQuery Queries[] = {
      }},
     {"version of the power unit", ControllerAddress, 3, [](TModeRig& r) { return r.sa().ReadVersion(); },
      [](TModeRig& r) { return r.Held(SimUnitKind::Power, 0); }},
-    {"version of display 2", 2, 4, [](TModeRig& r) { return r.sa().ReadVersionAt(2); },
-     [](TModeRig& r) { return r.Held(SimUnitKind::Cpu, 2); }},
-    {"LED board 2.3", 2, 4, [](TModeRig& r) { return r.sa().ReadSubBoardVersion(2, 3); },
-     [](TModeRig& r) { return r.Held(SimUnitKind::Led, 2, 3); }},
-    {"LED board 2.5", 2, 4, [](TModeRig& r) { return r.sa().ReadSubBoardVersion(2, 5); },
-     [](TModeRig& r) { return r.Held(SimUnitKind::Led, 2, 5); }},
-    {"version of display 1", 1, 2, [](TModeRig& r) { return r.sa().ReadVersionAt(1); },
-     [](TModeRig& r) { return r.Held(SimUnitKind::Cpu, 1); }},
     {"clock", ControllerAddress, 3,
      [](TModeRig& r) {
          const auto t = r.sa().ReadClock();
@@ -209,13 +209,24 @@ const TQuery Queries[] = {
      [](TModeRig&) { return std::to_string('4'); }},
 };
 
-TResults AskAfterAbsentBoards(TModeRig& r) {
+// A controller that reads no bank while a program runs leaves no frame to get back in
+// step with after an unanswered query to the controller itself: its status reply the owed
+// try could take, its bank header it does not send. Such a query may fail then (with its
+// error), never answer wrong; those come last, and are left out of the comparison.
+TResults AskAfterAbsentBoards(TModeRig& r, bool controllerMayFail) {
     TResults out;
     for (const TQuery& q : Queries) {
         r.sa().TargetAddress = ControllerAddress;
         EXPECT_EQ(r.sa().ReadSubBoardVersion(q.address, q.board), "") << "the absent board before the " << q.what;
         r.sa().TargetAddress = q.address;
         const std::string got = q.ask(r);
+        if (controllerMayFail && q.address == ControllerAddress) {
+            if (got.empty())
+                EXPECT_NE(r.sa().LastError, LinkSuccess) << q.what << " failed without an error";
+            else
+                EXPECT_EQ(got, q.held(r)) << q.what << " right after absent board " << q.address << "." << q.board;
+            continue;
+        }
         EXPECT_EQ(got, q.held(r)) << q.what << " right after absent board " << q.address << "." << q.board
                                   << " (error " << r.sa().LastError << ")";
         out.push_back(std::string(q.what) + " " + got);
@@ -273,7 +284,8 @@ TEST_P(LinkModes, TheBankListGivesTheControllersBanks) {
 }
 
 TEST_P(LinkModes, EveryQueryRightAfterAnAbsentBoardsIsRight) {
-    Compare([](TModeRig& r) { return AskAfterAbsentBoards(r); });
+    const bool controllerMayFail = GetParam().mode == TMode::SilentWhileRunning;
+    Compare([=](TModeRig& r) { return AskAfterAbsentBoards(r, controllerMayFail); });
 }
 
 std::vector<TModeCase> Cases() {
