@@ -45,6 +45,14 @@ TLinkBase::~TLinkBase() {
 namespace {
 bool IsAckByte(uint8_t c) { return c == AckByte || c == 0x15 || c == 0x09 || c == 0x11; }
 uint8_t U(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
+// What a whole, undamaged bank header tells: the bank it names, EmptyHeader when its name
+// byte (0x80 or more) says it is empty and names none, NoHeader for any other reply.
+constexpr int EmptyHeader = -1, NoHeader = -2;
+int HeaderBank(const TReplyUnit& u) {
+    const std::string& b = u.bytes;
+    if (u.kind != TReplyUnit::Gd || u.damaged || b.size() != 8 + 256) return NoHeader;
+    return U(b, 7 + 128) >= 0x80 ? EmptyHeader : (U(b, 7 + 2) & 0x7F);
+}
 // A frame start at i: 04 04 and a data reply's 02 or a "GD" after the address.
 bool FrameStartAt(const std::string& s, size_t i) {
     if (i + 3 >= s.size() || U(s, i) != FrameStartByte || U(s, i + 1) != FrameStartByte) return false;
@@ -192,8 +200,7 @@ bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
             if (f.exactLength >= 0 && n != f.exactLength) return false;
             // A written bank header names its bank; an empty one (name byte 0x80 or
             // more) tells nothing.
-            if (!u.damaged && f.bankByte >= 0 && n == 256 && U(b, 7 + 128) < 0x80 && (U(b, 7 + 2) & 0x7F) != f.bankByte)
-                return false;
+            if (f.bankByte >= 0 && HeaderBank(u) >= 0 && HeaderBank(u) != f.bankByte) return false;
             return true;
         }
     }
@@ -201,9 +208,7 @@ bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
 }
 
 bool NamesItsBank(const TReplyUnit& u, const TReplyForm& f) {
-    const std::string& b = u.bytes;
-    return f.kind == TReplyForm::Gd && f.bankByte >= 0 && u.kind == TReplyUnit::Gd && !u.damaged && b.size() == 8 + 256 &&
-           U(b, 7 + 128) < 0x80 && (U(b, 7 + 2) & 0x7F) == f.bankByte;
+    return f.kind == TReplyForm::Gd && f.bankByte >= 0 && HeaderBank(u) == f.bankByte;
 }
 
 // ---- The line ----
@@ -416,8 +421,7 @@ void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
         TOwedTry paid = owed_.front();
         // An empty header tells no bank: a repeated one from another bank may have paid
         // this try, and its own reply is still to come.
-        if (paid.form.kind == TReplyForm::Gd && paid.form.bankByte >= 0 && u.kind == TReplyUnit::Gd && !u.damaged &&
-            n == 8 + 256 && bytes[7 + 128] >= 0x80)
+        if (paid.form.kind == TReplyForm::Gd && paid.form.bankByte >= 0 && HeaderBank(u) == EmptyHeader)
             unproven_.push_back(paid);
         const bool busy = paid.form.kind == TReplyForm::Open && u.kind == TReplyUnit::Ack && bytes[0] == 0x15;
         if (busy) {
