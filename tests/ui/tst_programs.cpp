@@ -444,6 +444,75 @@ private slots:
         QCOMPARE(prompter.messages, (std::vector<std::string>{"Delete program?", "Delete program?"}));
     }
 
+    // Yes to "Save changes?" and the save fails (a folder took the program file's place):
+    // the operator is told, and stays on the program with the edit in the grid; the other
+    // program is not loaded, no new program is made. Once the file can be written, Yes
+    // saves the edit and the action goes on.
+    void failedSaveKeepsTheEditAndTheProgram_data() {
+        QTest::addColumn<bool>("newProgram");
+        QTest::newRow("another program clicked") << false;
+        QTest::newRow("new program") << true;
+    }
+    void failedSaveKeepsTheEditAndTheProgram() {
+        QFETCH(bool, newProgram);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        WriteProgramFolderFile(*f, "Pg.txt", "\xA7L0_0_0=X\r\n");
+        const std::string one = WriteProgramFolderFile(*f, "One.prg", "Pg.txt/C3/E1/M0/S3\r\n");
+        WriteProgramFolderFile(*f, "Two.prg", "Pg.txt/C8/E1/M0/S3\r\n");
+        f->Timer1Timer();
+        TPgPrograms& p = P(f);
+        QCOMPARE(p.SelectedProgramRow(), 1);
+        TypeIntoCell(p.SGRif, 1, p.ColTime, "7");
+        QVERIFY(ClickGridCell(p.SGRif, 1, p.ColCancPrevious));
+        QVERIFY(f->ProgramsModified);
+        QVERIFY(DeleteFileAt(one));
+        QVERIFY(QDir().mkdir(QString::fromStdString(one)));
+        const auto files = [&p] { return ListFilesByMask(p.Folder() + "*", false); };
+        const std::vector<std::string> before = files();
+        const auto act = [&] {
+            if (newProgram) return ClickAction(*f, f->NuovoProgramma);
+            return ClickGridCell(p.SGProgrammi, 2, 0);
+        };
+        const auto editStays = [&] {
+            QCOMPARE(p.SelectedProgramRow(), 1);
+            QCOMPARE(p.SGProgrammi->currentRow(), 1);
+            QCOMPARE(p.SGProgrammi->rowCount(), 3);
+            QCOMPARE(p.SGRif->item(1, p.ColFile)->text(), QString("Pg.txt"));
+            QCOMPARE(p.SGRif->item(1, p.ColTime)->text(), QString("7"));
+            QCOMPARE(p.SGRif->item(1, p.ColCancPrevious)->text(), QString("NO"));
+            QVERIFY(f->ProgramsModified);
+        };
+
+        prompter.answers = {TAnswer::Yes};
+        prompter.inputs = {"Three"};
+        QVERIFY(act());
+        QCOMPARE(prompter.messages, (std::vector<std::string>{"Save changes?", "Cannot write " + one}));
+        QCOMPARE(prompter.captions.front(), std::string("Panelwright"));
+        QVERIFY(prompter.prompts.empty());  // no name asked for a new program
+        QCOMPARE(files(), before);
+        editStays();
+        if (QTest::currentTestFailed()) return;
+        f->Timer1Timer();
+        editStays();
+        if (QTest::currentTestFailed()) return;
+        const QImage shot = SaveArtifact(f, newProgram ? "programs_failed_save_new" : "programs_failed_save_click");
+        QVERIFY(!shot.isNull());
+        QVERIFY(f->isVisible());
+
+        QVERIFY(QDir().rmdir(QString::fromStdString(one)));
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(act());
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(ReadAll(one), std::string("Pg.txt/C7/E0/M0/S3\r\n"));
+        QVERIFY(!f->ProgramsModified);
+        QCOMPARE(p.SGProgrammi->item(p.SelectedProgramRow(), 0)->text(), QString(newProgram ? "Three" : "Two"));
+        QCOMPARE(p.SGRif->item(1, p.ColTime)->text(), QString(newProgram ? "" : "8"));
+    }
+
     // An image step previews as the wall shows it: at the wall's size, the picture from
     // its top left corner, cut at the wall's edges or unlit beyond the picture.
     void imageStepPreviewsAtTheWallSize_data() {

@@ -638,10 +638,10 @@ bool TPgPrograms::AskToSaveChanges() {
     if (!F.ProgramsModified) return true;
     switch (MessageBox("Save changes?", "Panelwright", TButtons::YesNoCancel)) {
         case TAnswer::Cancel: return false;
-        case TAnswer::Yes: SaveProgramRow(programRow_); break;
-        default: break;
+        // Not saved: the edit stays, and so does the program it belongs to.
+        case TAnswer::Yes: return SaveProgramRow(programRow_);
+        default: return true;
     }
-    return true;
 }
 
 bool TPgPrograms::AskSaveBeforeWallChange() {

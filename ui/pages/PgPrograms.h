@@ -123,7 +123,7 @@ private:
     void FillStepRow(int row, const std::string& path);
     void SwapStepRows(int a, int b);
     void InsertOrAddFiles(bool insert);
-    bool AskToSaveChanges();  // false: cancelled
+    bool AskToSaveChanges();  // false: cancelled, or Yes and the save failed
     // Before the programs of a new wall size replace the edited one; false: not now.
     bool AskSaveBeforeWallChange();
     bool SaveProgramRow(int row);
