@@ -208,6 +208,22 @@ private slots:
         QVERIFY(ClickGridCell(page.SGImmagini, 1, 0));
         QCOMPARE(prompter.messages.back().rfind("Cannot write", 0), size_t(0));
         QCOMPARE(page.SGImmagini->currentRow(), 0);
+        QCOMPARE(page.SGImmagini->selectionModel()->selectedRows(), QModelIndexList{page.SGImmagini->model()->index(0, 0)});
+        QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
+        QVERIFY(page.Image->Changed());
+        SaveArtifact(f, "image_failed_save_row_change");
+
+        // New image: Yes, not saved: no name is asked, the drawing and the list stay.
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        prompter.inputs = {"Fresh"};
+        QVERIFY(ClickActionButton(*f, f->NuovaImmagine));
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QCOMPARE(prompter.messages[0], std::string("Save changes?"));
+        QCOMPARE(prompter.messages[1].rfind("Cannot write", 0), size_t(0));
+        QVERIFY(prompter.prompts.empty());
+        QCOMPARE(page.SGImmagini->rowCount(), 2);
+        QCOMPARE(page.SGImmagini->currentRow(), 0);
         QVERIFY(DotsOfColour(page.Image->GetImage(), Lit).contains("9,9"));
         QVERIFY(page.Image->Changed());
     }

@@ -479,6 +479,7 @@ private slots:
         const auto editStays = [&] {
             QCOMPARE(p.SelectedProgramRow(), 1);
             QCOMPARE(p.SGProgrammi->currentRow(), 1);
+            QCOMPARE(p.SGProgrammi->selectionModel()->selectedRows(), QModelIndexList{p.SGProgrammi->model()->index(1, 0)});
             QCOMPARE(p.SGProgrammi->rowCount(), 3);
             QCOMPARE(p.SGRif->item(1, p.ColFile)->text(), QString("Pg.txt"));
             QCOMPARE(p.SGRif->item(1, p.ColTime)->text(), QString("7"));

@@ -25,6 +25,7 @@
 #include "Lists.h"
 #include "PgImageLogic.h"
 #include "QtPlatform.h"
+#include "RowPressVeto.h"
 #include "Unit1.h"
 #include "Unitgraphic.h"
 #include "WidgetState.h"
@@ -272,7 +273,8 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
                      [this](bool changed) { F.ImageModified = changed; });
     QObject::connect(Image, &TImageEditor::toolNameRequested, tab, [this] { F.StandardDrawer1GetToolName(); });
 
-    // There is no veto on a row change: a refused change selects the old row again.
+    // There is no veto on a row change by key: a refused change selects the old row again.
+    // A press on another row is asked about before the list moves.
     QObject::connect(SGImmagini, &QTableWidget::currentCellChanged, tab,
                      [this](int row, int column, int previousRow, int previousColumn) {
                          if (selectingRow_ || row < 0) return;
@@ -280,6 +282,12 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
                          F.SGImmaginiCellChanging(previousRow, previousColumn, row, column, allow);
                          if (!allow) SelectRow(ImageRow);
                      });
+    new TRowPressVeto(SGImmagini, [this](int row) {
+        bool allow = true;
+        F.SGImmaginiCellChanging(ImageRow, 0, row, 0, allow);
+        if (allow) SelectRow(row);
+        return allow;
+    });
 
     FontDialog = [this](QFont& font) {
         bool ok = false;

@@ -30,6 +30,7 @@
 #include "Platform.h"
 #include "ProgramImages.h"
 #include "QtPlatform.h"
+#include "RowPressVeto.h"
 #include "Unit1.h"
 #include "Unitgraphic.h"
 #include "Unitselect.h"
@@ -251,10 +252,12 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
         F.ProgramsModified = true;
         BuildProgramLines();
     });
+    // A row changed by key is put back when refused; a press on another row asks first.
     QObject::connect(SGProgrammi, &QTableWidget::currentCellChanged, Tab, [this](int row, int, int, int) {
         if (filling_ || row == programRow_) return;
         if (row < 1 || !F.SGProgrammiCellChanging(row)) SelectProgramRow(programRow_);
     });
+    new TRowPressVeto(SGProgrammi, [this](int row) { return row >= 1 && F.SGProgrammiCellChanging(row); });
 
     auto on = [this](QAction* a, void (TForm1::*handler)()) {
         QObject::connect(a, &QAction::triggered, Tab, [this, handler] { (F.*handler)(); });
