@@ -312,6 +312,47 @@ private slots:
         QCOMPARE(prompter.messages.size(), size_t(1));
     }
 
+    // Yes at a wall-size change, and the drawing's file cannot be written (a folder took
+    // its name): the drawing stays in the editor, the next ticks leave the operator alone,
+    // and the question comes again when the page is shown anew.
+    void failedSaveAtAWallSizeChangeKeepsTheDrawing() {
+        TAppFixture app;
+        const QString folder = Folder(app, 192, 32);
+        WriteImageFile(folder + "A.bmp", 192, 32, {{0, 0}});
+        TForm1* f = StartOnImagePage(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        TPgImage& page = *f->PgImage;
+        EditorClick(page.Image, 190, 30);
+        QVERIFY(QFile::remove(folder + "A.bmp"));
+        QVERIFY(QDir().mkdir(folder + "A.bmp"));
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, +1));
+        QCOMPARE(f->PgConf->CSHor->value(), 3);
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(ClickTab(*f, f->TSImmagine));
+        for (int tick = 0; tick < 3; ++tick) f->Timer1Timer();
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QCOMPARE(prompter.messages[0], std::string("Save changes?"));
+        QCOMPARE(prompter.messages[1], "Cannot write " + S(folder) + "A.bmp");
+        QCOMPARE(f->PC->currentWidget(), f->TSImmagine);
+        QCOMPARE(page.Image->GetImageWidth(), 192);
+        QCOMPARE(DotsOfColour(page.Image->GetImage(), Lit), (QStringList{"0,0", "190,30"}));
+        QVERIFY(page.Image->Changed());
+        QVERIFY(!SaveArtifact(f, "image_failed_save_wall_change").isNull());
+
+        QVERIFY(QDir().rmdir(folder + "A.bmp"));
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickTab(*f, f->TSImmagine));
+        f->Timer1Timer();
+        QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
+        QCOMPARE(BlackDotsByImageMagick(folder + "A.bmp"), (QStringList{"0,0", "190,30"}));
+        QCOMPARE(page.Image->GetImageWidth(), 288);
+        QVERIFY(!page.Image->Changed());
+    }
+
     void imagesLoadByColour() {
         TAppFixture app;
         const QString folder = Folder(app, 192, 32);

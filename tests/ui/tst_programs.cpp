@@ -605,8 +605,9 @@ private slots:
     }
 
     // Yes to "Save changes?" at a wall-size change, and the save fails (the program's
-    // file cannot be written): the edited steps stay in the grid, still marked changed,
-    // and the question comes again; once the file can be written, Yes saves them into it.
+    // file cannot be written): the edited steps stay in the grid, still marked changed.
+    // The next ticks leave the operator alone; the question comes again when the page is
+    // shown anew, and once the file can be written, Yes saves the steps into it.
     void failedSaveAtAWallSizeChangeKeepsTheEdits() {
         TAppFixture app;
         TForm1* f = Ready(app, 1, 1);
@@ -634,10 +635,18 @@ private slots:
         QCOMPARE(p.ProgramNames.size(), size_t(1));
         QCOMPARE(p.RowText(1).File, std::string("Pg.txt"));
         QCOMPARE(p.RowText(1).Clear, std::string("NO"));
+        for (int tick = 0; tick < 3; ++tick) f->Timer1Timer();
+        QCOMPARE(prompter.messages.size(), size_t(2));
+        QCOMPARE(f->PC->currentWidget(), f->TSProgrammi);
+        QCOMPARE(p.SGRif->item(1, p.ColCancPrevious)->text(), QString("NO"));
+        QVERIFY(f->ProgramsModified);
+        QVERIFY(!SaveArtifact(f, "programs_failed_save_wall_change").isNull());
 
         QVERIFY(QDir().rmdir(QString::fromStdString(program)));
         prompter.messages.clear();
         prompter.answers = {TAnswer::Yes};
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickTab(*f, f->TSProgrammi));
         f->Timer1Timer();
         QCOMPARE(prompter.messages, std::vector<std::string>{"Save changes?"});
         QCOMPARE(ReadAll(program), std::string("Pg.txt/C3/E0/M0/S3\r\n"));

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -288,6 +289,7 @@ TPgImage::TPgImage(TForm1& form, QWidget* tab) : TPage(form, tab) {
         if (allow) SelectRow(row);
         return allow;
     });
+    QObject::connect(F.PC, &QTabWidget::currentChanged, tab, [this] { wallSaveFailed_ = false; });
 
     FontDialog = [this](QFont& font) {
         bool ok = false;
@@ -411,11 +413,15 @@ bool TPgImage::AskSaveBeforeWallChange() {
     const int w = Image->GetImageWidth(), h = Image->GetImageHeight();
     // Only a drawing of some wall is offered for saving; the refresh drops anything else.
     if (!Image->Changed() || w <= 0 || h <= 0 || w % 96 || h % 16) return true;
-    if (askingWallChange_) return false;  // the question is open (the tick runs inside it)
+    // The question is open (the tick runs inside it), or its save failed: not asked again
+    // on every tick, which would leave the operator only No, but when the page is next shown.
+    if (askingWallChange_ || wallSaveFailed_) return false;
     askingWallChange_ = true;
     bool go = true;
-    if (MessageBox("Save changes?", "Panelwright", TButtons::YesNo) == TAnswer::Yes)
-        go = SaveImage(w / 96, h / 16);  // not saved: asked again on the next tick
+    if (MessageBox("Save changes?", "Panelwright", TButtons::YesNo) == TAnswer::Yes) {
+        go = SaveImage(w / 96, h / 16);
+        wallSaveFailed_ = !go;
+    }
     askingWallChange_ = false;
     return go;
 }

@@ -104,5 +104,6 @@ private:
     int WallHeight() const;
 
     bool askingWallChange_ = false;
+    bool wallSaveFailed_ = false;  // Yes at a wall-size change, and not saved: asked when a page is next shown
     bool selectingRow_ = false;
 };

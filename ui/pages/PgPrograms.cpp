@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -258,6 +259,7 @@ TPgPrograms::TPgPrograms(TForm1& form, QWidget* tab) : TPage(form, tab) {
         if (row < 1 || !F.SGProgrammiCellChanging(row)) SelectProgramRow(programRow_);
     });
     new TRowPressVeto(SGProgrammi, [this](int row) { return row >= 1 && F.SGProgrammiCellChanging(row); });
+    QObject::connect(F.PC, &QTabWidget::currentChanged, Tab, [this] { wallSaveFailed_ = false; });
 
     auto on = [this](QAction* a, void (TForm1::*handler)()) {
         QObject::connect(a, &QAction::triggered, Tab, [this, handler] { (F.*handler)(); });
@@ -649,14 +651,18 @@ bool TPgPrograms::AskToSaveChanges() {
 
 bool TPgPrograms::AskSaveBeforeWallChange() {
     if (!F.ProgramsModified) return true;
-    if (askingWallChange_) return false;  // the question is open (the tick runs inside it)
+    // The question is open (the tick runs inside it), or its save failed: not asked again
+    // on every tick, which would leave the operator only No, but when a page is next shown.
+    if (askingWallChange_ || wallSaveFailed_) return false;
     askingWallChange_ = true;
     bool go = true;
-    // The steps go into the program of the size they were made for; not saved: asked again.
-    if (MessageBox("Save changes?", "Panelwright", TButtons::YesNo) == TAnswer::Yes)
+    // The steps go into the program of the size they were made for.
+    if (MessageBox("Save changes?", "Panelwright", TButtons::YesNo) == TAnswer::Yes) {
         go = SaveProgramRow(programRow_);
-    else
+        wallSaveFailed_ = !go;
+    } else {
         F.ProgramsModified = false;  // discarded
+    }
     askingWallChange_ = false;
     return go;
 }

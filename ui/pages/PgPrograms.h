@@ -136,4 +136,5 @@ private:
     std::string loadedProgram_;  // the file the step grid was loaded from or saved to
     bool filling_ = false;       // the program list is being filled or reselected
     bool askingWallChange_ = false;
+    bool wallSaveFailed_ = false;  // Yes at a wall-size change, and not saved: asked when a page is next shown
 };
