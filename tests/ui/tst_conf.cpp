@@ -725,6 +725,54 @@ private slots:
         QCOMPARE(f->ConfigModified, !saveAs);
     }
 
+    // Yes to "Save configuration?" and the file cannot be written (a folder took its
+    // place): Open asks for no file, the window's close leaves it open, and the edited
+    // wall stays on the page, still marked. Once the file can be written, the close saves it.
+    void failedSaveKeepsTheConfigurationAndTheWindow() {
+        TAppFixture app;
+        TForm1* f = Start(app);
+        QVERIFY(f);
+        TScriptedPrompter prompter;
+        const QString path = app.Path("wall.vis");
+        WriteAll(path, "[Display]\r\nX=1\r\nY=2\r\n");  // 1 down, 2 across
+        prompter.openAnswers = {S(path)};
+        ChooseFromMenu(*f, "Configuration", "Open");
+        QCOMPARE(f->ConfigFileName, S(path));
+        QCOMPARE(f->Across(), 2);
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, +1));
+        QCOMPARE(f->Across(), 3);
+        QVERIFY(f->ConfigModified);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        const std::string question = "Configuration has been modified.\r\nSave configuration?";
+        const std::string told = "It's not possible to write the file " + S(path);
+
+        prompter.answers = {TAnswer::Yes};
+        ChooseFromMenu(*f, "Configuration", "Open");
+        QCOMPARE(prompter.messages, (std::vector<std::string>{question, told}));
+        QCOMPARE(prompter.openDialogs, 1);
+        QCOMPARE(f->Across(), 3);
+        QCOMPARE(f->PgConf->CSHor->value(), 3);
+        QVERIFY(f->ConfigModified);
+
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(!f->close());
+        QCOMPARE(prompter.messages, (std::vector<std::string>{question, told}));
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->PgConf->CSHor->value(), 3);
+        QCOMPARE(f->ConfigFileName, S(path));
+        QVERIFY(f->ConfigModified);
+        QVERIFY(!SaveArtifact(f, "conf_failed_save_close").isNull());
+
+        QVERIFY(QDir().rmdir(path));
+        prompter.messages.clear();
+        prompter.answers = {TAnswer::Yes};
+        QVERIFY(f->close());
+        QCOMPARE(prompter.messages, std::vector<std::string>{question});
+        QVERIFY(ReadAll(path).find("X=1\r\nY=3\r\n") != std::string::npos);
+    }
+
     // Values of a hand-edited file are brought into range before the page and the wire see them.
     void fileValuesAreBroughtIntoRange() {
         TAppFixture app;
