@@ -148,6 +148,8 @@ private:
     // The form of the next transaction's reply, and takes it (leaving any).
     TReplyForm TakeForm();
     TReplyForm form_;
+    // From EnterLoader to LeaveLoader (or the next connect): the units are in the loader's state.
+    std::optional<TLoaderState> inLoader_;
 };
 
 // The device link of the application.

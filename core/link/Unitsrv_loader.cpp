@@ -81,6 +81,7 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
 
 bool TSA::EnterLoader() {
     if (Refused()) return false;
+    inLoader_.emplace();
     const TUnjudged unjudged;
     SwitchLoader(*this, "H", 2000);
     return true;
@@ -90,11 +91,14 @@ bool TSA::LeaveLoader() {
     if (Refused()) return false;
     const TUnjudged unjudged;
     SwitchLoader(*this, "H0", 1000);
+    inLoader_.reset();
     return true;
 }
 
 bool TSA::ProbeLoader() {
     if (Refused()) return false;
+    // A controller stuck in its loader answers nothing but the loader's frames.
+    const TLoaderState probing(false);
     const uint32_t baud = Comm.Baud();
     Comm.SetBaud(FastBaud);
     FrameAddress = ControllerAddress;
