@@ -446,6 +446,24 @@ TEST_F(LoaderSwitch, ProbeTakesADataReplyWithTextAndRefusesOthers) {
     EXPECT_EQ(sa.LastError, LinkWrongReply);
 }
 
+// A reply read that hands over a 06 that paid none of the probe's tries: what a wait
+// hands over when a reply came that fits nothing owed and none of the request's own.
+class TStrayAcknowledgementLink : public TSA {
+protected:
+    bool ReadLinkReply(bool) override {
+        ReplyBuffer[0] = AckByte;
+        ReplyLength = 1;
+        return true;
+    }
+};
+
+TEST(LoaderProbe, AnAcknowledgementThatPaidNoTryIsNoLoadersAnswer) {
+    TStrayAcknowledgementLink sa;
+    sa.Tries = 1;
+    EXPECT_FALSE(sa.ProbeLoader());
+    EXPECT_EQ(sa.LastError, LinkWrongReply);
+}
+
 // ---- The loader's state: units that answer only the loader's frames and version queries ----
 
 std::string HexOf(const std::string& bytes) {
