@@ -24,6 +24,7 @@ enum LinkErrorCode : int {
     LinkWrongReply = 30,         // device link: a reply came but is not the expected one
     LinkWrongFirmware = 40,      // device link: firmware file not for this board
     LinkStopped = 41,            // device link: firmware transfer stopped by the abort flag
+    LinkFileNotRead = 45,        // device link: the firmware file cannot be read
     BankLinkHeaderNotRead = 41,  // bank link, ReceiveFile: the bank header was not read
     BankLinkWriteFailed = 42,    // bank link, SendFile: a block write failed
     BankLinkOpenFailed = 43,     // bank link, SendFile: opening refused, timed out or unanswered

@@ -123,6 +123,8 @@ public:
     bool ProbeLoader();
     bool UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress);
     bool UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress);
+    // What the operator is told when an update failed with LinkFileNotRead.
+    static std::string FileNotReadText(const std::string& path);
 
     // The form the reply to the next transaction's tries has (used once; then any).
     void ExpectReply(const TReplyForm& form) { form_ = form; }

@@ -162,6 +162,10 @@ std::string PageDigits(int page) {
 
 }  // namespace
 
+std::string TSA::FileNotReadText(const std::string& path) {
+    return "The firmware file " + path + " cannot be read.";
+}
+
 // The outcome of both updates is their own (0, or 41 when stopped by the abort
 // flag), not that of the unanswered frames along the way.
 
@@ -170,9 +174,13 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     const TUnjudged unjudged;
     LastError = LinkSuccess;
     TMemoryStream image;
-    // A file that cannot be read, or whose records do not convert cleanly, is never
-    // flashed: a half-converted image would leave the board without its firmware.
-    if (!image.LoadFromFile(path) || !SRecordsToImage(image, 0, MainWindowEnd)) {
+    if (!image.LoadFromFile(path)) {
+        LastError = LinkFileNotRead;
+        return false;
+    }
+    // A file whose records do not convert cleanly is never flashed: a half-converted
+    // image would leave the board without its firmware.
+    if (!SRecordsToImage(image, 0, MainWindowEnd)) {
         LastError = LinkWrongFirmware;
         return false;
     }
@@ -237,7 +245,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     LastError = LinkSuccess;
     TMemoryStream file, image;
     if (!file.LoadFromFile(path)) {
-        LastError = LinkWrongFirmware;
+        LastError = LinkFileNotRead;
         return false;
     }
     // As for the main boards: a file cut short or not hex is never flashed in part.

@@ -298,8 +298,6 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
         EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
         EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
     }
-    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(dir / "missing.s19", true, nullptr));
-    EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("q.s19", WriteSRecords({{0xC200, Text("QWT48")}})), true,
                                                   nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
@@ -311,6 +309,24 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
                                                   true, nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+}
+
+// A file that cannot be read (gone, or a folder in its place) is not called the wrong
+// one, and nothing is sent.
+TEST_P(LoaderUpdate, AFileThatCannotBeReadIsToldSo) {
+    const std::string folder = dir / "folder.s1x";
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {dir / "missing.s1x", folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, true, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+        EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+        EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(path, true, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+    }
+    EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+    EXPECT_EQ(TSA::FileNotReadText("/d/Velkran V1.10.s1x"), "The firmware file /d/Velkran V1.10.s1x cannot be read.");
 }
 
 TEST_P(LoaderUpdate, DisplayBoardIgnoresRecordSums) {

@@ -460,6 +460,32 @@ private slots:
         QVERIFY(!f->Busy);
     }
 
+    // The newest power-board file cannot be read: the upgrade says so once, naming it,
+    // flashes the other kinds, and ends not updated.
+    void upgradeNamesAFileThatCannotBeRead() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        const std::string power = S(app.Path("Driver")) + "/Velkran V1.10.s1x";
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        const TNoReadOverride asOperator;
+        if (!TNoReadOverride::Unreadable(power)) QSKIP("this user reads a file of mode 0");
+        QVERIFY(ClickAction(*f, f->ControllaSistema));
+        QCOMPARE(prompter.messages,
+                 (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?",
+                                           "The firmware file " + power + " cannot be read."}));
+        QCOMPARE(f->PgSystem->GLReport->text(), QString("! Not Updated"));
+        QCOMPARE(Writes(inst, SimBoard::Power), 0);
+        QVERIFY(Writes(inst, SimBoard::Cpu) > 0);
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.09"));
+        QVERIFY(!f->Busy);
+    }
+
     // "Open default drivers": each update dialog opens on the newest file of its kind that
     // the driver folder holds now (a name beyond ASCII too), not on the names the program
     // was built with; a kind with no file opens on the folder. The file proposed loads.
