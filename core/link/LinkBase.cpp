@@ -645,6 +645,14 @@ int TLinkBase::OutOfStep(const TReplyForm& request) const {
 }
 
 TLinkBase::TResyncFrame TLinkBase::ResyncFrame() const {
+    if (loaderState_ == LoaderVersionQuery) {
+        // In the loader's state: the controller's version query, as identification asks it.
+        TResyncFrame version;
+        static const uint8_t ask[1] = {'I'};
+        version.length = BuildXorFrame(version.bytes, BusAddressByte(ControllerAddress), ask, 1, nullptr, 0);
+        version.form = TReplyForm::DataReply(BusAddressByte(ControllerAddress), 0);
+        return version;
+    }
     // The controller's status query, and the read of bank 1's header as the list reads
     // it: what any controller answers, each in a form of its own.
     TResyncFrame status;
@@ -669,7 +677,7 @@ TLinkBase::TResyncFrame TLinkBase::ResyncFrame() const {
 }
 
 bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
-    if (owed_.empty() || Refused()) return true;
+    if (owed_.empty() || Refused() || loaderState_ == LoaderNoFrame) return true;
     const int out = OutOfStep(request);
     if (out == 0) return true;
     // One exchange for each request left unanswered at most, within the tries.

@@ -24,6 +24,7 @@ enum LinkErrorCode : int {
     LinkWrongReply = 30,         // device link: a reply came but is not the expected one
     LinkWrongFirmware = 40,      // device link: firmware file not for this board
     LinkStopped = 41,            // device link: firmware transfer stopped by the abort flag
+    LinkFileNotRead = 45,        // device link: the firmware file cannot be read
     BankLinkHeaderNotRead = 41,  // bank link, ReceiveFile: the bank header was not read
     BankLinkWriteFailed = 42,    // bank link, SendFile: a block write failed
     BankLinkOpenFailed = 43,     // bank link, SendFile: opening refused, timed out or unanswered
@@ -224,6 +225,23 @@ protected:
         TUnjudged(const TUnjudged&) = delete;
         TUnjudged& operator=(const TUnjudged&) = delete;
     };
+    // Units in the loader's state (after "H" and before "H0", and in the loader probe)
+    // answer only the loader's frames and version queries. While one of these lives, the
+    // link gets back in step by the controller's version query alone; with framesOfItsOwn
+    // false (the probe, which a controller stuck in its loader answers alone), by no frame:
+    // the request goes out as it stands and its replies pay the owed tries in order.
+    class TLoaderState {
+    public:
+        explicit TLoaderState(bool framesOfItsOwn = true) : before_(loaderState_) {
+            loaderState_ = framesOfItsOwn ? LoaderVersionQuery : LoaderNoFrame;
+        }
+        ~TLoaderState() { loaderState_ = before_; }
+        TLoaderState(const TLoaderState&) = delete;
+        TLoaderState& operator=(const TLoaderState&) = delete;
+
+    private:
+        int before_;
+    };
     // The step of the settling's drain.
     static constexpr int SettleStepMs = 50;
     // Owed replies chased by one settling or resync at most: a line that keeps answering
@@ -292,7 +310,8 @@ private:
     // reply comes, every try sent before the one it pays is lost (the controller answers
     // in order). At most one such exchange for each request left unanswered, within the
     // tries; false when the line is still out of step after them: the request then
-    // fails unsent.
+    // fails unsent. In the loader's state the frame is the controller's version query,
+    // or none (TLoaderState).
     bool Resync(bool fast, const TReplyForm& request);
     // The requests whose owed tries this request's reply could be taken for (0 also when
     // an owed try's reply tells nothing apart: no frame can settle it).
@@ -322,6 +341,8 @@ private:
     static inline int pumping_ = 0;
     static inline unsigned connects_ = 0;
     static inline int unjudged_ = 0;
+    enum { LoaderNone, LoaderVersionQuery, LoaderNoFrame };
+    static inline int loaderState_ = LoaderNone;
     // The tries whose replies have not come yet, oldest first: when each was sent,
     // when its wait ended (or will end), its time-out, its reply's form, its request.
     struct TOwedTry {

@@ -1,5 +1,8 @@
 #include "SystemUpgrade.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Bitmap.h"
 
 namespace {
@@ -75,6 +78,7 @@ UpgradeResult RunSystemUpgrade(bool restore, const FirmwareVersions& newest, TUp
         }
     }
 
+    std::vector<std::string> told;
     for (int a = 1; a <= limit && !(u.All && c.All); ++a) {
         r.Attempts = a;
         const std::string prefix = AttemptPrefix(a, limit);
@@ -95,8 +99,13 @@ UpgradeResult RunSystemUpgrade(bool restore, const FirmwareVersions& newest, TUp
             hooks.Report(prefix + p.text);
             hooks.Wait(2000);
             hooks.Connect();
-            hooks.Flash(p.board, a == 1);
+            const std::string fault = hooks.Flash(p.board, a == 1);
             hooks.Disconnect();
+            // Each attempt meets the same fault: the operator is told once.
+            if (!fault.empty() && std::find(told.begin(), told.end(), fault) == told.end()) {
+                told.push_back(fault);
+                hooks.Message(fault);
+            }
             if (hooks.Aborted()) return stopped();
         }
 

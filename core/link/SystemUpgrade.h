@@ -15,8 +15,9 @@ class TUpgradeHooks {
 public:
     virtual ~TUpgradeHooks() = default;
     virtual TSistema Scan() = 0;
-    // The quiet update of one kind (its result is not looked at: the checks decide).
-    virtual void Flash(UpgradeBoard board, bool firstAttempt) = 0;
+    // The quiet update of one kind (its result is not looked at: the checks decide). It
+    // returns what the operator must be told (a firmware file that cannot be read), or "".
+    virtual std::string Flash(UpgradeBoard board, bool firstAttempt) = 0;
     virtual void Connect() = 0;
     virtual void Disconnect() = 0;
     virtual void LeaveLoader() = 0;

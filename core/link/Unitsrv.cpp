@@ -50,6 +50,7 @@ void TSA::SocketError(int& errorCode) { errorCode = 0; }
 bool TSA::Connect() {
     if (Refused()) return false;
     LastError = LinkSuccess;
+    inLoader_.reset();
     // Also on LAN: the port handle is shared with the bank link.
     Comm.Close();
     Comm.DeviceName = "\\\\.\\COM" + std::to_string(ComPort);

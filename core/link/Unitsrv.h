@@ -123,6 +123,8 @@ public:
     bool ProbeLoader();
     bool UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TProgress* progress);
     bool UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress* progress);
+    // What the operator is told when an update failed with LinkFileNotRead.
+    static std::string FileNotReadText(const std::string& path);
 
     // The form the reply to the next transaction's tries has (used once; then any).
     void ExpectReply(const TReplyForm& form) { form_ = form; }
@@ -148,6 +150,8 @@ private:
     // The form of the next transaction's reply, and takes it (leaving any).
     TReplyForm TakeForm();
     TReplyForm form_;
+    // From EnterLoader to LeaveLoader (or the next connect): the units are in the loader's state.
+    std::optional<TLoaderState> inLoader_;
 };
 
 // The device link of the application.

@@ -81,6 +81,7 @@ void SwitchLoader(TSA& sa, const char* command, int sleepMs) {
 
 bool TSA::EnterLoader() {
     if (Refused()) return false;
+    inLoader_.emplace();
     const TUnjudged unjudged;
     SwitchLoader(*this, "H", 2000);
     return true;
@@ -90,11 +91,14 @@ bool TSA::LeaveLoader() {
     if (Refused()) return false;
     const TUnjudged unjudged;
     SwitchLoader(*this, "H0", 1000);
+    inLoader_.reset();
     return true;
 }
 
 bool TSA::ProbeLoader() {
     if (Refused()) return false;
+    // A controller stuck in its loader answers nothing but the loader's frames.
+    const TLoaderState probing(false);
     const uint32_t baud = Comm.Baud();
     Comm.SetBaud(FastBaud);
     FrameAddress = ControllerAddress;
@@ -158,6 +162,10 @@ std::string PageDigits(int page) {
 
 }  // namespace
 
+std::string TSA::FileNotReadText(const std::string& path) {
+    return "The firmware file " + path + " cannot be read.";
+}
+
 // The outcome of both updates is their own (0, or 41 when stopped by the abort
 // flag), not that of the unanswered frames along the way.
 
@@ -166,9 +174,13 @@ bool TSA::UpdateMainBoardFirmware(const std::string& path, bool powerBoard, TPro
     const TUnjudged unjudged;
     LastError = LinkSuccess;
     TMemoryStream image;
-    // A file that cannot be read, or whose records do not convert cleanly, is never
-    // flashed: a half-converted image would leave the board without its firmware.
-    if (!image.LoadFromFile(path) || !SRecordsToImage(image, 0, MainWindowEnd)) {
+    if (!image.LoadFromFile(path)) {
+        LastError = LinkFileNotRead;
+        return false;
+    }
+    // A file whose records do not convert cleanly is never flashed: a half-converted
+    // image would leave the board without its firmware.
+    if (!SRecordsToImage(image, 0, MainWindowEnd)) {
         LastError = LinkWrongFirmware;
         return false;
     }
@@ -233,7 +245,7 @@ bool TSA::UpdateSubBoardFirmware(const std::string& path, bool wakeUp, TProgress
     LastError = LinkSuccess;
     TMemoryStream file, image;
     if (!file.LoadFromFile(path)) {
-        LastError = LinkWrongFirmware;
+        LastError = LinkFileNotRead;
         return false;
     }
     // As for the main boards: a file cut short or not hex is never flashed in part.

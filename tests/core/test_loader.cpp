@@ -15,6 +15,8 @@
 #include "TempDir.h"
 #include "srec_writer.h"
 #include "RandomBytes.h"
+#include "SystemIdentity.h"
+#include "sim_units.h"
 #include "transfer_rig.h"
 
 namespace {
@@ -296,8 +298,6 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
         EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
         EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
     }
-    EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(dir / "missing.s19", true, nullptr));
-    EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(File("q.s19", WriteSRecords({{0xC200, Text("QWT48")}})), true,
                                                   nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
@@ -309,6 +309,24 @@ TEST_P(LoaderUpdate, FilesThatAreNotForTheBoardSendNothing) {
                                                   true, nullptr));
     EXPECT_EQ(rig->sa().LastError, LinkWrongFirmware);
     EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+}
+
+// A file that cannot be read (gone, or a folder in its place) is not called the wrong
+// one, and nothing is sent.
+TEST_P(LoaderUpdate, AFileThatCannotBeReadIsToldSo) {
+    const std::string folder = dir / "folder.s1x";
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {dir / "missing.s1x", folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, true, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+        EXPECT_FALSE(rig->sa().UpdateMainBoardFirmware(path, false, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+        EXPECT_FALSE(rig->sa().UpdateSubBoardFirmware(path, true, nullptr));
+        EXPECT_EQ(rig->sa().LastError, LinkFileNotRead);
+    }
+    EXPECT_EQ(rig->base.sim.FrameCount(), 0u);
+    EXPECT_EQ(TSA::FileNotReadText("/d/Velkran V1.10.s1x"), "The firmware file /d/Velkran V1.10.s1x cannot be read.");
 }
 
 TEST_P(LoaderUpdate, DisplayBoardIgnoresRecordSums) {
@@ -443,5 +461,133 @@ TEST_F(LoaderSwitch, ProbeTakesADataReplyWithTextAndRefusesOthers) {
     EXPECT_FALSE(sa.ProbeLoader());
     EXPECT_EQ(sa.LastError, LinkWrongReply);
 }
+
+// A reply read that hands over a 06 that paid none of the probe's tries: what a wait
+// hands over when a reply came that fits nothing owed and none of the request's own.
+class TStrayAcknowledgementLink : public TSA {
+protected:
+    bool ReadLinkReply(bool) override {
+        ReplyBuffer[0] = AckByte;
+        ReplyLength = 1;
+        return true;
+    }
+};
+
+TEST(LoaderProbe, AnAcknowledgementThatPaidNoTryIsNoLoadersAnswer) {
+    TStrayAcknowledgementLink sa;
+    sa.Tries = 1;
+    EXPECT_FALSE(sa.ProbeLoader());
+    EXPECT_EQ(sa.LastError, LinkWrongReply);
+}
+
+// ---- The loader's state: units that answer only the loader's frames and version queries ----
+
+std::string HexOf(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", out.empty() ? "" : " ", c);
+        out += b;
+    }
+    return out;
+}
+
+class LoaderState : public ::testing::TestWithParam<TTransport> {
+public:
+    void SetUp() override {
+        rig = std::make_unique<TTransferRig>(GetParam());
+        units = std::make_unique<TUnitsSim>(rig->base.sim, rig->loader);
+        rig->loader.AnswerOnlyLoaderFrames(true);
+        ASSERT_TRUE(rig->sa().Connect());
+    }
+    void TearDown() override {
+        rig->sa().Disconnect();
+        rig->base.sim.Stop();
+    }
+    // The frames the controller got between the last "H" and the first "H0" after it, in hex.
+    std::vector<std::string> BetweenEnterAndLeave() {
+        const std::vector<SimFrame> frames = rig->base.sim.Frames();
+        size_t from = 0, to = frames.size();
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].body == "H") from = i + 1;
+        for (size_t i = from; i < frames.size(); ++i)
+            if (frames[i].body == "H0") {
+                to = i;
+                break;
+            }
+        std::vector<std::string> out;
+        for (size_t i = from; i < to; ++i) out.push_back(HexOf(frames[i].raw));
+        return out;
+    }
+    bool StatusQuerySent() {
+        for (const SimFrame& f : rig->base.sim.Frames())
+            if (f.raw == Bytes({4, 4, 0x91, 2, '?', 3, 0xAF})) return true;
+        return false;
+    }
+    std::unique_ptr<TTransferRig> rig;
+    std::unique_ptr<TUnitsSim> units;
+};
+
+// Display 1 lacks LED boards 3, 5 and 6, display 2 has all six, displays 3 and 4 none:
+// the scan reports exactly those boards. Before a board that follows a silent one the
+// link gets back in step with the controller's version query, never a status query.
+TEST_P(LoaderState, IdentificationWithAbsentBoardsReportsTheBoardsThere) {
+    units->SetPower(0, "V1.09");
+    units->AddDisplay(1, "V1.14", "V2.05", 2);
+    units->SetLed(1, 4, "V2.04");
+    units->AddDisplay(2, "V1.15", "V2.05");
+    TFoundUnits found;
+    const TSistema s = ScanSystemVersions(rig->sa(), found, TScanView{});
+    EXPECT_EQ(s.PowerCount, 1);
+    EXPECT_EQ(s.DisplayCount, 2);
+    EXPECT_EQ(s.CpuVersions[0], "V1.14");
+    EXPECT_EQ(s.CpuVersions[1], "V1.15");
+    EXPECT_EQ(s.CpuVersions[2], "");
+    EXPECT_EQ(s.BoardVersions[0], (std::array<std::string, 6>{"V2.05", "V2.05", "", "V2.04", "", ""}));
+    EXPECT_EQ(s.BoardVersions[1], (std::array<std::string, 6>{"V2.05", "V2.05", "V2.05", "V2.05", "V2.05", "V2.05"}));
+    EXPECT_EQ(s.BoardCount, 9);
+    EXPECT_FALSE(StatusQuerySent());
+    const std::string version = "04 04 91 02 49 03 D9";
+    const std::vector<std::string> display1 = {
+        "04 04 81 02 49 03 C9",              // the CPU board
+        "04 04 81 02 58 81 02 49 03 12",     // board 1
+        "04 04 81 02 58 82 02 49 03 11",     // board 2
+        "04 04 81 02 58 83 02 49 03 10",     // board 3, twice
+        "04 04 81 02 58 83 02 49 03 10",
+        version,                             // back in step
+        "04 04 81 02 58 84 02 49 03 17",     // board 4
+        "04 04 81 02 58 85 02 49 03 16",     // board 5, twice
+        "04 04 81 02 58 85 02 49 03 16",
+        version,
+        "04 04 81 02 58 86 02 49 03 15",     // board 6, twice
+        "04 04 81 02 58 86 02 49 03 15",
+    };
+    const std::vector<std::string> frames = BetweenEnterAndLeave();
+    ASSERT_GE(frames.size(), display1.size());
+    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + static_cast<long>(display1.size())), display1);
+    for (const std::string& f : frames) EXPECT_NE(f.substr(0, 14), "04 04 91 02 3F") << f;
+}
+
+// The service check's fan test after the last "H" went unacknowledged: the link gets in
+// step with the version query, and the fan test is answered.
+TEST_P(LoaderState, FanTestAfterALostAcknowledgementOfTheLoaderSwitch) {
+    TSA& sa = rig->sa();
+    units->SetPower(0, "V1.09");
+    rig->base.sim.SetFaults([](const SimFrame& f, int i) {
+        SimFault fault;
+            fault.lostReply = f.body == "H" && i == 7;
+            return fault;
+    });
+    sa.Tries = 2;
+    sa.ReplyTimeout = 1000;
+    ASSERT_TRUE(sa.EnterLoader());
+    EXPECT_TRUE(sa.SendFanTest(3)) << sa.LastError;
+    ASSERT_TRUE(sa.LeaveLoader());
+    EXPECT_EQ(BetweenEnterAndLeave(), (std::vector<std::string>{"04 04 91 02 49 03 D9", "04 04 80 02 54 35 83 03 63"}));
+    EXPECT_FALSE(StatusQuerySent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, LoaderState, ::testing::Values(TTransport::Tcp, TTransport::Pty),
+                         [](const auto& info) { return TransportName(info.param); });
 
 }  // namespace

@@ -31,11 +31,12 @@ public:
         if (abortAtScan == scans) abort = true;
         return s;
     }
-    void Flash(UpgradeBoard board, bool first) override {
+    std::string Flash(UpgradeBoard board, bool first) override {
         flashes += board == UpgradeBoard::Power ? "P" : board == UpgradeBoard::Cpu ? "C" : "L";
         flashes += first ? "1" : "0";
         if (abortAtFlash == static_cast<int>(flashes.size() / 2)) abort = true;
         if (!connected) flashes += "!";  // a transfer on a closed link
+        return board == UpgradeBoard::Power ? powerFault : "";
     }
     void Connect() override { connected = true; }
     void Disconnect() override { connected = false; }
@@ -74,6 +75,7 @@ public:
     std::deque<TSistema> script;  // the last one answers every later scan
     std::deque<bool> answers;
     bool probe = false;
+    std::string powerFault;  // what the power phase's update tells
     int abortAtFlash = -1, abortAtScan = -1;
     std::optional<TSistema> backup;
 
@@ -198,6 +200,19 @@ TEST(SystemUpgrade, UnansweredInstallationSaysSoAndProbesOnce) {
     EXPECT_EQ(h.messages, std::vector<std::string>{"The display is not answering. Check connections."});
     EXPECT_TRUE(h.Reported("The installation is incomplete: the system will be restored from the newest files."));
     EXPECT_FALSE(h.backup);  // an incomplete scan is never the backup
+}
+
+// The power board's file cannot be read: every attempt meets it, the operator is told
+// once which file it is, the other phases run, and the run ends not updated.
+TEST(SystemUpgrade, AFileThatCannotBeReadIsToldOnce) {
+    TScriptedUpgrade h;
+    h.script = {OldPower};
+    h.answers = {true};
+    h.powerFault = "The firmware file /d/Velkran V1.10.s1x cannot be read.";
+    const UpgradeResult r = RunSystemUpgrade(true, Newest, h);
+    EXPECT_EQ(r.Outcome, UpgradeOutcome::NotUpdated);
+    EXPECT_EQ(h.flashes, "P1C1L1 P0 P0");
+    EXPECT_EQ(h.messages, std::vector<std::string>{h.powerFault});
 }
 
 TEST(SystemUpgrade, StopAfterTheFirstScanTouchesNothing) {

@@ -22,6 +22,30 @@ bool Digits(const std::string& s, size_t at, size_t n, uint32_t& out) {
 
 TLoaderSim::TLoaderSim(TControllerSim& sim) {
     sim.AddHandler([this](const SimFrame& f) { return OnFrame(f); });
+    sim.AddHandler([this](const SimFrame& f) { return OnlyLoaderFrames(f); });
+}
+
+std::optional<std::string> TLoaderSim::OnlyLoaderFrames(const SimFrame& f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const bool inLoader = inLoader_ || stuck_;
+    if (f.kind == SimFrameKind::Command && f.address == 0xA0 && (f.body == "H" || f.body == "H0"))
+        inLoader_ = f.body == "H";
+    if (!onlyLoaderFrames_ || !inLoader || f.kind == SimFrameKind::TextLine) return std::nullopt;
+    const std::string& b = f.body;
+    const bool version = b == "I" || (b.size() == 4 && b[0] == 'X' && b[2] == '\x02' && b[3] == 'I');
+    const bool loader = f.address == 0xA0 || f.address == 0x80 || (f.address == 0x91 && b == "#I");
+    if (f.kind == SimFrameKind::Command && (version || loader)) return std::nullopt;
+    return std::string();
+}
+
+void TLoaderSim::AnswerOnlyLoaderFrames(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    onlyLoaderFrames_ = on;
+}
+
+void TLoaderSim::SetStuck(bool stuck) {
+    std::lock_guard<std::mutex> lock(mu_);
+    stuck_ = stuck;
 }
 
 std::optional<std::string> TLoaderSim::OnFrame(const SimFrame& f) {
@@ -114,6 +138,7 @@ std::optional<std::string> TLoaderSim::LoaderCommand(SimBoard board, const SimFr
         s.finished = true;
         const uint32_t expectedFirst = board == SimBoard::Display ? 0xC200 : 0x3000;
         s.finishOk = e.valid && first == expectedFirst && e.count == s.count && e.sum == s.sum;
+        if (s.finishOk && board == SimBoard::Power && !failed_.count(board)) stuck_ = false;
         if (s.finishOk && complete_ && !failed_.count(board)) complete_(board, s);
     } else {
         return std::nullopt;

@@ -44,6 +44,13 @@ public:
 
     // A failed board records its frames and answers nothing.
     void FailBoard(SimBoard board, bool failed);
+    // On: units in the loader's state (from "H" to "H0", and all along while the controller
+    // is stuck in its loader) answer only the frames sent to them there: the loaders' and
+    // the fan test at 0x80 and 0xA0, the probe and the version queries. Any other frame
+    // (a status query, a bank read) goes unanswered.
+    void AnswerOnlyLoaderFrames(bool on);
+    // The controller is stuck in its loader until a complete power-board image arrives.
+    void SetStuck(bool stuck);
     std::vector<LoaderEvent> Events();
     BoardState Board(SimBoard board);
     void Clear();
@@ -52,11 +59,13 @@ public:
 
 private:
     std::optional<std::string> OnFrame(const SimFrame& f);
+    std::optional<std::string> OnlyLoaderFrames(const SimFrame& f);
     std::optional<std::string> LoaderCommand(SimBoard board, const SimFrame& f, const std::string& cmd);
 
     std::mutex mu_;
     std::vector<LoaderEvent> events_;
     std::map<SimBoard, BoardState> boards_;
     std::set<SimBoard> failed_;
+    bool onlyLoaderFrames_ = false, inLoader_ = false, stuck_ = false;
     std::function<void(SimBoard, const BoardState&)> complete_;
 };

@@ -23,6 +23,11 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -340,6 +345,35 @@ inline std::string WriteFirmwareFile(const QString& folder, const QString& name,
     QFile::remove(bin);
     return rc == 0 ? out.toStdString() : std::string();
 }
+
+// The tests run as root, who reads a file whatever its mode. While this lives, the
+// thread that makes it (the window's) gives that override up, as an operator without
+// the right to read a file; Unreadable says whether it took.
+class TNoReadOverride {
+public:
+    TNoReadOverride() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        taken_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~TNoReadOverride() {
+        if (taken_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    TNoReadOverride(const TNoReadOverride&) = delete;
+    TNoReadOverride& operator=(const TNoReadOverride&) = delete;
+    // The file made unreadable (mode 0) and found so.
+    static bool Unreadable(const std::string& path) {
+        return ::chmod(path.c_str(), 0) == 0 && !QFile(QString::fromStdString(path)).open(QIODevice::ReadOnly);
+    }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool taken_ = false;
+};
 
 // ---- Outside tools ----
 

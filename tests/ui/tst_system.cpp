@@ -293,6 +293,40 @@ private slots:
         QCOMPARE(inst.link.sim.FrameCount(), size_t(0));
     }
 
+    // A firmware file the operator may not read: each update names it and says it cannot
+    // be read, and sends nothing.
+    void unreadableFilesAreNamed() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        TUiInstallation inst{TUiTransport::Tcp};
+        TwoUnitsThreeDisplays(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        const QString dir = app.Path("files");
+        TPgSystem& p = *f->PgSystem;
+        const struct {
+            QPushButton* button;
+            std::string file;
+        } cases[] = {
+            {p.AdvGlowButton2, WriteFirmwareFile(dir, "Velkran V1.10.s1x", "Velkran V1.10", 0x3000)},
+            {p.AdvGlowButton3, WriteFirmwareFile(dir, "Morix V1.20.s1x", "Morix V1.20", 0x3000)},
+            {p.AdvGlowButton9, WriteFirmwareFile(dir, "QWT V2.10.s19", "QWT482 V2.10", 0xC200)},
+        };
+        const TNoReadOverride asOperator;
+        for (const auto& c : cases) {
+            if (!TNoReadOverride::Unreadable(c.file)) QSKIP("this user reads a file of mode 0");
+            inst.link.sim.ClearRecords();
+            prompter.messages.clear();
+            prompter.openAnswers = {c.file};
+            QVERIFY(ClickOnSystemCheck(*f, c.button));
+            QCOMPARE(prompter.messages,
+                     std::vector<std::string>{"The firmware file " + c.file + " cannot be read."});
+            QCOMPARE(inst.link.sim.FrameCount(), size_t(0));
+            QVERIFY(!f->Busy);
+        }
+    }
+
     // A failure other than the wrong file names the LED boards; no identification follows.
     void ledFailureNamesTheLedBoards() {
         TAppFixture app;

@@ -405,6 +405,87 @@ private slots:
         QVERIFY(probes >= 1);  // one a try
     }
 
+    // A controller stuck in its loader answers only the loader's frames, and the scan's
+    // last "H0" goes unacknowledged: the probe goes out as it is ("#I", no status query
+    // before it), its answer pays that acknowledgement first, and the restore runs.
+    void restoreAfterALostAcknowledgementOfTheLoaderSwitch_data() { AddTransports(); }
+    void restoreAfterALostAcknowledgementOfTheLoaderSwitch() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        TUiInstallation inst{TUiTransport(transport)};
+        inst.units.SetPower(0, "V1.09", SimUnitState::Waiting);
+        for (int d = 1; d <= 2; ++d) {
+            inst.units.SetCpu(d, "V1.14", SimUnitState::Waiting);
+            for (int b = 1; b <= 6; ++b) inst.units.SetLed(d, b, "V2.05", SimUnitState::Waiting);
+        }
+        inst.loader.AnswerOnlyLoaderFrames(true);
+        inst.loader.SetStuck(true);
+        // The scan answers 16 "H", then the "H0": the eighth loses its answer.
+        inst.link.sim.SetFaults([](const SimFrame& fr, int i) {
+            SimFault fault;
+            fault.lostReply = fr.body == "H0" && i == 23;
+            return fault;
+        });
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        QVERIFY(ClickAction(*f, f->ControllaSistema));
+
+        QCOMPARE(prompter.messages,
+                 (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?"}));
+        QCOMPARE(f->PgSystem->GLReport->text(), QString("The system has been updated and works correctly"));
+        QCOMPARE(inst.units.State(SimUnitKind::Power, 0), SimUnitState::Present);
+        QCOMPARE(inst.units.State(SimUnitKind::Led, 2, 6), SimUnitState::Present);
+        // From the scan's last "H0" to the power update's first "H": the probe, once a try
+        // (the first try's answer pays the lost acknowledgement).
+        const std::vector<SimFrame> frames = inst.link.sim.Frames();
+        size_t from = 0;
+        while (from < frames.size() && frames[from].body != "H0") ++from;
+        while (from < frames.size() && frames[from].body == "H0") ++from;
+        size_t to = from;
+        while (to < frames.size() && frames[to].body != "H") ++to;
+        std::vector<std::string> probe;
+        for (size_t i = from; i < to; ++i) probe.push_back(frames[i].raw);
+        const std::string hashI("\x04\x04\x91\x02#I\x03\xFA", 8);
+        QCOMPARE(probe, (std::vector<std::string>{hashI, hashI}));
+        for (size_t i = from; i < to; ++i)
+            if (frames[i].tty) QCOMPARE(frames[i].baud, 115200u);
+        for (const SimFrame& fr : frames) {
+            QVERIFY(fr.raw != std::string("\x04\x04\x91\x02?\x03\xAF", 7));
+            QVERIFY(fr.kind != SimFrameKind::Sum);
+        }
+        QVERIFY(!f->Busy);
+    }
+
+    // The newest power-board file cannot be read: the upgrade says so once, naming it,
+    // flashes the other kinds, and ends not updated.
+    void upgradeNamesAFileThatCannotBeRead() {
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        WriteNewestFiles(app);
+        const std::string power = S(app.Path("Driver")) + "/Velkran V1.10.s1x";
+        TUiInstallation inst{TUiTransport::Tcp};
+        OldInstallation(inst);
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+        const TNoReadOverride asOperator;
+        if (!TNoReadOverride::Unreadable(power)) QSKIP("this user reads a file of mode 0");
+        QVERIFY(ClickAction(*f, f->ControllaSistema));
+        QCOMPARE(prompter.messages,
+                 (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?",
+                                           "The firmware file " + power + " cannot be read."}));
+        QCOMPARE(f->PgSystem->GLReport->text(), QString("! Not Updated"));
+        QCOMPARE(Writes(inst, SimBoard::Power), 0);
+        QVERIFY(Writes(inst, SimBoard::Cpu) > 0);
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.09"));
+        QVERIFY(!f->Busy);
+    }
+
     // "Open default drivers": each update dialog opens on the newest file of its kind that
     // the driver folder holds now (a name beyond ASCII too), not on the names the program
     // was built with; a kind with no file opens on the folder. The file proposed loads.

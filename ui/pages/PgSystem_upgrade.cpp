@@ -88,7 +88,9 @@ void TPgSystem::InteractiveUpdate(UpgradeBoard board) {
         ok = SA->UpdateMainBoardFirmware(path, board == UpgradeBoard::Power, F.Progress.get());
     }
     if (!ok) {
-        ShowMessage(SA->LastError == LinkWrongFirmware ? "Select the correct file" : ActionFailureText(kind.failure));
+        ShowMessage(SA->LastError == LinkWrongFirmware ? "Select the correct file"
+                    : SA->LastError == LinkFileNotRead ? TSA::FileNotReadText(path)
+                                                       : ActionFailureText(kind.failure));
         action.Fail();
     }
     F.repaint();
@@ -149,7 +151,10 @@ public:
         : F(form), P(page), Action(action) {}
 
     TSistema Scan() override { return P.ScanWork(); }
-    void Flash(UpgradeBoard board, bool firstAttempt) override { P.UpdateQuiet(board, firstAttempt); }
+    std::string Flash(UpgradeBoard board, bool firstAttempt) override {
+        if (P.UpdateQuiet(board, firstAttempt) == 0 || SA->LastError != LinkFileNotRead) return "";
+        return TSA::FileNotReadText(KindOf(board).record.DefaultPath);
+    }
     void Connect() override { Action.OpenLink(); }
     void Disconnect() override { Action.CloseLink(); }
     void LeaveLoader() override { SA->LeaveLoader(); }
