@@ -302,7 +302,7 @@ void TLinkBase::SendFrame(const uint8_t* frame, int length) {
     TLine& line = Line();
     line.transport->Send(frame, length);
     Trace("send", frame, length);
-    if (line.rules.PauseAfterFrames) Sleep(LanSendPause);
+    if (line.rules.PauseAfterFrames) Pause(LanSendPause);
 }
 
 void TLinkBase::SendOnSerialPort(const uint8_t* bytes, int length) {
@@ -329,7 +329,14 @@ void TLinkBase::Pump() {
         TLinkBase& link_;
         int error_;
     } pumping(*this);
+    PumpCounter = 0;
     ProcessMessages();
+}
+
+void TLinkBase::Pause(int ms) {
+    if (PumpCounter + ms > PumpEveryMs) Pump();
+    Sleep(ms);
+    PumpCounter += std::max(ms, 0);
 }
 
 // ---- Owed tries and the replies that pay them ----
@@ -598,19 +605,13 @@ void TLinkBase::Settle() {
     const int64_t start = NowMs();
     const int64_t giveUp = start + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * span;
     const int64_t inputBefore = inputAt_;
-    int pump = 0;
     for (;;) {
         if (BytesWaiting() > 0) DropWaiting();
         const int64_t now = NowMs();
         if (owed_.empty()) break;
         const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt_});
         if ((!assembler_.Incomplete() && now - quietSince >= span) || now >= giveUp || abortFlag_()) break;
-        Sleep(SettleStepMs);
-        pump += SettleStepMs;
-        if (pump >= PumpEveryMs) {
-            Pump();
-            pump = 0;
-        }
+        Pause(SettleStepMs);
     }
     // Nothing came at all: a silent line is not waited for again until it shows lateness.
     if (inputAt_ == inputBefore && !owed_.empty()) lateSeen_ = false;
@@ -683,7 +684,7 @@ bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
     // One exchange for each request left unanswered at most, within the tries.
     const int attempts = std::min(Tries, out);
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) Sleep(ResyncPauseMs);
+        if (attempt > 0) Pause(ResyncPauseMs);
         const TResyncFrame frame = ResyncFrame();
         BeginRequest();
         resyncing_ = true;
@@ -768,7 +769,7 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
             }
             return true;
         }
-        if (attempt + 1 < Tries && pauseMs > 0) Sleep(pauseMs);
+        if (attempt + 1 < Tries && pauseMs > 0) Pause(pauseMs);
     }
     LastError = LinkNoReply;
     return false;

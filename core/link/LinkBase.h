@@ -118,6 +118,10 @@ public:
     static constexpr int ReplyBufferSize = 1024;
     static constexpr int PumpEveryMs = 1500;   // a long wait pumps about this often
     static constexpr int PumpAtStartMs = 300;  // a wait after an earlier one pumps at once from this
+    // The milliseconds the links have waited and paused since the last pump, one count
+    // for both links and all of an operation's requests: an operation of many short
+    // waits pumps as often as one long wait.
+    static inline int PumpCounter = 0;
 
     TLinkBase(const TLinkBase&) = delete;
     TLinkBase& operator=(const TLinkBase&) = delete;
@@ -183,6 +187,9 @@ protected:
     // The message pump of the links' waits; the pumping link's last error survives
     // whatever a refused call inside the pump left in it.
     void Pump();
+    // A sleep of the link's own (a send pause, the pause before a retry): it counts
+    // toward the pumping, and pumps first where it would carry the count past PumpEveryMs.
+    void Pause(int ms);
 
     // Polls until the bytes waiting stop growing for one interval (a complete reply),
     // the time left (the reply time-out when not given) runs out or *abort is set.

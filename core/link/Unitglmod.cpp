@@ -94,14 +94,12 @@ void TGLMOD::SendBlockFrame() {
     if (!Refused()) SendFrame(frame_, BuildBlockFrame());
 }
 
-bool TGLMOD::WaitReply() {
-    int pump = 0;  // this link's waits each count on their own
-    return WaitQuiet(PollInterval, pump, nullptr);
-}
+// The pump counter is the one of both links: a bank list or an upload is many short
+// waits, and the window must answer all through it.
+bool TGLMOD::WaitReply() { return WaitQuiet(PollInterval, PumpCounter, nullptr); }
 
 bool TGLMOD::ReadReply() {
-    int pump = 0;
-    if (!ReadQuietReply(PollInterval, pump, nullptr)) return false;
+    if (!ReadQuietReply(PollInterval, PumpCounter, nullptr)) return false;
     LastError = LinkSuccess;
     return true;
 }
@@ -214,7 +212,7 @@ bool TGLMOD::RetriedExchange(const TReplyForm& form, bool (*accepted)(const TGLM
     for (int attempt = 0; attempt < BlockAttempts && !ok; ++attempt) {
         if (!Transact()) break;
         ok = accepted(*this);
-        if (!ok && attempt >= 1) Sleep(BlockRetryPauseMs);
+        if (!ok && attempt >= 1) Pause(BlockRetryPauseMs);
     }
     form_ = TReplyForm{};
     return ok;

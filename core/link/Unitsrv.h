@@ -44,9 +44,6 @@ public:
     int DataLength = 0;
     int FileSlot = 0;  // slot of the file transfer under way
 
-    // One millisecond counter for all waits of the process (pumping every ~1.5 s).
-    static inline int PumpCounter = 0;
-
     // The panel font's character map with 0xA7 kept as itself, and its inverse (the
     // lowest code wins where codes share a glyph). Text frames do not use them: they
     // carry the editor's bytes unchanged.

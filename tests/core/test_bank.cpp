@@ -465,10 +465,16 @@ void LateHeaders(bool linkTime) {
     ASSERT_TRUE(rig.base.sim.WaitIdle(2000));
 
     // The names bank read alone, given up; its late empty header must not make the
-    // receive of bank 1 an empty success.
+    // receive of bank 1 an empty success. In real time a slow poll may still take that
+    // header in its own wait: the names bank then shows empty, as it is.
     lateFor([](int bank) { return bank == NamesTableBank ? 750 : bank == 1 ? 400 : 0; });
     gl.ReadBankList(nullptr, names, true, info);
-    EXPECT_EQ(gl.BanksRead, 0);
+    if (linkTime)
+        EXPECT_EQ(gl.BanksRead, 0);
+    else
+        EXPECT_LE(gl.BanksRead, 1);
+    EXPECT_EQ(names, std::vector<std::string>{""});
+    EXPECT_EQ(gl.BankAnswered, std::vector<bool>{gl.BanksRead == 1});
     gl.Bank = 1;
     TMemoryStream back;
     const bool received = gl.ReceiveFile(back);

@@ -161,6 +161,12 @@ TEST_P(LinkGaps, AnUnjudgedFramesLateAcknowledgementIsNotTheNextCommands) {
     TSA& sa = rig->sa();
     sa.Tries = 1;
     sa.ReplyTimeout = 1000;
+    // Prompt before and after: the command is acknowledged and the version read.
+    const auto prompt = [&] {
+        EXPECT_TRUE(sa.SendTestPattern(0, 0)) << sa.LastError;
+        EXPECT_EQ(sa.ReadVersion(), "3.05") << sa.LastError;
+    };
+    prompt();
     sim().SetFaults([](const SimFrame&, int index) {
         SimFault f;
         if (index == 0) f.lateMs = 1500;  // past its wait, inside the next command's
@@ -172,6 +178,10 @@ TEST_P(LinkGaps, AnUnjudgedFramesLateAcknowledgementIsNotTheNextCommands) {
     sim().SetIgnoreNext(1);
     EXPECT_FALSE(sa.SendTestPattern(0, 0));
     EXPECT_EQ(sa.LastError, LinkNoReply);
+    sim().SetFaults(nullptr);
+    Sleep(10000);
+    ASSERT_TRUE(sim().WaitIdle(5000));
+    prompt();
 }
 
 // The answer to a try that came during the pause before the retry is taken there: the

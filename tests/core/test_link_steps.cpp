@@ -194,6 +194,22 @@ struct TStepRig {
         EXPECT_TRUE(sim().WaitIdle(5000));
         EXPECT_EQ(sim().AnswersToCome(), 0u) << what << " reported good before its own answer";
     }
+    // The faults off and every late answer out: from here on the controller answers
+    // at once, and what any controller gets must come right.
+    void EndFaults() {
+        sim().SetFaults(nullptr);
+        // The answers queued behind late ones each wait for those before them.
+        for (int s = 0; s < 120 && (!sim().WaitIdle(5000) || sim().AnswersToCome() > 0); ++s) Sleep(1000);
+        EXPECT_EQ(sim().AnswersToCome(), 0u);
+        Sleep(1000);
+    }
+    // The answers a prompt controller gives (exact, so a link that takes nothing fails).
+    void PromptStatusAndVersion() {
+        ControllerStatus s;
+        EXPECT_TRUE(sa().ReadStatus(s)) << sa().LastError;
+        EXPECT_EQ(s.Temperature, 25);
+        EXPECT_EQ(sa().ReadVersion(), "3.05") << sa().LastError;
+    }
 
     TTransferRig rig;
 };
@@ -259,10 +275,13 @@ TEST_P(LinkSteps, EveryOtherFrameJustPastTheTimeOut) {
 TEST_P(LinkSteps, ALateStatusIsNotTakenForTheVersion) {
     TStepRig r(GetParam(), 1000);
     ASSERT_TRUE(r.sa().Connect());
+    r.PromptStatusAndVersion();
     r.Faults(TScript().Every(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
     r.StatusIsRight();
     r.TextIs("version", r.sa().ReadVersion(), "3.05");
     r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+    r.EndFaults();
+    r.PromptStatusAndVersion();
 }
 
 // Bank 2's upload with its last two frames (the last block, the commit) late.
@@ -271,10 +290,18 @@ TEST_P(LinkSteps, AnUploadWhoseLastFramesAreLateLeavesTheListRight) {
     r.Hold(1, "One.prg", 100);
     r.Hold(3, "Three.prg", 50);
     ASSERT_EQ(r.gl().Connect(), 0);
+    EXPECT_EQ(r.ListIsRight(), 16);
     r.Faults(TScript().First(BankFrame('W', 2, 256), Late(1500)).First(BankFrame('C', 2), Late(2400)));
     if (r.Upload(2, "Two.prg", 300)) r.NothingToCome("the upload");
     r.ListIsRight();
     r.ReadBackIsRight(2);
+    // Prompt again: every bank answers the list, and a second upload of bank 2 and
+    // both read-backs make good.
+    r.EndFaults();
+    EXPECT_EQ(r.ListIsRight(), 16);
+    EXPECT_TRUE(r.Upload(2, "Two.prg", 300));
+    EXPECT_TRUE(r.ReadBackIsRight(2));
+    EXPECT_TRUE(r.ReadBackIsRight(3));
 }
 
 // The second and third frames late, the rest 300 ms: each block must have its own
@@ -298,10 +325,14 @@ TEST_P(LinkSteps, BankListsUnderVaryingLatenessShowEachBanksOwnProgram) {
         r.Hold(5, "Five.prg", 40);
         r.Hold(9, "Nine.prg", 480);
         ASSERT_EQ(r.gl().Connect(), 0);
+        EXPECT_EQ(r.ListIsRight(), 16);
         SimFaultRanges late;
         late.lateMaxMs = 2000;
         r.sim().SetFaults(TControllerSim::RandomFaults(seed, late));
         for (int i = 0; i < 2; ++i) r.ListIsRight();
+        r.EndFaults();
+        EXPECT_EQ(r.ListIsRight(), 16);
+        EXPECT_TRUE(r.ReadBackIsRight(9));
         if (::testing::Test::HasFailure()) {
             ADD_FAILURE() << r.sim().FaultLog();
             return;
@@ -314,6 +345,7 @@ TEST_P(LinkSteps, BankListsUnderVaryingLatenessShowEachBanksOwnProgram) {
 TEST_P(LinkSteps, AConfigurationIsNotGoodOnALateTestPatternsAcknowledgement) {
     TStepRig r(GetParam(), 1000);
     ASSERT_TRUE(r.sa().Connect());
+    EXPECT_TRUE(r.sa().SendTestPattern(0, 0)) << r.sa().LastError;
     r.Faults(TScript().Every(Body("T1\x80"), Late(2400)));
     const bool pattern = r.sa().SendTestPattern(0, 0);
     if (!pattern) {
@@ -330,6 +362,14 @@ TEST_P(LinkSteps, AConfigurationIsNotGoodOnALateTestPatternsAcknowledgement) {
     } else {
         EXPECT_NE(r.sa().LastError, LinkSuccess);
     }
+    // Prompt again: the test pattern and another configuration are acknowledged.
+    r.EndFaults();
+    EXPECT_TRUE(r.sa().SendTestPattern(0, 0)) << r.sa().LastError;
+    c.Brightness[0] = 78;
+    EXPECT_TRUE(r.sa().SendConfiguration(c)) << r.sa().LastError;
+    uint8_t want[ConfigurationBlockSize];
+    EncodeConfiguration(c, want);
+    EXPECT_EQ(r.sim().ConfigBlock(), std::string(reinterpret_cast<const char*>(want), sizeof want));
 }
 
 // ---- A reply in two parts ----
@@ -445,6 +485,18 @@ TEST_P(LinkSteps, ARepeatedEmptyHeaderIsTakenOnlyByTheReadRightAfterIt) {
 TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere) {
     TStepRig r(GetParam(), 350);
     ASSERT_TRUE(r.sa().Connect());
+    // Prompt, the scan finds the power unit, display 1 and its LED board 1.
+    const auto promptScan = [&] {
+        TFoundUnits found;
+        const TSistema s = ScanSystemVersions(r.sa(), found, {});
+        EXPECT_EQ(s.PowerVersions[0], "3.05");
+        EXPECT_EQ(s.PowerCount, 1);
+        EXPECT_EQ(s.CpuVersions[0], "1.7");
+        EXPECT_EQ(s.DisplayCount, 1);
+        EXPECT_EQ(s.BoardVersions[0][0], "2.40");
+        EXPECT_EQ(s.BoardCount, 1);
+    };
+    promptScan();
     r.sim().SetFaults([](const SimFrame&, int) { return Late(2300); });
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
@@ -454,6 +506,8 @@ TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
     EXPECT_EQ(s.DisplayCount, 0);
     EXPECT_EQ(s.BoardCount, 0);
+    r.EndFaults();
+    promptScan();
 }
 
 // ---- What a late episode costs afterwards ----
