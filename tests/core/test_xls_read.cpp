@@ -291,7 +291,7 @@ TEST(XlsReader, PartOfASheetReadsAsTheWholeSheetHasIt) {
 }
 
 // The reader's answer is taken only when it is whole and asked for; a reader that crashes,
-// hangs, floods or ends badly is "not a sheet that can be read", and is always reaped.
+// floods or ends badly is "not a sheet that can be read", and is always reaped.
 TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
     TTempDir dir;
     const std::string sheet = dir.Write("any.xls", "x");
@@ -317,7 +317,6 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
         "printf 'ok\\nN 1 1 3ff\\nend\\n'",                // a short number
         "printf 'ok\\nend\\n'; exit 3",                   // a failing exit
         "printf 'what\\n'",                              // not an answer
-        "printf 'ok\\nend\\n'; exec sleep 30 >/dev/null",  // ends its answer but never exits
     };
     {
         SetXlsReaderProgram(dir / "no-reader");
@@ -1342,13 +1341,18 @@ TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
         EXPECT_EQ(err, c.message);
     }
     // A reader still at work at the deadline: on a busy machine the real time runs out
-    // before the reader's processor time does.
-    TScriptReader reader(dir, "exec sleep 30", 300);
-    XlsSheet s;
-    std::string err;
-    EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err));
-    EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 0.3 s)");
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // stopped and reaped
-    EXPECT_EQ(errno, ECHILD);
+    // before the reader's processor time does. One that has closed its output and not
+    // ended is at work as well, whatever it wrote.
+    for (const char* body : {"exec sleep 30", "printf 'ok\\nend\\n'; exec sleep 30 >/dev/null",
+                             "exec sleep 30 >/dev/null"}) {
+        TScriptReader reader(dir, body, 300);
+        XlsSheet s;
+        std::string err;
+        EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err)) << body;
+        EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 0.3 s)") << body;
+        EXPECT_TRUE(s.cells.empty()) << body;
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << body;  // stopped and reaped
+        EXPECT_EQ(errno, ECHILD) << body;
+    }
 }
