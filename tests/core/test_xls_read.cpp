@@ -1100,6 +1100,40 @@ TEST(SheetClamp, SharedStringsOverThreeRecordsRead) {
         EXPECT_EQ(s.At(2, 0).text, "c");
         ExpectCellsAsXlrdReads(dir, path, s, "long texts");
     }
+    // A text over three records whose pieces change width at each CONTINUE (each record's
+    // first byte gives its own): read whole, as xlrd reads it.
+    {
+        const struct {
+            const char* what;
+            std::vector<std::pair<bool, std::string>> pieces;  // 16-bit or not, the characters
+            std::string text;
+        } widths[] = {
+            {"8-bit, then 16-bit, then 8-bit", {{false, "Caf"}, {true, "\xE9 "}, {false, "au lait"}}, "Caf\xE9 au lait"},
+            {"16-bit, then 8-bit, then 8-bit", {{true, "Ab"}, {false, "cd"}, {false, "efgh"}}, "Abcdefgh"},
+            {"16-bit, then 8-bit, then 16-bit", {{true, "Ab"}, {false, "cdef"}, {true, "gh"}}, "Abcdefgh"},
+        };
+        for (const auto& w : widths) {
+            std::string table;
+            for (size_t k = 0; k < w.pieces.size(); ++k) {
+                const auto& [wide, chars] = w.pieces[k];
+                const std::string bytes = wide ? Wide(chars) : chars;
+                if (k == 0)
+                    table += Record(0x00FC, U32(2) + U32(2) + U16(static_cast<uint32_t>(w.text.size())) +
+                                                std::string(1, char(wide)) + bytes);
+                else
+                    table += Record(0x003C, std::string(1, char(wide)) + bytes +
+                                                (k + 1 == w.pieces.size() ? U16(4) + std::string(1, '\0') + "next" : ""));
+            }
+            const std::string path =
+                dir.Write("widths.xls", SheetFile(Dimension(0, 2, 0, 1) + LabelSst(0, 0, 0) + LabelSst(1, 0, 1), true, table));
+            XlsSheet s;
+            std::string err;
+            EXPECT_TRUE(ReadXlsSheet(path, s, &err)) << w.what << ": " << err;
+            EXPECT_EQ(s.At(0, 0).text, w.text) << w.what;
+            EXPECT_EQ(s.At(1, 0).text, "next") << w.what;
+            ExpectCellsAsXlrdReads(dir, path, s, w.what);
+        }
+    }
     // Phonetic runs over three records (which xlrd does not read): they count as the text's.
     const std::string phonetic(17000, 'e');
     std::string first = U32(3) + U32(3) + U16(5) + std::string(1, '\0') + "first" + U16(6) + std::string(1, '\x04') +
