@@ -1263,10 +1263,11 @@ void Put32(std::string& b, size_t at, uint32_t v) { b.replace(at, 4, U32(v)); }
 
 }  // namespace
 
-// A compound file whose Workbook chain loops, or runs into the sectors of the FAT or the
-// directory, is refused and left as it is, before the cut holds more than the file: the
-// chain of a small file that loops through a FAT named over and over would make its copy
-// of the stream a hundred times the file.
+// A compound file whose Workbook chain loops, or runs into the sectors of the FAT, its
+// DIFAT or the directory, is refused and left as it is, before the cut holds more than the
+// file: the chain of a small file that loops through a FAT named over and over would make
+// its copy of the stream a hundred times the file. So is one whose mini stream's chain
+// loops or runs into another.
 TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
     std::string stream;
     for (std::string a1 = "a"; stream.empty() || stream.size() % 4 != 0; a1 += "a")  // what follows it reads as records
@@ -1276,10 +1277,28 @@ TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
     const size_t fat = 512 + size_t(n) * 512;
     const uint32_t dirSector = static_cast<uint32_t>(file.size() / 512 - 2);
     const size_t workbookEntry = file.size() - 512 + 128;
+    // The FAT made 110 sectors long, so that its last is named by a DIFAT sector (at
+    // difatSector, after the 109 sectors added for the FAT, which hold free entries).
+    const uint32_t added = static_cast<uint32_t>(file.size() / 512 - 1);
+    const uint32_t difatSector = added + 109;
+    const auto withDifat = [&](std::string& b) {
+        b.append(109 * 512, '\xFF');
+        b += U32(added + 108) + std::string(4 * 126, '\xFF') + U32(0xFFFFFFFE);
+        Put32(b, 0x2C, 110);
+        for (uint32_t i = 1; i < 109; ++i) Put32(b, 0x4C + 4 * i, added + i - 1);
+        Put32(b, 0x44, difatSector);
+        Put32(b, 0x48, 1);
+    };
     const struct {
         const char* what;
         std::function<void(std::string&)> damage;
     } cases[] = {
+        {"into the DIFAT sector",  // whose first entry reads as a record of no data
+         [&](std::string& b) {
+             withDifat(b);
+             Put32(b, fat + 4 * (n - 1), difatSector);
+             Put32(b, workbookEntry + 0x78, n * 512 + 4);
+         }},
         {"its last sector leads back to its first",
          [&](std::string& b) {
              Put32(b, fat + 4 * (n - 1), 0);
@@ -1304,19 +1323,46 @@ TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
              Put32(b, workbookEntry + 0x78, static_cast<uint32_t>(stream.size() + 512));
          }},
     };
-    {
+    for (const bool difat : {false, true}) {
         std::string bytes = file;
-        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));  // as it was made
+        if (difat) withDifat(bytes);
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1)) << difat;  // as it was made
     }
-    for (const auto& c : cases) {
-        std::string damaged = file;
-        c.damage(damaged);
+    // The Workbook in the mini stream: in a file of 4096-byte sectors, the mini stream in
+    // sector 0, the directory in 1, the mini FAT in 2, the FAT in 3.
+    const std::string mini = DataBytes("xls-seeds/formulas-4096.xls");
+    ASSERT_EQ(mini.size(), 5u * 4096);
+    const size_t miniFat = 4 * 4096, rootEntry = 2 * 4096;
+    {
+        std::string bytes = mini;
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));
+    }
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } miniCases[] = {
+        {"the mini stream's chain leads back to its first sector",
+         [&](std::string& b) {
+             Put32(b, miniFat, 0);
+             Put32(b, rootEntry + 0x78, 2 * 4096);
+         }},
+        {"the mini stream's chain runs into the mini FAT",
+         [&](std::string& b) {
+             Put32(b, miniFat, 2);
+             Put32(b, rootEntry + 0x78, 2 * 4096);
+         }},
+    };
+    const auto expectRefused = [](const std::string& base, const char* what, const std::function<void(std::string&)>& damage) {
+        std::string damaged = base;
+        damage(damaged);
         std::string bytes = damaged;
         size_t held = 0;
-        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1, &held)) << c.what;
-        EXPECT_TRUE(bytes == damaged) << c.what;
-        EXPECT_LE(held, damaged.size()) << c.what;
-    }
+        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1, &held)) << what;
+        EXPECT_TRUE(bytes == damaged) << what;
+        EXPECT_LE(held, damaged.size()) << what;
+    };
+    for (const auto& c : cases) expectRefused(file, c.what, c.damage);
+    for (const auto& c : miniCases) expectRefused(mini, c.what, c.damage);
 }
 
 // A sheet of 126 MB, 21,695 rows of 200 formulas (in 512-byte sectors, so with DIFAT
