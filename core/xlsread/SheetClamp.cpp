@@ -17,6 +17,7 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 constexpr uint16_t SkippedRecord = 0x00EF;
 
 constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204, Continue = 0x003C;
+constexpr uint16_t RichLabel = 0x00D6;
 
 // Little-endian reads that never leave the bytes: a read past the end gives 0 and marks
 // the reader, and whoever walks the file gives up when it is marked.
@@ -303,10 +304,13 @@ bool FitRecord(uint16_t type, size_t pos, size_t length, TOut& out) {
 // says, past the record's end from whatever its buffer held before: the count becomes the
 // characters the record holds. A record longer than the parser reads keeps the characters
 // that fit, the rest of its bytes skipped. A LABEL so changed is a plain one (its rich
-// text or phonetic runs dropped). False, nothing written, when it holds no character (the
-// parser refuses an empty LABEL): an empty cell.
+// text or phonetic runs dropped). A RSTRING (a LABEL with formatting runs after its
+// characters, which the parser reads as an empty cell) becomes a LABEL so, its runs a
+// skipped record where they leave room for one. False, nothing written, when it holds no
+// character (the parser refuses an empty LABEL): an empty cell.
 bool FitLabel(const TBytes& s, size_t pos, size_t length, TOut& out) {
     const size_t data = pos + 4;
+    const bool rich = s.U16(pos) == RichLabel;
     if (length < 9) return false;
     const uint8_t flags = s.U8(data + 8);
     const size_t width = flags & 1 ? 2 : 1;
@@ -314,10 +318,12 @@ bool FitLabel(const TBytes& s, size_t pos, size_t length, TOut& out) {
     if (length < first) return false;
     const size_t count = s.U16(data + 6);
     size_t kept = std::min(count, (length - first) / width);
-    if (kept == count && length <= MaxRecordData) return count > 0;
+    if (!rich && kept == count && length <= MaxRecordData) return count > 0;
     size_t newLength = length;
     if (length > MaxRecordData) {
         kept = std::min(kept, (std::min(MaxRecordData, length - 4) - 9) / width);  // room for a skipped record
+        newLength = 9 + kept * width;
+    } else if (rich && length - (9 + kept * width) >= 4) {
         newLength = 9 + kept * width;
     }
     if (kept == 0) return false;
@@ -719,7 +725,7 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                         textPending = result == TResult::Text;
                         textCell = data;
                         kept = result == TResult::Number || result == TResult::Boolean;
-                    } else if (type == Label) {
+                    } else if (type == Label || type == RichLabel) {
                         kept = FitLabel(s, pos, length, out);
                         cut = !kept;
                     } else {

@@ -6,7 +6,8 @@
 // last asked row (and after the asked columns and those its kept records use), and the
 // records of later rows become records of a type the parser skips.
 // The parser reads no formula either: the cut turns each kept formula into the value the
-// sheet holds for it (its cached number, its text, TRUE or FALSE). The parser stops reading
+// sheet holds for it (its cached number, its text, TRUE or FALSE), and a rich text cell
+// (RSTRING, which the parser reads as empty) into a plain one. The parser stops reading
 // the sheet at a record longer than 8,224 bytes, reads a LABEL's count of characters past
 // its record's end, and gives up on the whole file at a shared string over three records
 // or more: a text longer than one record carries reads as its first characters, a LABEL as

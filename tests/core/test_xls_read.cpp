@@ -1436,3 +1436,48 @@ TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
         EXPECT_EQ(errno, ECHILD) << body;
     }
 }
+
+namespace {
+
+// A RSTRING: row, column, format, the text (count, flags, characters as given), then its
+// formatting runs (the character each begins at, its font).
+std::string RichText(uint16_t row, uint16_t column, uint16_t chars, uint8_t flags, const std::string& bytes, uint16_t runs) {
+    std::string r = Cell(row, column) + StringData(chars, flags, bytes) + U16(runs);
+    for (uint16_t k = 0; k < runs; ++k) r += U16(k) + U16(k % 2 ? 5 : 0);
+    return Record(0x00D6, r);
+}
+
+}  // namespace
+
+// Rich text cells (RSTRING, which spreadsheets write for a text with formatting of its
+// own) read their texts, 8-bit or 16-bit, with or without runs, as xlrd reads them; one
+// with no character is an empty cell, and the cells after each read as they are.
+TEST(XlsReader, RichTextCellsReadTheirTexts) {
+    const std::string euro("\xAC\x20", 2);
+    const std::string cells = Dimension(0, 6, 0, 2) + RichText(0, 0, 9, 0, "Rich text", 2) + Label(0, 1, "b1") +
+                              RichText(1, 0, 6, 1, Wide("Caf\xE9 ") + euro, 3) + Number(1, 1, 2) +
+                              RichText(2, 0, 4, 0, "none", 0) + Label(2, 1, "b3") + RichText(3, 0, 0, 0, "", 1) +
+                              RichText(4, 1, 9000, 0, std::string(9000, 'r'), 1) + Label(5, 0, "last");
+    TTempDir dir;
+    const std::string path = dir.Write("rich.xls", SheetFile(cells));
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+    EXPECT_EQ(s.At(0, 0).text, "Rich text");
+    EXPECT_EQ(s.At(1, 0).text, "Caf\xE9 \x80");
+    EXPECT_EQ(s.At(2, 0).text, "none");
+    EXPECT_EQ(int(s.At(3, 0).kind), int(XlsCell::Kind::Empty));
+    EXPECT_EQ(s.At(4, 1).text, std::string(8215, 'r'));  // as much as one record carries
+    EXPECT_EQ(s.At(5, 0).text, "last");
+    ExpectCellsAsXlrdReads(dir, path, s, "rich texts");
+    // The line rows alone, and a second cut that changes nothing.
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 2, {0, 1}), s, &err)) << err;
+    EXPECT_EQ(CellLines(s), "1 0 T " + HexOf("Caf\xE9 \x80") + "\n1 1 N 2\n2 0 T " + HexOf("none") + "\n2 1 T " +
+                                  HexOf("b3") + "\n");
+    std::string once;
+    ASSERT_TRUE(ReadFileBytes(path, once));
+    ASSERT_TRUE(ClampSheetsToRange(once, 65535, 255));
+    std::string twice = once;
+    ASSERT_TRUE(ClampSheetsToRange(twice, 65535, 255));
+    EXPECT_TRUE(twice == once);
+}
