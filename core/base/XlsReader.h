@@ -33,7 +33,8 @@ XlsCellRange WholeXlsSheet();
 // one); a file over 128 MB is refused as too large, and one that takes the reader more
 // processor time or memory than it may have, or keeps it past its deadline, with a message
 // that says so; sheet is then empty. Formula cells read as the values the sheet holds for
-// them. The wait pumps the message loop (ProcessMessages); a read started from inside that
+// them; a boolean, a formula's or a cell's, as the text "TRUE" or "FALSE", an error (a
+// formula's or a cell's) as an empty cell, never a number. The wait pumps the message loop (ProcessMessages); a read started from inside that
 // pump is refused with a message.
 bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& sheet,
                   std::string* error = nullptr);

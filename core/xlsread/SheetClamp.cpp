@@ -17,7 +17,7 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 constexpr uint16_t SkippedRecord = 0x00EF;
 
 constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204, Continue = 0x003C;
-constexpr uint16_t RichLabel = 0x00D6;
+constexpr uint16_t RichLabel = 0x00D6, BoolErr = 0x0205;
 
 // Little-endian reads that never leave the bytes: a read past the end gives 0 and marks
 // the reader, and whoever walks the file gives up when it is marked.
@@ -648,10 +648,17 @@ void CutSharedStrings(const TBytes& s, size_t sst, TOut& out) {
     }
 }
 
-// The walk of the stream s: its worksheets cut, written through out. False when the
-// stream is not one this understands.
-bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out) {
+// The walk of the stream s: its worksheets cut, written through out, and in cut the
+// booleans of the first. False when the stream is not one this understands.
+bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out, TSheetCut& cut) {
     std::vector<uint16_t> substreams;  // the kinds of the open BOF..EOF, innermost last
+    // The substreams that begin at the top of the stream.
+    struct TTop {
+        size_t at;
+        uint16_t kind;
+        std::vector<TSheetCut::TBoolean> booleans;
+    };
+    std::vector<TTop> tops;
     size_t dimension = 0;              // the current worksheet's DIMENSION data, 0 for none yet
     // The last column asked or of a cell the parser is handed: only those, so that a second
     // cut finds the same.
@@ -687,6 +694,7 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
             if (length < 4 || s.U16(data) != 0x0600) return false;
             if (substreams.size() >= 8) return false;
             substreams.push_back(s.U16(data + 2));
+            if (substreams.size() == 1) tops.push_back(TTop{pos, substreams.back(), {}});
             if (substreams.back() == 0x0010) {
                 dimension = 0;
                 usedColumn = lastColumn;
@@ -705,6 +713,7 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
             bool cut = false;
             const bool textBefore = textPending;
             if (!BelongsToFormula(type)) textPending = false;
+            const bool top = substreams.size() == 1;
             if (type == 0x0200) {  // DIMENSION: the first counts
                 if (length < 14) return false;
                 if (!dimension) dimension = data;
@@ -728,6 +737,14 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                     } else if (type == Label || type == RichLabel) {
                         kept = FitLabel(s, pos, length, out);
                         cut = !kept;
+                    } else if (type == BoolErr) {
+                        // The parser reads an error as the number 1: it is an empty cell. A
+                        // boolean it reads as 1 or 0; the reader is told it is one.
+                        kept = length >= 8 && s.U8(data + 7) == 0;
+                        cut = !kept;
+                        if (kept) FitRecord(type, pos, length, out);
+                        if (kept && top && s.U16(data + 2) <= lastColumn)
+                            tops.back().booleans.push_back({row, s.U16(data + 2), s.U8(data + 6) != 0});
                     } else {
                         kept = FitRecord(type, pos, length, out);
                     }
@@ -754,13 +771,19 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
     }
     // A worksheet the stream ends in without its EOF is cut all the same.
     closeWorksheet();
-    return !s.Bad() && !out.Bad();
+    if (s.Bad() || out.Bad()) return false;
+    cut = TSheetCut{};
+    const auto first = std::find_if(tops.begin(), tops.end(), [](const TTop& t) { return t.kind == 0x0010; });
+    if (first != tops.end()) cut.booleans = std::move(first->booleans);
+    return true;
 }
 
 }  // namespace
 
-bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes) {
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes,
+                        TSheetCut* cut) {
     if (heldBytes) *heldBytes = 0;
+    if (cut) *cut = TSheetCut{};
     TCompound file(bytes);
     std::vector<size_t> blocks;
     size_t blockSize = 0;
@@ -779,7 +802,12 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
     if (heldBytes) *heldBytes = stream.capacity() + file.HeldBytes() + blocks.capacity() * sizeof(size_t);
     const TBytes s(stream);
     TOut out(bytes, blocks, blockSize, stream.size());
-    if (CutWorksheets(s, lastRow, lastColumn, out)) return true;
+    TSheetCut found;
+    if (CutWorksheets(s, lastRow, lastColumn, out, found)) {
+        if (heldBytes) *heldBytes += found.booleans.capacity() * sizeof(TSheetCut::TBoolean);
+        if (cut) *cut = std::move(found);
+        return true;
+    }
     for (size_t at = 0; at < stream.size(); at += blockSize)
         bytes.replace(blocks[at / blockSize], std::min(blockSize, stream.size() - at), stream, at,
                       std::min(blockSize, stream.size() - at));

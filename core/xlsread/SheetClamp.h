@@ -15,6 +15,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// What the reader needs of the cut besides the file. The parser reads a boolean cell as
+// the number 1 or 0 (an error cell as 1, which the cut makes an empty cell).
+struct TSheetCut {
+    struct TBoolean {
+        uint16_t row, column;
+        bool value;
+    };
+    std::vector<TBoolean> booleans;  // the first worksheet's of rows 0..lastRow, columns 0..lastColumn
+};
 
 // Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
 // 0..lastColumn (at least), formulas turned into their values. Every read of the file is
@@ -22,5 +33,7 @@
 // understands (a file shorter than its sectors is none, nor one whose chains loop or run
 // into each other). The cut is written in bytes itself; beside them it holds a copy of the
 // Workbook stream and the sector tables, never more than the file's size and a little:
-// the most it held in *heldBytes.
-bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr);
+// the most it held in *heldBytes. *cut tells the booleans; where the cut is refused it is
+// left empty.
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr,
+                        TSheetCut* cut = nullptr);

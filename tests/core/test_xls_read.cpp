@@ -1439,6 +1439,87 @@ TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
 
 namespace {
 
+// Prints every cell xlrd reads of the sheet named argv[2] (the first sheet without it) by
+// its kind: "row col T <cp1252 hex>", "N <%.17g>", "B <0 or 1>" (a boolean) or "E <code>"
+// (an error).
+const char* const XlrdKindsScript = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_name(sys.argv[2]) if len(sys.argv) > 2 else book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_TEXT and cell.value:
+            print(r, c, 'T', cell.value.encode('cp1252').hex())
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            print(r, c, 'N', '%.17g' % cell.value)
+        elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+            print(r, c, 'B', cell.value)
+        elif cell.ctype == xlrd.XL_CELL_ERROR:
+            print(r, c, 'E', cell.value)
+)";
+
+// The cells of a sheet as the program reads xlrd's: a boolean is the text a formula's
+// boolean shows, an error an empty cell. Each line "row col T <hex>" or "row col N <%.17g>".
+std::string XlrdCellsAsRead(const TTempDir& dir, const std::string& path, const std::string& sheetName = "") {
+    std::string out;
+    std::vector<std::string> args{path};
+    if (!sheetName.empty()) args.push_back(sheetName);
+    if (!RunPython(dir / "xlrd-kinds.py", XlrdKindsScript, args, out)) return "xlrd failed\n";
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string row, column, kind, value;
+        f >> row >> column >> kind >> value;
+        if (kind == "B") lines += row + " " + column + " T " + HexOf(value == "1" ? "TRUE" : "FALSE") + "\n";
+        else if (kind != "E") lines += line + "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Boolean and error cells as a spreadsheet writes them (xlwt writes them so): a boolean
+// reads as "TRUE" or "FALSE", the text a formula's boolean reads as; an error (#DIV/0!,
+// #N/A, ...) is never a number, but an empty cell, as an error a formula holds is. Whole
+// sheets and parts, as xlrd reads them.
+TEST(XlsReader, BooleanAndErrorCellsReadAsTextsAndEmptyCells) {
+    TTempDir dir;
+    const std::string path = dir / "kinds.xls";
+    ASSERT_TRUE(WriteXlsScript(path, "sheet.write(0, 0, True)\nsheet.write(0, 1, False)\n"
+                                     "sheet.row(1).set_cell_error(0, '#DIV/0!')\nsheet.row(1).set_cell_error(1, 0x2A)\n"
+                                     "sheet.row(2).set_cell_error(0, '#VALUE!')\nsheet.write(2, 1, u'after')\n"
+                                     "sheet.write(3, 0, 7)\nsheet.write(3, 1, True)\n"
+                                     "sheet.row(4).set_cell_error(3, '#REF!')\nsheet.write(5, 2, False)\n"))
+        << "python3-xlwt is needed";
+    const std::string want = XlrdCellsAsRead(dir, path);
+    EXPECT_EQ(want, "0 0 T " + HexOf("TRUE") + "\n0 1 T " + HexOf("FALSE") + "\n2 1 T " + HexOf("after") +
+                        "\n3 0 N 7\n3 1 T " + HexOf("TRUE") + "\n5 2 T " + HexOf("FALSE") + "\n");
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+    EXPECT_EQ(CellLines(s), want);
+    for (const auto& [row, column] : {std::pair{1, 0}, {1, 1}, {2, 0}, {4, 3}})
+        EXPECT_EQ(int(s.At(row, column).kind), int(XlsCell::Kind::Empty)) << row << "," << column;
+    EXPECT_EQ(s.columns, 3);  // the error in column D is no used cell
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 3, {1}), s, &err)) << err;
+    EXPECT_EQ(CellLines(s), "2 1 T " + HexOf("after") + "\n3 1 T " + HexOf("TRUE") + "\n");
+    // Records built by hand: an error and a boolean among formulas of both kinds.
+    const std::string built =
+        dir.Write("built.xls", SheetFile(Dimension(0, 3, 0, 3) + ErrorFormula(0, 0) +
+                                         Record(0x0205, Cell(0, 1) + std::string("\x2A\x01", 2)) +
+                                         Record(0x0205, Cell(1, 0) + std::string("\x01\x00", 2)) +
+                                         Record(0x0006, Cell(1, 1) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + U16(0) +
+                                                            U32(0) + U16(3) + std::string("\x44\0\0", 3)) +
+                                         Label(2, 2, "c3")));
+    ASSERT_TRUE(ReadXlsSheet(built, s, &err)) << err;
+    EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, built));
+    EXPECT_EQ(CellLines(s), "1 0 T " + HexOf("TRUE") + "\n1 1 T " + HexOf("TRUE") + "\n2 2 T " + HexOf("c3") + "\n");
+}
+
+namespace {
+
 // A RSTRING: row, column, format, the text (count, flags, characters as given), then its
 // formatting runs (the character each begins at, its font).
 std::string RichText(uint16_t row, uint16_t column, uint16_t chars, uint8_t flags, const std::string& bytes, uint16_t runs) {
