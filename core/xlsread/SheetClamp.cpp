@@ -648,17 +648,38 @@ void CutSharedStrings(const TBytes& s, size_t sst, TOut& out) {
     }
 }
 
-// The walk of the stream s: its worksheets cut, written through out, and in cut the
-// booleans of the first. False when the stream is not one this understands.
+// The bytes from pos on (records, at least 18 bytes) as an empty DIMENSION, and what is
+// left as skipped records, or where too few for one, the DIMENSION's own.
+void GiveDimension(size_t pos, size_t bytes, TOut& out) {
+    const size_t left = bytes - 4 - 14;
+    out.Header(pos, 0x0200, left < 4 ? bytes - 4 : 14);
+    for (size_t k = 0; k < 14; ++k) out.Put8(pos + 4 + k, 0);
+    if (left >= 4) out.Skip(pos + 18, left);
+}
+
+// The walk of the stream s: its worksheets cut, written through out, and in cut which sheet
+// is the first worksheet and its booleans. False when the stream is not one this understands.
 bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out, TSheetCut& cut) {
     std::vector<uint16_t> substreams;  // the kinds of the open BOF..EOF, innermost last
-    // The substreams that begin at the top of the stream.
+    // The sheets the workbook lists (where each begins, and its kind: 0 for a worksheet or
+    // a dialog sheet), and the substreams that begin at the top of the stream.
+    struct TListed {
+        uint32_t at;
+        uint8_t kind;
+    };
     struct TTop {
         size_t at;
         uint16_t kind;
-        std::vector<TSheetCut::TBoolean> booleans;
+        bool dialog;
     };
+    std::vector<TListed> listed;
     std::vector<TTop> tops;
+    std::vector<std::pair<size_t, TSheetCut::TBoolean>> booleans;  // and the top each is in
+    // The parser loses the cells of the sheets after a substream without a DIMENSION (a
+    // chart's): one of another kind than a worksheet gets an empty one, made of the records
+    // from its BOF up to the next BOF or EOF, which the parser does not read.
+    size_t otherRun = Absent, otherRunEnd = Absent;
+    bool otherDimension = false;
     size_t dimension = 0;              // the current worksheet's DIMENSION data, 0 for none yet
     // The last column asked or of a cell the parser is handed: only those, so that a second
     // cut finds the same.
@@ -690,11 +711,18 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
         const size_t data = pos + 4;
         if (!s.Holds(data, length)) return false;
         const bool inWorksheet = !substreams.empty() && substreams.back() == 0x0010;
+        if ((type == 0x0809 || type == 0x000A) && otherRun != Absent && otherRunEnd == Absent) otherRunEnd = pos;
+        if (type == 0x0200 && otherRun != Absent) otherDimension = true;
         if (type == 0x0809) {  // BOF
             if (length < 4 || s.U16(data) != 0x0600) return false;
             if (substreams.size() >= 8) return false;
             substreams.push_back(s.U16(data + 2));
-            if (substreams.size() == 1) tops.push_back(TTop{pos, substreams.back(), {}});
+            if (substreams.size() == 1) tops.push_back(TTop{pos, substreams.back(), false});
+            if (substreams.size() == 1 && substreams.back() != 0x0005 && substreams.back() != 0x0010) {
+                otherRun = data + length;
+                otherRunEnd = Absent;
+                otherDimension = false;
+            }
             if (substreams.back() == 0x0010) {
                 dimension = 0;
                 usedColumn = lastColumn;
@@ -707,6 +735,10 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                 closeWorksheet();
                 FitRecord(type, pos, length, out);
             }
+            if (substreams.size() == 1 && otherRun != Absent) {
+                if (!otherDimension && otherRunEnd - otherRun >= 4 + 14) GiveDimension(otherRun, otherRunEnd - otherRun, out);
+                otherRun = Absent;
+            }
             substreams.pop_back();
             textPending = false;
         } else if (inWorksheet) {
@@ -714,6 +746,7 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
             const bool textBefore = textPending;
             if (!BelongsToFormula(type)) textPending = false;
             const bool top = substreams.size() == 1;
+            if (type == 0x0081 && top && length >= 2 && (s.U16(data) & 0x0010)) tops.back().dialog = true;  // WSBOOL
             if (type == 0x0200) {  // DIMENSION: the first counts
                 if (length < 14) return false;
                 if (!dimension) dimension = data;
@@ -744,7 +777,7 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                         cut = !kept;
                         if (kept) FitRecord(type, pos, length, out);
                         if (kept && top && s.U16(data + 2) <= lastColumn)
-                            tops.back().booleans.push_back({row, s.U16(data + 2), s.U8(data + 6) != 0});
+                            booleans.push_back({tops.size() - 1, {row, s.U16(data + 2), s.U8(data + 6) != 0}});
                     } else {
                         kept = FitRecord(type, pos, length, out);
                     }
@@ -765,6 +798,8 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
             if (cut) out.Skip(pos, 4 + size_t(length));
         } else if (!substreams.empty() && substreams.back() == 0x0005 && type == 0x00FC) {  // SST
             CutSharedStrings(s, pos, out);
+        } else if (!substreams.empty() && substreams.back() == 0x0005 && type == 0x0085 && length >= 6) {  // BOUNDSHEET
+            listed.push_back({s.U32(data), s.U8(data + 5)});
         }
         previous = pos;
         pos = data + length;
@@ -772,9 +807,17 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
     // A worksheet the stream ends in without its EOF is cut all the same.
     closeWorksheet();
     if (s.Bad() || out.Bad()) return false;
-    cut = TSheetCut{};
-    const auto first = std::find_if(tops.begin(), tops.end(), [](const TTop& t) { return t.kind == 0x0010; });
-    if (first != tops.end()) cut.booleans = std::move(first->booleans);
+    // The first listed sheet that is a worksheet, as far as the stream shows (a sheet whose
+    // place holds no substream is taken as the parser takes it).
+    cut = TSheetCut{-1, {}};
+    for (size_t i = 0; i < listed.size() && cut.sheet < 0; ++i) {
+        if (listed[i].kind != 0) continue;
+        const auto it = std::find_if(tops.begin(), tops.end(), [&](const TTop& t) { return t.at == listed[i].at; });
+        if (it != tops.end() && (it->kind != 0x0010 || it->dialog)) continue;
+        cut.sheet = static_cast<int>(i);
+        for (const auto& [top, b] : booleans)
+            if (top == static_cast<size_t>(it - tops.begin())) cut.booleans.push_back(b);
+    }
     return true;
 }
 

@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
-// What the reader needs of the cut besides the file. The parser reads a boolean cell as
-// the number 1 or 0 (an error cell as 1, which the cut makes an empty cell).
+// What the reader needs of the cut besides the file. The parser reads the sheet the
+// workbook lists first, be it a chart, a macro or a dialog sheet, and reads a boolean
+// cell as the number 1 or 0 (an error cell as 1, which the cut makes an empty cell).
 struct TSheetCut {
+    int sheet = 0;  // the first worksheet's place in the workbook's list of sheets; -1: none
     struct TBoolean {
         uint16_t row, column;
         bool value;
     };
-    std::vector<TBoolean> booleans;  // the first worksheet's of rows 0..lastRow, columns 0..lastColumn
+    std::vector<TBoolean> booleans;  // its boolean cells of rows 0..lastRow, columns 0..lastColumn
 };
 
 // Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
@@ -33,7 +35,7 @@ struct TSheetCut {
 // understands (a file shorter than its sectors is none, nor one whose chains loop or run
 // into each other). The cut is written in bytes itself; beside them it holds a copy of the
 // Workbook stream and the sector tables, never more than the file's size and a little:
-// the most it held in *heldBytes. *cut tells the booleans; where the cut is refused it is
-// left empty.
+// the most it held in *heldBytes. *cut tells which sheet to read and its booleans; where
+// the cut is refused it is left as it was (sheet 0, no booleans).
 bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr,
                         TSheetCut* cut = nullptr);

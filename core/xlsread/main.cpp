@@ -8,7 +8,8 @@
 //   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
 //
 // Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
-// A boolean cell reads as "TRUE" or "FALSE", an error cell as an empty one.
+// The sheet read is the first worksheet (a chart, macro or dialog sheet before it is
+// passed over); a boolean cell reads as "TRUE" or "FALSE", an error cell as an empty one.
 // Only a regular file is read. Standard output: a status line, "ok" or the failure
 // ("missing" for a file that cannot be opened, "not-xls", "too-large", "password",
 // "no-sheet", "cells", "too-slow" when the processor time ran out, "no-memory" when the
@@ -116,7 +117,7 @@ std::string FdName(int fd) {
 
 // The sheet open at fd cut down to the asked rows and columns (SheetClamp.h), in a memory
 // file the parser opens by its /proc name; the sheet itself when it cannot be cut. In cut
-// the booleans of its first worksheet (none for an uncut file).
+// the sheet to read and its booleans (sheet 0 and none for an uncut file).
 std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t lastColumn, TSheetCut& cut) {
     const std::string itself = FdName(fd).empty() ? path : FdName(fd);
     struct stat st;
@@ -209,7 +210,7 @@ int ReadCells(int argc, char** argv) {
         return Status("password");
     unsigned int rows = 0;
     unsigned short width = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+    if (cut.sheet < 0 || freexl_select_active_worksheet(handle, static_cast<unsigned short>(cut.sheet)) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rows, &width) != FREEXL_OK)
         return Status("no-sheet");
 

@@ -791,7 +791,15 @@ std::vector<std::pair<std::string, std::string>> BuiltSeeds() {
                          Label(3, 0, std::string(9000, 'x')) + Record(0x0203, Cell(4, 0) + F64(5) + std::string(8986, '\0')) +
                          TextFormula(5, 0) + Record(0x0207, StringData(10000, 0, std::string(100, 'y'))) +
                          Record(0x003C, std::string(1, '\0') + std::string(9900, 'y')) + ErrorFormula(6, 7) + Label(7, 1, "h8");
-    return {{"built: shared strings over three records",
+    const std::string work = Dimension(0, 4, 0, 2) + Record(0x0205, Cell(0, 0) + std::string("\x01\x00", 2)) +
+                             Record(0x0205, Cell(0, 1) + std::string("\x07\x01", 2)) +
+                             Record(0x00D6, Cell(1, 0) + StringData(4, 0, "rich") + U16(1) + U16(0) + U16(5)) +
+                             Label(2, 1, "c2") + ErrorFormula(3, 0);
+    const std::string sheets = CompoundFile(SheetsStream({TSheetPart{"Chart", 2, 0x0020, Record(0x1002, std::string(16, '\0'))},
+                                                          TSheetPart{"Dialog", 0, 0x0010, Record(0x0081, U16(0x0010))},
+                                                          TSheetPart{"Work", 0, 0x0010, work}}));
+    return {{"built: sheets before the worksheet, booleans, errors and rich texts", sheets},
+            {"built: shared strings over three records",
              SheetFile(shared, true, SharedStrings({std::string(8205, 'a'), std::string(8230, 'b'), "c", std::string(20000, 'd'), "e"}))},
             {"built: records fitted", SheetFile(fitted)}};
 }
@@ -1561,4 +1569,49 @@ TEST(XlsReader, RichTextCellsReadTheirTexts) {
     std::string twice = once;
     ASSERT_TRUE(ClampSheetsToRange(twice, 65535, 255));
     EXPECT_TRUE(twice == once);
+}
+
+// The sheet read is the workbook's first worksheet, whatever sheets its list names before
+// it (a chart, a macro sheet, a dialog sheet), as xlrd reads it; a workbook of no worksheet
+// says so.
+TEST(XlsReader, TheFirstWorksheetIsReadWhateverSheetsComeBefore) {
+    const std::string work = Dimension(0, 3, 0, 2) + Label(0, 0, "a1") + Number(1, 1, 5) +
+                             Record(0x0205, Cell(2, 0) + std::string("\x00\x00", 2)) + Label(2, 1, "b3");
+    const TSheetPart chart{"Chart", 2, 0x0020, Record(0x1002, std::string(16, '\0'))};
+    const TSheetPart macro{"Macro", 1, 0x0040, Dimension(0, 1, 0, 1) + Label(0, 0, "in the macro sheet")};
+    const TSheetPart dialog{"Dialog", 0, 0x0010, Record(0x0081, U16(0x04D0)) + Dimension(0, 1, 0, 1) + Label(0, 0, "in the dialog")};
+    const TSheetPart worksheet{"Work", 0, 0x0010, Record(0x0081, U16(0x04C1)) + work};
+    const TSheetPart after{"After", 0, 0x0010, Dimension(0, 1, 0, 1) + Label(0, 0, "in a later worksheet")};
+    const struct {
+        const char* what;
+        std::vector<TSheetPart> sheets;
+    } cases[] = {
+        {"the worksheet alone", {worksheet, after}},
+        {"a chart first", {chart, worksheet, after}},
+        {"a chart first, the worksheet last", {chart, worksheet}},
+        {"a macro sheet first", {macro, worksheet}},
+        {"a dialog sheet first", {dialog, worksheet, after}},
+        {"all three first", {chart, dialog, macro, worksheet, after}},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("sheets.xls", CompoundFile(SheetsStream(c.sheets)));
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(CellLines(s), "0 0 T " + HexOf("a1") + "\n1 1 N 5\n2 0 T " + HexOf("FALSE") + "\n2 1 T " + HexOf("b3") + "\n")
+            << c.what;
+        EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, path, "Work")) << c.what;
+        ASSERT_TRUE(ReadXlsSheet(path, Range(1, 2, {1}), s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(CellLines(s), "1 1 N 5\n2 1 T " + HexOf("b3") + "\n") << c.what;
+    }
+    // xlrd reads sheets of the list that are no worksheet as no sheet: the worksheet is its first.
+    const std::string path = dir.Write("chart.xls", CompoundFile(SheetsStream({chart, macro, worksheet})));
+    XlsSheet s;
+    ASSERT_TRUE(ReadXlsSheet(path, s));
+    EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, path));
+    const std::string none = dir.Write("none.xls", CompoundFile(SheetsStream({chart, dialog})));
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(none, s, &err));
+    EXPECT_EQ(err, "The file " + none + " holds no worksheet that can be read");
 }
