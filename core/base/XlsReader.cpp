@@ -76,7 +76,7 @@ int MsLeft(Clock::time_point deadline) {
 enum class TRun {
     Answered,    // by itself, with exit code 0, before the deadline, no more than MaxAnswerBytes
     NotStarted,  // the program could not be started
-    Late,        // still answering at the deadline
+    Late,        // still answering, or not yet ended, at the deadline
     Failed,      // anything else
 };
 
@@ -152,8 +152,10 @@ TRun RunReader(const std::vector<std::string>& args, std::string& out) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid) ended = true;
         else if (w < 0 && errno != EINTR) unknown = ended = true;  // reaped elsewhere
-        else if (MsLeft(deadline) == 0) break;
-        else {
+        else if (MsLeft(deadline) == 0) {
+            late = true;  // its output closed, the reader itself still at work
+            break;
+        } else {
             ::poll(nullptr, 0, 2);
             pumpWhenDue();
         }

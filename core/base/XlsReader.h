@@ -26,15 +26,17 @@ struct XlsCellRange {
 // Every cell a sheet can hold.
 XlsCellRange WholeXlsSheet();
 
-// Reads the cells of range from the first worksheet: the sheet then has the used part of
-// them (rows and columns up to the last non-empty cell asked for; the others are empty).
-// False, with a message for the operator in *error, when the file cannot be opened or is
-// not a sheet that can be read (anything but a regular file, and a reader that crashes, is
-// one); a file over 128 MB is refused as too large, and one that takes the reader more
-// processor time or memory than it may have, or keeps it past its deadline, with a message
-// that says so; sheet is then empty. Formula cells read as the values the sheet holds for
-// them. The wait pumps the message loop (ProcessMessages); a read started from inside that
-// pump is refused with a message.
+// Reads the cells of range from the first worksheet (a chart, a macro or a dialog sheet
+// before it is passed over): the sheet then has the used part of them (rows and columns up
+// to the last non-empty cell asked for; the others are empty). False, with a message for
+// the operator in *error, when the file cannot be opened or is not a sheet that can be
+// read (anything but a regular file, and a reader that crashes, is one); a file over 128 MB
+// is refused as too large, and one that takes the reader more processor time or memory
+// than it may have, or keeps it past its deadline, with a message that says so; sheet is
+// then empty. Formula cells read as the values the sheet holds for them; a boolean, a
+// formula's or a cell's, as the text "TRUE" or "FALSE", an error (a formula's or a cell's)
+// as an empty cell, never a number. The wait pumps the message loop (ProcessMessages); a
+// read started from inside that pump is refused with a message.
 bool ReadXlsSheet(const std::string& path, const XlsCellRange& range, XlsSheet& sheet,
                   std::string* error = nullptr);
 // The whole sheet (to check a written file).

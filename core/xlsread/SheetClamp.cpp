@@ -17,6 +17,7 @@ constexpr uint32_t MiniStreamCutoff = 4096;
 constexpr uint16_t SkippedRecord = 0x00EF;
 
 constexpr uint16_t Formula = 0x0006, String = 0x0207, Number = 0x0203, Label = 0x0204, Continue = 0x003C;
+constexpr uint16_t RichLabel = 0x00D6, BoolErr = 0x0205;
 
 // Little-endian reads that never leave the bytes: a read past the end gives 0 and marks
 // the reader, and whoever walks the file gives up when it is marked.
@@ -303,10 +304,13 @@ bool FitRecord(uint16_t type, size_t pos, size_t length, TOut& out) {
 // says, past the record's end from whatever its buffer held before: the count becomes the
 // characters the record holds. A record longer than the parser reads keeps the characters
 // that fit, the rest of its bytes skipped. A LABEL so changed is a plain one (its rich
-// text or phonetic runs dropped). False, nothing written, when it holds no character (the
-// parser refuses an empty LABEL): an empty cell.
+// text or phonetic runs dropped). A RSTRING (a LABEL with formatting runs after its
+// characters, which the parser reads as an empty cell) becomes a LABEL so, its runs a
+// skipped record where they leave room for one. False, nothing written, when it holds no
+// character (the parser refuses an empty LABEL): an empty cell.
 bool FitLabel(const TBytes& s, size_t pos, size_t length, TOut& out) {
     const size_t data = pos + 4;
+    const bool rich = s.U16(pos) == RichLabel;
     if (length < 9) return false;
     const uint8_t flags = s.U8(data + 8);
     const size_t width = flags & 1 ? 2 : 1;
@@ -314,10 +318,12 @@ bool FitLabel(const TBytes& s, size_t pos, size_t length, TOut& out) {
     if (length < first) return false;
     const size_t count = s.U16(data + 6);
     size_t kept = std::min(count, (length - first) / width);
-    if (kept == count && length <= MaxRecordData) return count > 0;
+    if (!rich && kept == count && length <= MaxRecordData) return count > 0;
     size_t newLength = length;
     if (length > MaxRecordData) {
         kept = std::min(kept, (std::min(MaxRecordData, length - 4) - 9) / width);  // room for a skipped record
+        newLength = 9 + kept * width;
+    } else if (rich && length - (9 + kept * width) >= 4) {
         newLength = 9 + kept * width;
     }
     if (kept == 0) return false;
@@ -642,10 +648,38 @@ void CutSharedStrings(const TBytes& s, size_t sst, TOut& out) {
     }
 }
 
-// The walk of the stream s: its worksheets cut, written through out. False when the
-// stream is not one this understands.
-bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out) {
+// The bytes from pos on (records, at least 18 bytes) as an empty DIMENSION, and what is
+// left as skipped records, or where too few for one, the DIMENSION's own.
+void GiveDimension(size_t pos, size_t bytes, TOut& out) {
+    const size_t left = bytes - 4 - 14;
+    out.Header(pos, 0x0200, left < 4 ? bytes - 4 : 14);
+    for (size_t k = 0; k < 14; ++k) out.Put8(pos + 4 + k, 0);
+    if (left >= 4) out.Skip(pos + 18, left);
+}
+
+// The walk of the stream s: its worksheets cut, written through out, and in cut which sheet
+// is the first worksheet and its booleans. False when the stream is not one this understands.
+bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut& out, TSheetCut& cut) {
     std::vector<uint16_t> substreams;  // the kinds of the open BOF..EOF, innermost last
+    // The sheets the workbook lists (where each begins, and its kind: 0 for a worksheet or
+    // a dialog sheet), and the substreams that begin at the top of the stream.
+    struct TListed {
+        uint32_t at;
+        uint8_t kind;
+    };
+    struct TTop {
+        size_t at;
+        uint16_t kind;
+        bool dialog;
+    };
+    std::vector<TListed> listed;
+    std::vector<TTop> tops;
+    std::vector<std::pair<size_t, TSheetCut::TBoolean>> booleans;  // and the top each is in
+    // The parser loses the cells of the sheets after a substream without a DIMENSION (a
+    // chart's): one of another kind than a worksheet gets an empty one, made of the records
+    // from its BOF up to the next BOF or EOF, which the parser does not read.
+    size_t otherRun = Absent, otherRunEnd = Absent;
+    bool otherDimension = false;
     size_t dimension = 0;              // the current worksheet's DIMENSION data, 0 for none yet
     // The last column asked or of a cell the parser is handed: only those, so that a second
     // cut finds the same.
@@ -677,10 +711,18 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
         const size_t data = pos + 4;
         if (!s.Holds(data, length)) return false;
         const bool inWorksheet = !substreams.empty() && substreams.back() == 0x0010;
+        if ((type == 0x0809 || type == 0x000A) && otherRun != Absent && otherRunEnd == Absent) otherRunEnd = pos;
+        if (type == 0x0200 && otherRun != Absent) otherDimension = true;
         if (type == 0x0809) {  // BOF
             if (length < 4 || s.U16(data) != 0x0600) return false;
             if (substreams.size() >= 8) return false;
             substreams.push_back(s.U16(data + 2));
+            if (substreams.size() == 1) tops.push_back(TTop{pos, substreams.back(), false});
+            if (substreams.size() == 1 && substreams.back() != 0x0005 && substreams.back() != 0x0010) {
+                otherRun = data + length;
+                otherRunEnd = Absent;
+                otherDimension = false;
+            }
             if (substreams.back() == 0x0010) {
                 dimension = 0;
                 usedColumn = lastColumn;
@@ -693,12 +735,18 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                 closeWorksheet();
                 FitRecord(type, pos, length, out);
             }
+            if (substreams.size() == 1 && otherRun != Absent) {
+                if (!otherDimension && otherRunEnd - otherRun >= 4 + 14) GiveDimension(otherRun, otherRunEnd - otherRun, out);
+                otherRun = Absent;
+            }
             substreams.pop_back();
             textPending = false;
         } else if (inWorksheet) {
             bool cut = false;
             const bool textBefore = textPending;
             if (!BelongsToFormula(type)) textPending = false;
+            const bool top = substreams.size() == 1;
+            if (type == 0x0081 && top && length >= 2 && (s.U16(data) & 0x0010)) tops.back().dialog = true;  // WSBOOL
             if (type == 0x0200) {  // DIMENSION: the first counts
                 if (length < 14) return false;
                 if (!dimension) dimension = data;
@@ -719,9 +767,17 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
                         textPending = result == TResult::Text;
                         textCell = data;
                         kept = result == TResult::Number || result == TResult::Boolean;
-                    } else if (type == Label) {
+                    } else if (type == Label || type == RichLabel) {
                         kept = FitLabel(s, pos, length, out);
                         cut = !kept;
+                    } else if (type == BoolErr) {
+                        // The parser reads an error as the number 1: it is an empty cell. A
+                        // boolean it reads as 1 or 0; the reader is told it is one.
+                        kept = length >= 8 && s.U8(data + 7) == 0;
+                        cut = !kept;
+                        if (kept) FitRecord(type, pos, length, out);
+                        if (kept && top && s.U16(data + 2) <= lastColumn)
+                            booleans.push_back({tops.size() - 1, {row, s.U16(data + 2), s.U8(data + 6) != 0}});
                     } else {
                         kept = FitRecord(type, pos, length, out);
                     }
@@ -742,19 +798,35 @@ bool CutWorksheets(const TBytes& s, uint32_t lastRow, uint16_t lastColumn, TOut&
             if (cut) out.Skip(pos, 4 + size_t(length));
         } else if (!substreams.empty() && substreams.back() == 0x0005 && type == 0x00FC) {  // SST
             CutSharedStrings(s, pos, out);
+        } else if (!substreams.empty() && substreams.back() == 0x0005 && type == 0x0085 && length >= 6) {  // BOUNDSHEET
+            listed.push_back({s.U32(data), s.U8(data + 5)});
         }
         previous = pos;
         pos = data + length;
     }
     // A worksheet the stream ends in without its EOF is cut all the same.
     closeWorksheet();
-    return !s.Bad() && !out.Bad();
+    if (s.Bad() || out.Bad()) return false;
+    // The first listed sheet that is a worksheet, as far as the stream shows (a sheet whose
+    // place holds no substream is taken as the parser takes it).
+    cut = TSheetCut{-1, {}};
+    for (size_t i = 0; i < listed.size() && cut.sheet < 0; ++i) {
+        if (listed[i].kind != 0) continue;
+        const auto it = std::find_if(tops.begin(), tops.end(), [&](const TTop& t) { return t.at == listed[i].at; });
+        if (it != tops.end() && (it->kind != 0x0010 || it->dialog)) continue;
+        cut.sheet = static_cast<int>(i);
+        for (const auto& [top, b] : booleans)
+            if (top == static_cast<size_t>(it - tops.begin())) cut.booleans.push_back(b);
+    }
+    return true;
 }
 
 }  // namespace
 
-bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes) {
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes,
+                        TSheetCut* cut) {
     if (heldBytes) *heldBytes = 0;
+    if (cut) *cut = TSheetCut{};
     TCompound file(bytes);
     std::vector<size_t> blocks;
     size_t blockSize = 0;
@@ -773,7 +845,12 @@ bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColum
     if (heldBytes) *heldBytes = stream.capacity() + file.HeldBytes() + blocks.capacity() * sizeof(size_t);
     const TBytes s(stream);
     TOut out(bytes, blocks, blockSize, stream.size());
-    if (CutWorksheets(s, lastRow, lastColumn, out)) return true;
+    TSheetCut found;
+    if (CutWorksheets(s, lastRow, lastColumn, out, found)) {
+        if (heldBytes) *heldBytes += found.booleans.capacity() * sizeof(TSheetCut::TBoolean);
+        if (cut) *cut = std::move(found);
+        return true;
+    }
     for (size_t at = 0; at < stream.size(); at += blockSize)
         bytes.replace(blocks[at / blockSize], std::min(blockSize, stream.size() - at), stream, at,
                       std::min(blockSize, stream.size() - at));

@@ -6,7 +6,8 @@
 // last asked row (and after the asked columns and those its kept records use), and the
 // records of later rows become records of a type the parser skips.
 // The parser reads no formula either: the cut turns each kept formula into the value the
-// sheet holds for it (its cached number, its text, TRUE or FALSE). The parser stops reading
+// sheet holds for it (its cached number, its text, TRUE or FALSE), and a rich text cell
+// (RSTRING, which the parser reads as empty) into a plain one. The parser stops reading
 // the sheet at a record longer than 8,224 bytes, reads a LABEL's count of characters past
 // its record's end, and gives up on the whole file at a shared string over three records
 // or more: a text longer than one record carries reads as its first characters, a LABEL as
@@ -14,6 +15,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// What the reader needs of the cut besides the file. The parser reads the sheet the
+// workbook lists first, be it a chart, a macro or a dialog sheet, and reads a boolean
+// cell as the number 1 or 0 (an error cell as 1, which the cut makes an empty cell).
+struct TSheetCut {
+    int sheet = 0;  // the first worksheet's place in the workbook's list of sheets; -1: none
+    struct TBoolean {
+        uint16_t row, column;
+        bool value;
+    };
+    std::vector<TBoolean> booleans;  // its boolean cells of rows 0..lastRow, columns 0..lastColumn
+};
 
 // Cuts the worksheets of the .xls image in bytes down to rows 0..lastRow and columns
 // 0..lastColumn (at least), formulas turned into their values. Every read of the file is
@@ -21,5 +35,7 @@
 // understands (a file shorter than its sectors is none, nor one whose chains loop or run
 // into each other). The cut is written in bytes itself; beside them it holds a copy of the
 // Workbook stream and the sector tables, never more than the file's size and a little:
-// the most it held in *heldBytes.
-bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr);
+// the most it held in *heldBytes. *cut tells which sheet to read and its booleans; where
+// the cut is refused it is left as it was (sheet 0, no booleans).
+bool ClampSheetsToRange(std::string& bytes, uint32_t lastRow, uint16_t lastColumn, size_t* heldBytes = nullptr,
+                        TSheetCut* cut = nullptr);

@@ -8,6 +8,8 @@
 //   panelwright-xlsread PATH FIRST_ROW LAST_ROW COLUMNS
 //
 // Rows and columns count from 0; COLUMNS is a comma-separated list ("1" or "0,1,2").
+// The sheet read is the first worksheet (a chart, macro or dialog sheet before it is
+// passed over); a boolean cell reads as "TRUE" or "FALSE", an error cell as an empty one.
 // Only a regular file is read. Standard output: a status line, "ok" or the failure
 // ("missing" for a file that cannot be opened, "not-xls", "too-large", "password",
 // "no-sheet", "cells", "too-slow" when the processor time ran out, "no-memory" when the
@@ -114,8 +116,9 @@ std::string FdName(int fd) {
 }
 
 // The sheet open at fd cut down to the asked rows and columns (SheetClamp.h), in a memory
-// file the parser opens by its /proc name; the sheet itself when it cannot be cut.
-std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t lastColumn) {
+// file the parser opens by its /proc name; the sheet itself when it cannot be cut. In cut
+// the sheet to read and its booleans (sheet 0 and none for an uncut file).
+std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t lastColumn, TSheetCut& cut) {
     const std::string itself = FdName(fd).empty() ? path : FdName(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > MaxSheetBytes) return itself;
@@ -126,7 +129,7 @@ std::string ClampedCopy(int fd, const char* path, uint32_t lastRow, uint16_t las
         if (n <= 0) return itself;
         done += static_cast<size_t>(n);
     }
-    if (!ClampSheetsToRange(bytes, lastRow, lastColumn)) return itself;
+    if (!ClampSheetsToRange(bytes, lastRow, lastColumn, nullptr, &cut)) return itself;
     const int copy = ::memfd_create("sheet", 0);
     if (copy < 0) return itself;
     for (size_t done = 0; done < bytes.size();) {
@@ -192,7 +195,8 @@ int ReadCells(int argc, char** argv) {
     const char* status = nullptr;
     const int fd = OpenSheet(argv[1], status);
     if (fd < 0) return Status(status);
-    const std::string sheet = ClampedCopy(fd, argv[1], static_cast<uint32_t>(lastRow), lastColumn);
+    TSheetCut cut;
+    const std::string sheet = ClampedCopy(fd, argv[1], static_cast<uint32_t>(lastRow), lastColumn, cut);
     // The memory file is written; from here on nothing is.
     Limit(RLIMIT_FSIZE, 0);
 
@@ -206,9 +210,21 @@ int ReadCells(int argc, char** argv) {
         return Status("password");
     unsigned int rows = 0;
     unsigned short width = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+    if (cut.sheet < 0 || freexl_select_active_worksheet(handle, static_cast<unsigned short>(cut.sheet)) != FREEXL_OK ||
         freexl_worksheet_dimensions(handle, &rows, &width) != FREEXL_OK)
         return Status("no-sheet");
+
+    const auto before = [](const TSheetCut::TBoolean& a, const TSheetCut::TBoolean& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    std::sort(cut.booleans.begin(), cut.booleans.end(), before);
+    // A boolean reads as the text a formula's boolean does.
+    const auto boolean = [&](unsigned int r, unsigned short c) -> const char* {
+        const TSheetCut::TBoolean key{static_cast<uint16_t>(r), c, false};
+        const auto it = std::lower_bound(cut.booleans.begin(), cut.booleans.end(), key, before);
+        if (it == cut.booleans.end() || it->row != r || it->column != c) return nullptr;
+        return it->value ? "TRUE" : "FALSE";
+    };
 
     std::string out = "ok\n";
     char line[96];
@@ -217,6 +233,10 @@ int ReadCells(int argc, char** argv) {
             if (c >= width) continue;
             FreeXL_CellValue v;
             if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) return Status("cells");
+            if (const char* text = boolean(r, c)) {
+                v.type = FREEXL_CELL_TEXT;
+                v.value.text_value = text;
+            }
             double number = 0;
             switch (v.type) {
                 case FREEXL_CELL_INT:

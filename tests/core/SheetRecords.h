@@ -56,10 +56,21 @@ inline std::string Dimension(uint32_t firstRow, uint32_t pastRow, uint16_t first
     return Record(0x0200, U32(firstRow) + U32(pastRow) + U16(firstColumn) + U16(pastColumn) + U16(0));
 }
 
+// One sheet of a workbook: its name, its kind in the workbook's list (0 worksheet or
+// dialog sheet, 1 macro sheet, 2 chart), the kind its BOF gives (0x0010 worksheet or
+// dialog sheet, 0x0020 chart, 0x0040 macro sheet) and its records after the BOF.
+struct TSheetPart {
+    std::string name;
+    uint8_t listed = 0;
+    uint16_t kind = 0x0010;
+    std::string records;
+    bool withEof = true;
+};
+
 // The Workbook stream: the globals (code page, one font, the 16 style and one cell format,
-// the sheet's entry, then the records in globals, an SST for one) and the worksheet of the
-// given records between its BOF and EOF (withEof false leaves the EOF out).
-inline std::string WorkbookStream(const std::string& cells, bool withEof = true, const std::string& globalRecords = "") {
+// the sheets' entries, then the records in globals, an SST for one) and each sheet's
+// records between its BOF and EOF.
+inline std::string SheetsStream(const std::vector<TSheetPart>& sheets, const std::string& globalRecords = "") {
     const auto bof = [](uint16_t kind) { return Record(0x0809, U16(0x0600) + U16(kind) + U16(0x0DBB) + U16(0x07CC) + U32(0) + U32(6)); };
     std::string globals = bof(0x0005) + Record(0x0042, U16(1200));
     globals += Record(0x0031, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + U16(0) + std::string(3, '\0') +
@@ -69,14 +80,25 @@ inline std::string WorkbookStream(const std::string& cells, bool withEof = true,
                                       U32(0) + U16(0x20C0));
     // The padding keeps the stream out of the mini stream.
     globals += Record(0x00EF, std::string(4096, '\0'));
-    const std::string sheetName = "Sheet";
-    const size_t boundsheet = 4 + 4 + 2 + 2 + sheetName.size();
-    const size_t sheetAt = globals.size() + boundsheet + globalRecords.size() + 4;  // after the entry and the EOF
-    globals += Record(0x0085, U32(static_cast<uint32_t>(sheetAt)) + U16(0) + std::string(1, char(sheetName.size())) +
-                                  std::string(1, '\0') + sheetName);
+    size_t entries = 0;
+    for (const TSheetPart& p : sheets) entries += 4 + 4 + 2 + 2 + p.name.size();
+    size_t sheetAt = globals.size() + entries + globalRecords.size() + 4;  // after the entries and the EOF
+    std::string substreams;
+    for (const TSheetPart& p : sheets) {
+        globals += Record(0x0085, U32(static_cast<uint32_t>(sheetAt)) + std::string(1, '\0') + std::string(1, char(p.listed)) +
+                                      std::string(1, char(p.name.size())) + std::string(1, '\0') + p.name);
+        const std::string substream = bof(p.kind) + p.records + (p.withEof ? Record(0x000A, "") : "");
+        sheetAt += substream.size();
+        substreams += substream;
+    }
     globals += globalRecords;
     globals += Record(0x000A, "");
-    return globals + bof(0x0010) + cells + (withEof ? Record(0x000A, "") : "");
+    return globals + substreams;
+}
+
+// The stream of one worksheet of the given records (withEof false leaves its EOF out).
+inline std::string WorkbookStream(const std::string& cells, bool withEof = true, const std::string& globalRecords = "") {
+    return SheetsStream({TSheetPart{"Sheet", 0, 0x0010, cells, withEof}}, globalRecords);
 }
 
 // The stream as the Workbook of a compound file of 512-byte sectors: the stream's sectors,

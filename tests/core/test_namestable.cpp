@@ -235,3 +235,31 @@ TEST(NamesTable, SheetsRoundTripThroughTheDefaultColumns) {
     EXPECT_EQ(BuildNamesTable(BuildNamesPreview(back, defaults).rows), table);
     EXPECT_EQ(table.substr(16, 16), std::string("  Jos\xE9 M\xFCller   ", 16));
 }
+
+// A sheet whose number column holds errors (#DIV/0!, #N/A) and booleans, as a spreadsheet
+// writes them: those rows have no number, so none becomes record 1 (an error read as the
+// number 1 put a wrong name on the wall); the rows with numbers are the table.
+TEST(NamesTable, ErrorAndBooleanNumberCellsGiveNoRecord) {
+    TTempDir tmp("pw-names");
+    const std::string path = tmp / "numbers.xls";
+    std::string out;
+    ASSERT_TRUE(RunPython(tmp / "w.py",
+                          "import sys, xlwt\n"
+                          "book = xlwt.Workbook()\n"
+                          "sheet = book.add_sheet('Names')\n"
+                          "sheet.row(0).set_cell_error(0, '#DIV/0!')\nsheet.write(0, 1, 'Wrong')\n"
+                          "sheet.row(1).set_cell_error(0, 0x2A)\nsheet.write(1, 1, 'Missing')\n"
+                          "sheet.write(2, 0, True)\nsheet.write(2, 1, 'Yes')\n"
+                          "sheet.write(3, 0, False)\nsheet.write(3, 1, 'No')\n"
+                          "sheet.write(4, 0, 2)\nsheet.write(4, 1, 'Right')\n"
+                          "book.save(sys.argv[1])\n",
+                          {path}, out))
+        << "python3-xlwt is needed";
+    const TNamesOptions options;  // number A, name B, last name C
+    XlsSheet sheet;
+    std::string error;
+    ASSERT_TRUE(ReadXlsSheet(path, NamesSheetRange(options), sheet, &error)) << error;
+    const TNamesPreview preview = BuildNamesPreview(sheet, options);
+    EXPECT_EQ(preview.rows, (std::vector<TNamesRow>{{"2", AlignName("Right", 1)}}));
+    EXPECT_EQ(BuildNamesTable(preview.rows), std::string(16, ' ') + Record("     Right"));
+}

@@ -291,7 +291,7 @@ TEST(XlsReader, PartOfASheetReadsAsTheWholeSheetHasIt) {
 }
 
 // The reader's answer is taken only when it is whole and asked for; a reader that crashes,
-// hangs, floods or ends badly is "not a sheet that can be read", and is always reaped.
+// floods or ends badly is "not a sheet that can be read", and is always reaped.
 TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
     TTempDir dir;
     const std::string sheet = dir.Write("any.xls", "x");
@@ -317,7 +317,6 @@ TEST(XlsReader, AReaderThatFailsIsStoppedAndReaped) {
         "printf 'ok\\nN 1 1 3ff\\nend\\n'",                // a short number
         "printf 'ok\\nend\\n'; exit 3",                   // a failing exit
         "printf 'what\\n'",                              // not an answer
-        "printf 'ok\\nend\\n'; exec sleep 30 >/dev/null",  // ends its answer but never exits
     };
     {
         SetXlsReaderProgram(dir / "no-reader");
@@ -792,7 +791,15 @@ std::vector<std::pair<std::string, std::string>> BuiltSeeds() {
                          Label(3, 0, std::string(9000, 'x')) + Record(0x0203, Cell(4, 0) + F64(5) + std::string(8986, '\0')) +
                          TextFormula(5, 0) + Record(0x0207, StringData(10000, 0, std::string(100, 'y'))) +
                          Record(0x003C, std::string(1, '\0') + std::string(9900, 'y')) + ErrorFormula(6, 7) + Label(7, 1, "h8");
-    return {{"built: shared strings over three records",
+    const std::string work = Dimension(0, 4, 0, 2) + Record(0x0205, Cell(0, 0) + std::string("\x01\x00", 2)) +
+                             Record(0x0205, Cell(0, 1) + std::string("\x07\x01", 2)) +
+                             Record(0x00D6, Cell(1, 0) + StringData(4, 0, "rich") + U16(1) + U16(0) + U16(5)) +
+                             Label(2, 1, "c2") + ErrorFormula(3, 0);
+    const std::string sheets = CompoundFile(SheetsStream({TSheetPart{"Chart", 2, 0x0020, Record(0x1002, std::string(16, '\0'))},
+                                                          TSheetPart{"Dialog", 0, 0x0010, Record(0x0081, U16(0x0010))},
+                                                          TSheetPart{"Work", 0, 0x0010, work}}));
+    return {{"built: sheets before the worksheet, booleans, errors and rich texts", sheets},
+            {"built: shared strings over three records",
              SheetFile(shared, true, SharedStrings({std::string(8205, 'a'), std::string(8230, 'b'), "c", std::string(20000, 'd'), "e"}))},
             {"built: records fitted", SheetFile(fitted)}};
 }
@@ -1101,6 +1108,40 @@ TEST(SheetClamp, SharedStringsOverThreeRecordsRead) {
         EXPECT_EQ(s.At(2, 0).text, "c");
         ExpectCellsAsXlrdReads(dir, path, s, "long texts");
     }
+    // A text over three records whose pieces change width at each CONTINUE (each record's
+    // first byte gives its own): read whole, as xlrd reads it.
+    {
+        const struct {
+            const char* what;
+            std::vector<std::pair<bool, std::string>> pieces;  // 16-bit or not, the characters
+            std::string text;
+        } widths[] = {
+            {"8-bit, then 16-bit, then 8-bit", {{false, "Caf"}, {true, "\xE9 "}, {false, "au lait"}}, "Caf\xE9 au lait"},
+            {"16-bit, then 8-bit, then 8-bit", {{true, "Ab"}, {false, "cd"}, {false, "efgh"}}, "Abcdefgh"},
+            {"16-bit, then 8-bit, then 16-bit", {{true, "Ab"}, {false, "cdef"}, {true, "gh"}}, "Abcdefgh"},
+        };
+        for (const auto& w : widths) {
+            std::string table;
+            for (size_t k = 0; k < w.pieces.size(); ++k) {
+                const auto& [wide, chars] = w.pieces[k];
+                const std::string bytes = wide ? Wide(chars) : chars;
+                if (k == 0)
+                    table += Record(0x00FC, U32(2) + U32(2) + U16(static_cast<uint32_t>(w.text.size())) +
+                                                std::string(1, char(wide)) + bytes);
+                else
+                    table += Record(0x003C, std::string(1, char(wide)) + bytes +
+                                                (k + 1 == w.pieces.size() ? U16(4) + std::string(1, '\0') + "next" : ""));
+            }
+            const std::string path =
+                dir.Write("widths.xls", SheetFile(Dimension(0, 2, 0, 1) + LabelSst(0, 0, 0) + LabelSst(1, 0, 1), true, table));
+            XlsSheet s;
+            std::string err;
+            EXPECT_TRUE(ReadXlsSheet(path, s, &err)) << w.what << ": " << err;
+            EXPECT_EQ(s.At(0, 0).text, w.text) << w.what;
+            EXPECT_EQ(s.At(1, 0).text, "next") << w.what;
+            ExpectCellsAsXlrdReads(dir, path, s, w.what);
+        }
+    }
     // Phonetic runs over three records (which xlrd does not read): they count as the text's.
     const std::string phonetic(17000, 'e');
     std::string first = U32(3) + U32(3) + U16(5) + std::string(1, '\0') + "first" + U16(6) + std::string(1, '\x04') +
@@ -1230,10 +1271,11 @@ void Put32(std::string& b, size_t at, uint32_t v) { b.replace(at, 4, U32(v)); }
 
 }  // namespace
 
-// A compound file whose Workbook chain loops, or runs into the sectors of the FAT or the
-// directory, is refused and left as it is, before the cut holds more than the file: the
-// chain of a small file that loops through a FAT named over and over would make its copy
-// of the stream a hundred times the file.
+// A compound file whose Workbook chain loops, or runs into the sectors of the FAT, its
+// DIFAT or the directory, is refused and left as it is, before the cut holds more than the
+// file: the chain of a small file that loops through a FAT named over and over would make
+// its copy of the stream a hundred times the file. So is one whose mini stream's chain
+// loops or runs into another.
 TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
     std::string stream;
     for (std::string a1 = "a"; stream.empty() || stream.size() % 4 != 0; a1 += "a")  // what follows it reads as records
@@ -1243,10 +1285,28 @@ TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
     const size_t fat = 512 + size_t(n) * 512;
     const uint32_t dirSector = static_cast<uint32_t>(file.size() / 512 - 2);
     const size_t workbookEntry = file.size() - 512 + 128;
+    // The FAT made 110 sectors long, so that its last is named by a DIFAT sector (at
+    // difatSector, after the 109 sectors added for the FAT, which hold free entries).
+    const uint32_t added = static_cast<uint32_t>(file.size() / 512 - 1);
+    const uint32_t difatSector = added + 109;
+    const auto withDifat = [&](std::string& b) {
+        b.append(109 * 512, '\xFF');
+        b += U32(added + 108) + std::string(4 * 126, '\xFF') + U32(0xFFFFFFFE);
+        Put32(b, 0x2C, 110);
+        for (uint32_t i = 1; i < 109; ++i) Put32(b, 0x4C + 4 * i, added + i - 1);
+        Put32(b, 0x44, difatSector);
+        Put32(b, 0x48, 1);
+    };
     const struct {
         const char* what;
         std::function<void(std::string&)> damage;
     } cases[] = {
+        {"into the DIFAT sector",  // whose first entry reads as a record of no data
+         [&](std::string& b) {
+             withDifat(b);
+             Put32(b, fat + 4 * (n - 1), difatSector);
+             Put32(b, workbookEntry + 0x78, n * 512 + 4);
+         }},
         {"its last sector leads back to its first",
          [&](std::string& b) {
              Put32(b, fat + 4 * (n - 1), 0);
@@ -1271,19 +1331,46 @@ TEST(SheetClamp, AChainThatLoopsOrRunsIntoAnotherIsRefused) {
              Put32(b, workbookEntry + 0x78, static_cast<uint32_t>(stream.size() + 512));
          }},
     };
-    {
+    for (const bool difat : {false, true}) {
         std::string bytes = file;
-        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));  // as it was made
+        if (difat) withDifat(bytes);
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1)) << difat;  // as it was made
     }
-    for (const auto& c : cases) {
-        std::string damaged = file;
-        c.damage(damaged);
+    // The Workbook in the mini stream: in a file of 4096-byte sectors, the mini stream in
+    // sector 0, the directory in 1, the mini FAT in 2, the FAT in 3.
+    const std::string mini = DataBytes("xls-seeds/formulas-4096.xls");
+    ASSERT_EQ(mini.size(), 5u * 4096);
+    const size_t miniFat = 4 * 4096, rootEntry = 2 * 4096;
+    {
+        std::string bytes = mini;
+        ASSERT_TRUE(ClampSheetsToRange(bytes, 40, 1));
+    }
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } miniCases[] = {
+        {"the mini stream's chain leads back to its first sector",
+         [&](std::string& b) {
+             Put32(b, miniFat, 0);
+             Put32(b, rootEntry + 0x78, 2 * 4096);
+         }},
+        {"the mini stream's chain runs into the mini FAT",
+         [&](std::string& b) {
+             Put32(b, miniFat, 2);
+             Put32(b, rootEntry + 0x78, 2 * 4096);
+         }},
+    };
+    const auto expectRefused = [](const std::string& base, const char* what, const std::function<void(std::string&)>& damage) {
+        std::string damaged = base;
+        damage(damaged);
         std::string bytes = damaged;
         size_t held = 0;
-        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1, &held)) << c.what;
-        EXPECT_TRUE(bytes == damaged) << c.what;
-        EXPECT_LE(held, damaged.size()) << c.what;
-    }
+        EXPECT_FALSE(ClampSheetsToRange(bytes, 40, 1, &held)) << what;
+        EXPECT_TRUE(bytes == damaged) << what;
+        EXPECT_LE(held, damaged.size()) << what;
+    };
+    for (const auto& c : cases) expectRefused(file, c.what, c.damage);
+    for (const auto& c : miniCases) expectRefused(mini, c.what, c.damage);
 }
 
 // A sheet of 126 MB, 21,695 rows of 200 formulas (in 512-byte sectors, so with DIFAT
@@ -1342,13 +1429,189 @@ TEST(XlsReader, AReaderOutOfTimeOrMemorySaysSo) {
         EXPECT_EQ(err, c.message);
     }
     // A reader still at work at the deadline: on a busy machine the real time runs out
-    // before the reader's processor time does.
-    TScriptReader reader(dir, "exec sleep 30", 300);
+    // before the reader's processor time does. One that has closed its output and not
+    // ended is at work as well, whatever it wrote.
+    for (const char* body : {"exec sleep 30", "printf 'ok\\nend\\n'; exec sleep 30 >/dev/null",
+                             "exec sleep 30 >/dev/null"}) {
+        TScriptReader reader(dir, body, 300);
+        XlsSheet s;
+        std::string err;
+        EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err)) << body;
+        EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 0.3 s)") << body;
+        EXPECT_TRUE(s.cells.empty()) << body;
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << body;  // stopped and reaped
+        EXPECT_EQ(errno, ECHILD) << body;
+    }
+}
+
+namespace {
+
+// Prints every cell xlrd reads of the sheet named argv[2] (the first sheet without it) by
+// its kind: "row col T <cp1252 hex>", "N <%.17g>", "B <0 or 1>" (a boolean) or "E <code>"
+// (an error).
+const char* const XlrdKindsScript = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_name(sys.argv[2]) if len(sys.argv) > 2 else book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_TEXT and cell.value:
+            print(r, c, 'T', cell.value.encode('cp1252').hex())
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            print(r, c, 'N', '%.17g' % cell.value)
+        elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+            print(r, c, 'B', cell.value)
+        elif cell.ctype == xlrd.XL_CELL_ERROR:
+            print(r, c, 'E', cell.value)
+)";
+
+// The cells of a sheet as the program reads xlrd's: a boolean is the text a formula's
+// boolean shows, an error an empty cell. Each line "row col T <hex>" or "row col N <%.17g>".
+std::string XlrdCellsAsRead(const TTempDir& dir, const std::string& path, const std::string& sheetName = "") {
+    std::string out;
+    std::vector<std::string> args{path};
+    if (!sheetName.empty()) args.push_back(sheetName);
+    if (!RunPython(dir / "xlrd-kinds.py", XlrdKindsScript, args, out)) return "xlrd failed\n";
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string row, column, kind, value;
+        f >> row >> column >> kind >> value;
+        if (kind == "B") lines += row + " " + column + " T " + HexOf(value == "1" ? "TRUE" : "FALSE") + "\n";
+        else if (kind != "E") lines += line + "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Boolean and error cells as a spreadsheet writes them (xlwt writes them so): a boolean
+// reads as "TRUE" or "FALSE", the text a formula's boolean reads as; an error (#DIV/0!,
+// #N/A, ...) is never a number, but an empty cell, as an error a formula holds is. Whole
+// sheets and parts, as xlrd reads them.
+TEST(XlsReader, BooleanAndErrorCellsReadAsTextsAndEmptyCells) {
+    TTempDir dir;
+    const std::string path = dir / "kinds.xls";
+    ASSERT_TRUE(WriteXlsScript(path, "sheet.write(0, 0, True)\nsheet.write(0, 1, False)\n"
+                                     "sheet.row(1).set_cell_error(0, '#DIV/0!')\nsheet.row(1).set_cell_error(1, 0x2A)\n"
+                                     "sheet.row(2).set_cell_error(0, '#VALUE!')\nsheet.write(2, 1, u'after')\n"
+                                     "sheet.write(3, 0, 7)\nsheet.write(3, 1, True)\n"
+                                     "sheet.row(4).set_cell_error(3, '#REF!')\nsheet.write(5, 2, False)\n"))
+        << "python3-xlwt is needed";
+    const std::string want = XlrdCellsAsRead(dir, path);
+    EXPECT_EQ(want, "0 0 T " + HexOf("TRUE") + "\n0 1 T " + HexOf("FALSE") + "\n2 1 T " + HexOf("after") +
+                        "\n3 0 N 7\n3 1 T " + HexOf("TRUE") + "\n5 2 T " + HexOf("FALSE") + "\n");
     XlsSheet s;
     std::string err;
-    EXPECT_FALSE(ReadXlsSheet(sheet, Range(1, 40, {1}), s, &err));
-    EXPECT_EQ(err, "The file " + sheet + " takes too long to be read as a sheet (over 0.3 s)");
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // stopped and reaped
-    EXPECT_EQ(errno, ECHILD);
+    ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+    EXPECT_EQ(CellLines(s), want);
+    for (const auto& [row, column] : {std::pair{1, 0}, {1, 1}, {2, 0}, {4, 3}})
+        EXPECT_EQ(int(s.At(row, column).kind), int(XlsCell::Kind::Empty)) << row << "," << column;
+    EXPECT_EQ(s.columns, 3);  // the error in column D is no used cell
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 3, {1}), s, &err)) << err;
+    EXPECT_EQ(CellLines(s), "2 1 T " + HexOf("after") + "\n3 1 T " + HexOf("TRUE") + "\n");
+    // Records built by hand: an error and a boolean among formulas of both kinds.
+    const std::string built =
+        dir.Write("built.xls", SheetFile(Dimension(0, 3, 0, 3) + ErrorFormula(0, 0) +
+                                         Record(0x0205, Cell(0, 1) + std::string("\x2A\x01", 2)) +
+                                         Record(0x0205, Cell(1, 0) + std::string("\x01\x00", 2)) +
+                                         Record(0x0006, Cell(1, 1) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + U16(0) +
+                                                            U32(0) + U16(3) + std::string("\x44\0\0", 3)) +
+                                         Label(2, 2, "c3")));
+    ASSERT_TRUE(ReadXlsSheet(built, s, &err)) << err;
+    EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, built));
+    EXPECT_EQ(CellLines(s), "1 0 T " + HexOf("TRUE") + "\n1 1 T " + HexOf("TRUE") + "\n2 2 T " + HexOf("c3") + "\n");
+}
+
+namespace {
+
+// A RSTRING: row, column, format, the text (count, flags, characters as given), then its
+// formatting runs (the character each begins at, its font).
+std::string RichText(uint16_t row, uint16_t column, uint16_t chars, uint8_t flags, const std::string& bytes, uint16_t runs) {
+    std::string r = Cell(row, column) + StringData(chars, flags, bytes) + U16(runs);
+    for (uint16_t k = 0; k < runs; ++k) r += U16(k) + U16(k % 2 ? 5 : 0);
+    return Record(0x00D6, r);
+}
+
+}  // namespace
+
+// Rich text cells (RSTRING, which spreadsheets write for a text with formatting of its
+// own) read their texts, 8-bit or 16-bit, with or without runs, as xlrd reads them; one
+// with no character is an empty cell, and the cells after each read as they are.
+TEST(XlsReader, RichTextCellsReadTheirTexts) {
+    const std::string euro("\xAC\x20", 2);
+    const std::string cells = Dimension(0, 6, 0, 2) + RichText(0, 0, 9, 0, "Rich text", 2) + Label(0, 1, "b1") +
+                              RichText(1, 0, 6, 1, Wide("Caf\xE9 ") + euro, 3) + Number(1, 1, 2) +
+                              RichText(2, 0, 4, 0, "none", 0) + Label(2, 1, "b3") + RichText(3, 0, 0, 0, "", 1) +
+                              RichText(4, 1, 9000, 0, std::string(9000, 'r'), 1) + Label(5, 0, "last");
+    TTempDir dir;
+    const std::string path = dir.Write("rich.xls", SheetFile(cells));
+    XlsSheet s;
+    std::string err;
+    ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << err;
+    EXPECT_EQ(s.At(0, 0).text, "Rich text");
+    EXPECT_EQ(s.At(1, 0).text, "Caf\xE9 \x80");
+    EXPECT_EQ(s.At(2, 0).text, "none");
+    EXPECT_EQ(int(s.At(3, 0).kind), int(XlsCell::Kind::Empty));
+    EXPECT_EQ(s.At(4, 1).text, std::string(8215, 'r'));  // as much as one record carries
+    EXPECT_EQ(s.At(5, 0).text, "last");
+    ExpectCellsAsXlrdReads(dir, path, s, "rich texts");
+    // The line rows alone, and a second cut that changes nothing.
+    ASSERT_TRUE(ReadXlsSheet(path, Range(1, 2, {0, 1}), s, &err)) << err;
+    EXPECT_EQ(CellLines(s), "1 0 T " + HexOf("Caf\xE9 \x80") + "\n1 1 N 2\n2 0 T " + HexOf("none") + "\n2 1 T " +
+                                  HexOf("b3") + "\n");
+    std::string once;
+    ASSERT_TRUE(ReadFileBytes(path, once));
+    ASSERT_TRUE(ClampSheetsToRange(once, 65535, 255));
+    std::string twice = once;
+    ASSERT_TRUE(ClampSheetsToRange(twice, 65535, 255));
+    EXPECT_TRUE(twice == once);
+}
+
+// The sheet read is the workbook's first worksheet, whatever sheets its list names before
+// it (a chart, a macro sheet, a dialog sheet), as xlrd reads it; a workbook of no worksheet
+// says so.
+TEST(XlsReader, TheFirstWorksheetIsReadWhateverSheetsComeBefore) {
+    const std::string work = Dimension(0, 3, 0, 2) + Label(0, 0, "a1") + Number(1, 1, 5) +
+                             Record(0x0205, Cell(2, 0) + std::string("\x00\x00", 2)) + Label(2, 1, "b3");
+    const TSheetPart chart{"Chart", 2, 0x0020, Record(0x1002, std::string(16, '\0'))};
+    const TSheetPart macro{"Macro", 1, 0x0040, Dimension(0, 1, 0, 1) + Label(0, 0, "in the macro sheet")};
+    const TSheetPart dialog{"Dialog", 0, 0x0010, Record(0x0081, U16(0x04D0)) + Dimension(0, 1, 0, 1) + Label(0, 0, "in the dialog")};
+    const TSheetPart worksheet{"Work", 0, 0x0010, Record(0x0081, U16(0x04C1)) + work};
+    const TSheetPart after{"After", 0, 0x0010, Dimension(0, 1, 0, 1) + Label(0, 0, "in a later worksheet")};
+    const struct {
+        const char* what;
+        std::vector<TSheetPart> sheets;
+    } cases[] = {
+        {"the worksheet alone", {worksheet, after}},
+        {"a chart first", {chart, worksheet, after}},
+        {"a chart first, the worksheet last", {chart, worksheet}},
+        {"a macro sheet first", {macro, worksheet}},
+        {"a dialog sheet first", {dialog, worksheet, after}},
+        {"all three first", {chart, dialog, macro, worksheet, after}},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.Write("sheets.xls", CompoundFile(SheetsStream(c.sheets)));
+        XlsSheet s;
+        std::string err;
+        ASSERT_TRUE(ReadXlsSheet(path, s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(CellLines(s), "0 0 T " + HexOf("a1") + "\n1 1 N 5\n2 0 T " + HexOf("FALSE") + "\n2 1 T " + HexOf("b3") + "\n")
+            << c.what;
+        EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, path, "Work")) << c.what;
+        ASSERT_TRUE(ReadXlsSheet(path, Range(1, 2, {1}), s, &err)) << c.what << ": " << err;
+        EXPECT_EQ(CellLines(s), "1 1 N 5\n2 1 T " + HexOf("b3") + "\n") << c.what;
+    }
+    // xlrd reads sheets of the list that are no worksheet as no sheet: the worksheet is its first.
+    const std::string path = dir.Write("chart.xls", CompoundFile(SheetsStream({chart, macro, worksheet})));
+    XlsSheet s;
+    ASSERT_TRUE(ReadXlsSheet(path, s));
+    EXPECT_EQ(CellLines(s), XlrdCellsAsRead(dir, path));
+    const std::string none = dir.Write("none.xls", CompoundFile(SheetsStream({chart, dialog})));
+    std::string err;
+    EXPECT_FALSE(ReadXlsSheet(none, s, &err));
+    EXPECT_EQ(err, "The file " + none + " holds no worksheet that can be read");
 }

@@ -3,13 +3,16 @@
 // lock file it may only read still locks, and reading needs no lock. No page may
 // have the lock's name.
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "Bitmap.h"
 #include "StoreFixture.h"
@@ -78,6 +81,22 @@ protected:
         int status = 0;
         if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
+    }
+    // ExitOf, or -2 when the child has not ended within limit (it is then killed).
+    static int ExitWithin(pid_t pid, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            const pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (w < 0) return -1;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ExitOf(pid);
+                return -2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     std::optional<struct stat> LockFile() const {
         struct stat st;
@@ -149,6 +168,27 @@ TEST_F(StoreLock, WhenTheLockCannotBeTakenNothingChangesAndReadsStillWork) {
         EXPECT_EQ(Reads(fs), reads) << o.what;
     }
     EXPECT_EQ(Get("../elsewhere"), "beside the project");
+}
+
+// A FIFO in the lock's place that this process may only read (another user's): its
+// open does not wait for a writer that never comes. Each change fails at once and
+// changes nothing.
+TEST_F(StoreLock, AFifoThatCanOnlyBeReadHangsNoChange) {
+    Project();
+    ASSERT_EQ(::mkfifo((dir + LockName).c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(root.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    const TFolderSnapshot before = Snapshot();
+    const pid_t other = Elsewhere([&] {
+        TFileSys store;
+        if (store.NuovaPagina("Show", dir)) return 1;
+        if (store.SalvaProgetto(dir)) return 2;
+        return 0;
+    });
+    ASSERT_GE(other, 0);
+    // A change that waits on the FIFO waits for ever; one that does not ends in milliseconds.
+    EXPECT_EQ(ExitWithin(other, std::chrono::seconds(20)), 0) << "-2: a change hung; 1, 2: a change reported success";
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // A lock file this process may only read (another user's, left by a holder that was
