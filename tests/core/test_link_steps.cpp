@@ -261,8 +261,8 @@ TEST_P(LinkSteps, ALateStatusIsNotTakenForTheVersion) {
     ASSERT_TRUE(r.sa().Connect());
     r.Faults(TScript().Every(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
     r.StatusIsRight();
-    r.TextIs("version", r.sa().ReadVersion(), "3.05");
-    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "V 3.05");
 }
 
 // Bank 2's upload with its last two frames (the last block, the commit) late.
@@ -342,8 +342,8 @@ TEST_P(LinkSteps, AStatusReplyInTwoPartsIsNotTakenForTheVersion) {
                  .Every(Body("?"), InTwoParts(1700, 600))
                  .First(Body("I"), Late(1000)));
     r.StatusIsRight();
-    r.TextIs("version", r.sa().ReadVersion(), "3.05");
-    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "V 3.05");
 }
 
 TEST_P(LinkSteps, AHeaderInTwoPartsDoesNotShiftTheBankList) {
@@ -397,18 +397,18 @@ TEST_P(LinkSteps, TheSetupReplyIsNoPlayState) {
 
 // A version reply sent twice, the second time late. The controller's version text and
 // its status are both data replies of unit 17 of no fixed form: no check tells the
-// repeated "3.05" from a status, so the status after it is right, failed, or that text
-// read as a status ('0' - 72 degrees). The one after that is the controller's own.
+// repeated "V 3.05" from a status, so the status after it is right, failed, or that text
+// read as a status ('3' - 72 degrees). The one after that is the controller's own.
 TEST_P(LinkSteps, ARepeatedVersionReplyIsTakenOnlyForTheStatusRightAfterIt) {
     for (int gapMs : {300, 700, 1200, 1800, 2600}) {
         SCOPED_TRACE("repeated after " + std::to_string(gapMs) + " ms");
         TStepRig r(GetParam(), 1000);
         ASSERT_TRUE(r.sa().Connect());
         r.Faults(TScript().First(Body("I"), Repeated(gapMs)));
-        r.TextIs("version", r.sa().ReadVersion(), "3.05");
+        r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
         ControllerStatus s;
         if (r.sa().ReadStatus(s)) {
-            EXPECT_TRUE(s.Temperature == 25 || s.Temperature == -24) << s.Temperature;
+            EXPECT_TRUE(s.Temperature == 25 || s.Temperature == -21) << s.Temperature;
         }
         r.StatusIsRight();
     }
@@ -448,7 +448,7 @@ TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere
     r.sim().SetFaults([](const SimFrame&, int) { return Late(2300); });
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
-    EXPECT_TRUE(s.PowerVersions[0] == "3.05" || s.PowerVersions[0] == "") << s.PowerVersions[0];
+    EXPECT_TRUE(s.PowerVersions[0] == "V 3.05" || s.PowerVersions[0] == "") << s.PowerVersions[0];
     for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
     EXPECT_EQ(s.PowerCount, s.PowerVersions[0].empty() ? 0 : 1);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
@@ -488,13 +488,13 @@ TEST_P(LinkSteps, TheQueryAfterAnAbsentUnitsCostsItsOwnExchange) {
     TStepRig r(GetParam(), Tcp() ? 4000 : 2000, Tcp() ? 350 : 0);
     ASSERT_TRUE(r.sa().Connect());
     int64_t t0 = NowMs();
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     const int64_t alone = NowMs() - t0;
     EXPECT_EQ(alone, Tcp() ? 600 : 200);
     EXPECT_EQ(r.sa().ReadVersionAt(2), "");
     EXPECT_EQ(r.sa().LastError, LinkNoReply);
     t0 = NowMs();
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     EXPECT_EQ(NowMs() - t0, Tcp() ? 600 : 200);
 }
 
@@ -532,7 +532,7 @@ TEST_P(LinkSteps, BackInStepWithFramesOfNormalUse) {
     }()));
     ControllerStatus status;
     EXPECT_FALSE(r.sa().ReadStatus(status));
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{StatusQuery, StatusQuery, BankOneHeaderRead, "I"}));
 }
 
@@ -629,7 +629,7 @@ TEST(LinkStepsLan, AControllerRestartedOnTheSamePortOwesNothing) {
         r.sim().UseLinkTime();
         ASSERT_TRUE(r.sa().Connect());
         r.sim().ClearRecords();
-        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
         EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
     }
 }
@@ -679,7 +679,7 @@ TEST_P(LinkSteps, AStrayReplyBeforeTheAcknowledgementIsNotTheCommandsAnswer) {
             if (f.body == "I") return Repeated(500);
             return f.body.rfind("T1", 0) == 0 ? Late(ackAfterStrayMs) : SimFault{};
         });
-        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
         EXPECT_TRUE(r.sa().SendTestPattern(0, 0)) << r.sa().LastError;
     }
 }
@@ -698,7 +698,7 @@ TEST_P(LinkSteps, IdentificationOfAbsentBoardsCostsOneExchangeEachAtMost) {
         const int64_t t0 = NowMs();
         const TSistema s = ScanSystemVersions(r.sa(), found, {});
         const int64_t took = NowMs() - t0;
-        EXPECT_EQ(s.PowerVersions[0], "3.05");
+        EXPECT_EQ(s.PowerVersions[0], "V 3.05");
         EXPECT_EQ(s.CpuVersions[0], "1.7");
         for (int b = 1; b <= 6; ++b)
             EXPECT_EQ(s.BoardVersions[0][b - 1], b == 1 ? "2.40" : b <= boards ? "2.4" + std::to_string(b) : "") << "board " << b;
