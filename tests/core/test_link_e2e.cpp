@@ -103,7 +103,7 @@ TEST_P(LinkEndToEnd, StatusVersionsPlayState) {
     EXPECT_TRUE(st.FlashError);
     EXPECT_FALSE(st.SensorError);
 
-    EXPECT_EQ(link().ReadVersion(), "3.05");
+    EXPECT_EQ(link().ReadVersion(), "V 3.05");
     sim().SetVersion(0x82, "2.40");
     sim().SetSubVersion(0x82, 0x83, "1.7");
     EXPECT_EQ(link().ReadVersionAt(2), "2.40");
@@ -186,7 +186,7 @@ TEST_P(LinkEndToEnd, SilentControllerGivesError10AfterTries) {
 
 TEST_P(LinkEndToEnd, AnswerOnSecondTry) {
     sim().SetIgnoreNext(1);
-    EXPECT_EQ(link().ReadVersion(), "3.05");
+    EXPECT_EQ(link().ReadVersion(), "V 3.05");
     EXPECT_EQ(sim().FrameCount(), 2u);
 }
 
@@ -331,15 +331,15 @@ TEST(LinkEndToEndTcp, ClosedConnectionFailsWithoutCrash) {
     EXPECT_EQ(s.link.ReadVersion(), "");
     // The next connect notices and reconnects.
     ASSERT_TRUE(s.link.Connect());
-    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
 }
 
 TEST(LinkEndToEndPty, BaudRecordedPerFrame) {
     TSimLink s(TTransport::Pty);
     ASSERT_TRUE(s.link.Connect());
-    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
     s.link.Comm.SetBaud(115200);  // on the open port
-    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
     s.link.Comm.SetBaud(9600);
     s.link.SendSimulatedTimingRecord();
     ASSERT_TRUE(s.sim.WaitFrames(3, 1000));
@@ -384,7 +384,7 @@ TEST(LinkEndToEndRealTime, BurstsAndLateReplies) {
     s.sim.SetLate(150);
     s.link.ReplyTimeout = 1000;
     const int64_t t1 = NowMs();
-    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
     EXPECT_GE(NowMs() - t1, 150);
     s.sim.SetLate(0);
     s.sim.SetSilent(true);
@@ -404,7 +404,7 @@ TEST(LinkEndToEndRealTime, LanTransaction) {
     s.socket.Open();
     ASSERT_TRUE(s.socket.Active());
     ASSERT_TRUE(s.link.Connect());
-    EXPECT_EQ(s.link.ReadVersion(), "3.05");
+    EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
     EXPECT_EQ(s.link.LastError, 0);
 }
 
@@ -427,7 +427,7 @@ void LateAnswers(bool linkTime) {
         s.link.ReplyTimeout = timeout;
         return got;
     };
-    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "3.05") << s.link.LastError;
+    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "V 3.05") << s.link.LastError;
     auto lateFor = [&](const std::string& body, int ms, int othersMs) {
         if (!linkTime) {
             s.sim.SetLateFor([=](const SimFrame& f) { return f.body == body ? ms : othersMs; });
@@ -463,14 +463,14 @@ void LateAnswers(bool linkTime) {
     setupIs(7);  // not the late 5
     ASSERT_TRUE(s.sim.WaitIdle(2000));
 
-    // Far later than half a time-out: the version's "3.05" lands inside the setup
+    // Far later than half a time-out: the version's "V 3.05" lands inside the setup
     // parameter's wait, where one data byte is the answer.
     lateFor("I", 750, 700);
     s.link.ReplyTimeout = 300;
     EXPECT_EQ(s.link.ReadVersion(), "");
     s.link.ReplyTimeout = 1000;
     const int64_t t0 = NowMs();
-    if (setupIs(7)) {                        // not '3' + 0x80
+    if (setupIs(7)) {                        // not 'V' + 0x80
         EXPECT_GE(NowMs() - t0, 150 + 700);  // the settling, then its own late reply
         ASSERT_TRUE(s.sim.WaitIdle(2000));
         EXPECT_EQ(s.link.BytesWaiting(), 0);
@@ -480,7 +480,7 @@ void LateAnswers(bool linkTime) {
     lateFor("", 0, 0);
     ASSERT_TRUE(s.sim.WaitIdle(10000));
     EXPECT_EQ(promptly([&] { return s.link.ReadSetupParameter(); }), 7) << s.link.LastError;
-    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "3.05") << s.link.LastError;
+    EXPECT_EQ(promptly([&] { return s.link.ReadVersion(); }), "V 3.05") << s.link.LastError;
 }
 
 TEST(LinkEndToEndLinkTime, LateAnswersAreNotTakenForTheNextRequest) { LateAnswers(true); }

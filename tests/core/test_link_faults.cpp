@@ -145,7 +145,7 @@ public:
         const bool runs = profile.reads == TBankReads::SilentWhileRunning;
         switch (Draw(0, runs ? 15 : 13)) {
             case 0: return Status();
-            case 1: return Text("version", sa().ReadVersion(), "3.05", true);
+            case 1: return Text("version", sa().ReadVersion(), "V 3.05", true);
             case 2: return Text("version of display 1", sa().ReadVersionAt(1), "1.7");
             case 3: return Text("LED board 1 of display 1", sa().ReadSubBoardVersion(1, 1), "2.40");
             case 4: return Clock();

@@ -164,7 +164,7 @@ TEST_P(LinkGaps, AnUnjudgedFramesLateAcknowledgementIsNotTheNextCommands) {
     // Prompt before and after: the command is acknowledged and the version read.
     const auto prompt = [&] {
         EXPECT_TRUE(sa.SendTestPattern(0, 0)) << sa.LastError;
-        EXPECT_EQ(sa.ReadVersion(), "3.05") << sa.LastError;
+        EXPECT_EQ(sa.ReadVersion(), "V 3.05") << sa.LastError;
     };
     prompt();
     sim().SetFaults([](const SimFrame&, int index) {

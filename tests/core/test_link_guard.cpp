@@ -130,7 +130,7 @@ TEST_P(LinkGuard, SecondOperationInsideABankWaitIsRefused) {
 
     // Once the wait is over, both links work again.
     rig->clock()->onPump = nullptr;
-    EXPECT_EQ(rig->sa().ReadVersion(), "3.05");
+    EXPECT_EQ(rig->sa().ReadVersion(), "V 3.05");
     std::vector<std::string> names, info;
     EXPECT_TRUE(rig->gl.ReadBankList(nullptr, names, false, info));
     EXPECT_EQ(names[0], "Show.prg");

@@ -110,7 +110,7 @@ TEST(LinkReplyAddress, ADataReplyFromAnotherUnitIsStale) {
         EXPECT_EQ(s.link.LastError, LinkNoReply);
         // Display 2's two tries are still owed; the controller's answer to a later
         // request shows them lost (it answers in order).
-        EXPECT_EQ(s.link.ReadVersion(), "3.05");
+        EXPECT_EQ(s.link.ReadVersion(), "V 3.05");
         answer = TControllerSim::DataReply(0x81, "1.7") + TControllerSim::DataReply(0x82, "2.2");
         EXPECT_EQ(s.link.ReadVersionAt(2), "2.2");
         // A board behind display 2's forwarding answers with the display's address.
@@ -305,7 +305,7 @@ const std::vector<TQuery>& DeviceQueries() {
          "25"},
         {"play state", [](TSA& sa) { const int p = sa.ReadPlayState(); return p ? std::to_string(p) : Failed(sa.LastError); },
          "52"},
-        {"version", [](TSA& sa) { const auto v = sa.ReadVersion(); return v.empty() ? Failed(sa.LastError) : v; }, "3.05"},
+        {"version", [](TSA& sa) { const auto v = sa.ReadVersion(); return v.empty() ? Failed(sa.LastError) : v; }, "V 3.05"},
         {"version of display 2, which is not there",
          [](TSA& sa) { const auto v = sa.ReadVersionAt(2); return v.empty() ? Failed(sa.LastError) : v; }, "failed 10"},
         {"version of display 1",
@@ -360,7 +360,7 @@ void RunDeviceQueries(TLateRig& r, size_t count) {
     for (size_t i = 0; i < count && i < queries.size(); ++i)
         ExpectOutcome(r, queries[i].run(r.sa()), queries[i].expected, queries[i].what);
     EndLateness(r);
-    EXPECT_EQ(PromptVersion(r.sa()), "3.05");
+    EXPECT_EQ(PromptVersion(r.sa()), "V 3.05");
 }
 
 // Only the controller, power unit 1 at 17, is on the bus; the loader switch answers.
@@ -371,14 +371,14 @@ void RunIdentification(TLateRig& r) {
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
     // Real time: unit 17 found with its version, or not found.
-    EXPECT_EQ(s.PowerVersions[0], r.l.virtualTime || !s.PowerVersions[0].empty() ? "3.05" : "");
+    EXPECT_EQ(s.PowerVersions[0], r.l.virtualTime || !s.PowerVersions[0].empty() ? "V 3.05" : "");
     for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
     EXPECT_EQ(s.PowerCount, s.PowerVersions[0].empty() ? 0 : 1);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
     EXPECT_EQ(s.DisplayCount, 0);
     EXPECT_FALSE(found.Display[0]);
     EndLateness(r);
-    EXPECT_EQ(PromptVersion(r.sa()), "3.05");
+    EXPECT_EQ(PromptVersion(r.sa()), "V 3.05");
 }
 
 // Four uploads, the bank list and the read-back of two banks.

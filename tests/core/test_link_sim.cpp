@@ -58,7 +58,7 @@ TEST(SimController, AnswersAndChecks) {
     TControllerSim sim;
     TRawClient c(sim.StartTcp());
     c.Send(XorFrame(0x91, "I"));
-    const std::string want = Bytes({4, 4, 0x91, 2, 'D', '0'}) + "3.05" + "\x03";
+    const std::string want = Bytes({4, 4, 0x91, 2, 'D', '0'}) + "V 3.05" + "\x03";
     uint8_t x = 0;
     for (size_t i = 2; i < want.size(); ++i) x ^= static_cast<uint8_t>(want[i]);
     EXPECT_EQ(c.Read(), want + static_cast<char>(x));

@@ -208,7 +208,7 @@ struct TStepRig {
         ControllerStatus s;
         EXPECT_TRUE(sa().ReadStatus(s)) << sa().LastError;
         EXPECT_EQ(s.Temperature, 25);
-        EXPECT_EQ(sa().ReadVersion(), "3.05") << sa().LastError;
+        EXPECT_EQ(sa().ReadVersion(), "V 3.05") << sa().LastError;
     }
 
     TTransferRig rig;
@@ -278,8 +278,8 @@ TEST_P(LinkSteps, ALateStatusIsNotTakenForTheVersion) {
     r.PromptStatusAndVersion();
     r.Faults(TScript().Every(Body("?"), Late(Tcp() ? 1700 : 1300)).First(Body("I"), Late(Tcp() ? 3400 : 2400)));
     r.StatusIsRight();
-    r.TextIs("version", r.sa().ReadVersion(), "3.05");
-    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "V 3.05");
     r.EndFaults();
     r.PromptStatusAndVersion();
 }
@@ -382,8 +382,8 @@ TEST_P(LinkSteps, AStatusReplyInTwoPartsIsNotTakenForTheVersion) {
                  .Every(Body("?"), InTwoParts(1700, 600))
                  .First(Body("I"), Late(1000)));
     r.StatusIsRight();
-    r.TextIs("version", r.sa().ReadVersion(), "3.05");
-    r.TextIs("version again", r.sa().ReadVersion(), "3.05");
+    r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
+    r.TextIs("version again", r.sa().ReadVersion(), "V 3.05");
 }
 
 TEST_P(LinkSteps, AHeaderInTwoPartsDoesNotShiftTheBankList) {
@@ -437,18 +437,18 @@ TEST_P(LinkSteps, TheSetupReplyIsNoPlayState) {
 
 // A version reply sent twice, the second time late. The controller's version text and
 // its status are both data replies of unit 17 of no fixed form: no check tells the
-// repeated "3.05" from a status, so the status after it is right, failed, or that text
-// read as a status ('0' - 72 degrees). The one after that is the controller's own.
+// repeated "V 3.05" from a status, so the status after it is right, failed, or that text
+// read as a status ('3' - 72 degrees). The one after that is the controller's own.
 TEST_P(LinkSteps, ARepeatedVersionReplyIsTakenOnlyForTheStatusRightAfterIt) {
     for (int gapMs : {300, 700, 1200, 1800, 2600}) {
         SCOPED_TRACE("repeated after " + std::to_string(gapMs) + " ms");
         TStepRig r(GetParam(), 1000);
         ASSERT_TRUE(r.sa().Connect());
         r.Faults(TScript().First(Body("I"), Repeated(gapMs)));
-        r.TextIs("version", r.sa().ReadVersion(), "3.05");
+        r.TextIs("version", r.sa().ReadVersion(), "V 3.05");
         ControllerStatus s;
         if (r.sa().ReadStatus(s)) {
-            EXPECT_TRUE(s.Temperature == 25 || s.Temperature == -24) << s.Temperature;
+            EXPECT_TRUE(s.Temperature == 25 || s.Temperature == -21) << s.Temperature;
         }
         r.StatusIsRight();
     }
@@ -489,7 +489,7 @@ TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere
     const auto promptScan = [&] {
         TFoundUnits found;
         const TSistema s = ScanSystemVersions(r.sa(), found, {});
-        EXPECT_EQ(s.PowerVersions[0], "3.05");
+        EXPECT_EQ(s.PowerVersions[0], "V 3.05");
         EXPECT_EQ(s.PowerCount, 1);
         EXPECT_EQ(s.CpuVersions[0], "1.7");
         EXPECT_EQ(s.DisplayCount, 1);
@@ -500,7 +500,7 @@ TEST_P(LinkSteps, IdentificationAgainstAVeryLateControllerReportsOnlyWhatIsThere
     r.sim().SetFaults([](const SimFrame&, int) { return Late(2300); });
     TFoundUnits found;
     const TSistema s = ScanSystemVersions(r.sa(), found, {});
-    EXPECT_TRUE(s.PowerVersions[0] == "3.05" || s.PowerVersions[0] == "") << s.PowerVersions[0];
+    EXPECT_TRUE(s.PowerVersions[0] == "V 3.05" || s.PowerVersions[0] == "") << s.PowerVersions[0];
     for (int i = 1; i < 4; ++i) EXPECT_EQ(s.PowerVersions[i], "") << "power unit " << i + 1;
     EXPECT_EQ(s.PowerCount, s.PowerVersions[0].empty() ? 0 : 1);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(s.CpuVersions[d], "") << "display " << d + 1;
@@ -542,13 +542,13 @@ TEST_P(LinkSteps, TheQueryAfterAnAbsentUnitsCostsItsOwnExchange) {
     TStepRig r(GetParam(), Tcp() ? 4000 : 2000, Tcp() ? 350 : 0);
     ASSERT_TRUE(r.sa().Connect());
     int64_t t0 = NowMs();
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     const int64_t alone = NowMs() - t0;
     EXPECT_EQ(alone, Tcp() ? 600 : 200);
     EXPECT_EQ(r.sa().ReadVersionAt(2), "");
     EXPECT_EQ(r.sa().LastError, LinkNoReply);
     t0 = NowMs();
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     EXPECT_EQ(NowMs() - t0, Tcp() ? 600 : 200);
 }
 
@@ -586,7 +586,7 @@ TEST_P(LinkSteps, BackInStepWithFramesOfNormalUse) {
     }()));
     ControllerStatus status;
     EXPECT_FALSE(r.sa().ReadStatus(status));
-    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
     EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{StatusQuery, StatusQuery, BankOneHeaderRead, "I"}));
 }
 
@@ -683,7 +683,7 @@ TEST(LinkStepsLan, AControllerRestartedOnTheSamePortOwesNothing) {
         r.sim().UseLinkTime();
         ASSERT_TRUE(r.sa().Connect());
         r.sim().ClearRecords();
-        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
         EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
     }
 }
@@ -733,7 +733,7 @@ TEST_P(LinkSteps, AStrayReplyBeforeTheAcknowledgementIsNotTheCommandsAnswer) {
             if (f.body == "I") return Repeated(500);
             return f.body.rfind("T1", 0) == 0 ? Late(ackAfterStrayMs) : SimFault{};
         });
-        EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
         EXPECT_TRUE(r.sa().SendTestPattern(0, 0)) << r.sa().LastError;
     }
 }
@@ -752,7 +752,7 @@ TEST_P(LinkSteps, IdentificationOfAbsentBoardsCostsOneExchangeEachAtMost) {
         const int64_t t0 = NowMs();
         const TSistema s = ScanSystemVersions(r.sa(), found, {});
         const int64_t took = NowMs() - t0;
-        EXPECT_EQ(s.PowerVersions[0], "3.05");
+        EXPECT_EQ(s.PowerVersions[0], "V 3.05");
         EXPECT_EQ(s.CpuVersions[0], "1.7");
         for (int b = 1; b <= 6; ++b)
             EXPECT_EQ(s.BoardVersions[0][b - 1], b == 1 ? "2.40" : b <= boards ? "2.4" + std::to_string(b) : "") << "board " << b;

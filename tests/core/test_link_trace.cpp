@@ -66,7 +66,7 @@ TEST(LinkTrace, BothLinksOneLinePerFrame) {
         EXPECT_EQ(rig.sa().ReadVersion(), "");
         rig.base.sim.SetLateInLinkTime(0);
         Sleep(6000);
-        EXPECT_EQ(rig.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(rig.sa().ReadVersion(), "V 3.05");
 
         const auto lines = ReadTrace(path);
         ASSERT_EQ(lines.size(), 2u + 6 + 1 + 3);
@@ -84,8 +84,8 @@ TEST(LinkTrace, BothLinksOneLinePerFrame) {
         }
         EXPECT_EQ(lines[2].bytes.substr(0, 8), std::string("\x04\x04" "0GA\x01\x01S", 8));  // the open
         EXPECT_EQ(lines[9].direction, "drop");
-        EXPECT_EQ(lines[9].bytes, TControllerSim::DataReply(0x91, "3.05"));
-        EXPECT_EQ(lines[11].bytes, TControllerSim::DataReply(0x91, "3.05"));
+        EXPECT_EQ(lines[9].bytes, TControllerSim::DataReply(0x91, "V 3.05"));
+        EXPECT_EQ(lines[11].bytes, TControllerSim::DataReply(0x91, "V 3.05"));
         // Every byte sent is in the trace, in order; times run on the link's clock.
         std::string sent;
         for (const auto& l : lines)
@@ -111,7 +111,7 @@ TEST(LinkTrace, StandardErrorAndOff) {
         TTraceTarget target(nullptr);
         ::testing::internal::CaptureStderr();
         rig.sa().SendTextLine("ab", 1, false, 1, 1);
-        EXPECT_EQ(rig.sa().ReadVersion(), "3.05");
+        EXPECT_EQ(rig.sa().ReadVersion(), "V 3.05");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(LinkTraceOn());
     }

@@ -286,9 +286,9 @@ TEST(SimServerRealTime, FileSlotsLoaderAndUnits) {
         EXPECT_TRUE(sa.SendFile(image, 0)) << sa.LastError;
         EXPECT_EQ(sa.LastError, LinkSuccess);
 
-        EXPECT_EQ(sa.ReadVersionAt(17), "3.05");
-        EXPECT_EQ(sa.ReadVersionAt(1), "V1.14");
-        EXPECT_EQ(sa.ReadSubBoardVersion(1, 6), "V2.05");
+        EXPECT_EQ(sa.ReadVersionAt(17), "V 3.05");
+        EXPECT_EQ(sa.ReadVersionAt(1), "V 1.14");
+        EXPECT_EQ(sa.ReadSubBoardVersion(1, 6), "V 2.05");
 
         // The switch acknowledges every "H"; the loader's probe answers.
         EXPECT_TRUE(sa.EnterLoader());

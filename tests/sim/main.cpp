@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     TUnitsSim units(sim, loader);
     // The controller's power unit at 17 (the version the controller reports) and
     // display 1 with its CPU board and six LED boards.
-    units.SetPower(0, "3.05");
-    units.AddDisplay(1, "V1.14", "V2.05");
+    units.SetPower(0, "V 3.05");
+    units.AddDisplay(1, "V 1.14", "V 2.05");
     // The controller's clock starts at the PC's time and runs from there.
     const time_t now = time(nullptr);
     tm local{};

@@ -91,7 +91,7 @@ TControllerSim::TControllerSim() {
         config_[e + 6] = '0';
         config_[e + 7] = '1';
     }
-    versions_[0x91] = "3.05";
+    versions_[0x91] = "V 3.05";
 }
 
 TControllerSim::~TControllerSim() { Stop(); }

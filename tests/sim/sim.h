@@ -152,7 +152,8 @@ public:
     // The bank whose program runs (1..16), 0 when none: the text line "\xA7PRG" n runs
     // bank n, "\xA7PRG99" stops it.
     int ProgramRunning();
-    // Version text of the unit at an address byte (absent: the unit is silent).
+    // Version text of the unit at an address byte (absent: the unit is silent); the
+    // controller at 0x91 answers "V 3.05" until told otherwise.
     void SetVersion(uint8_t addressByte, const std::string& text);
     void SetSubVersion(uint8_t addressByte, uint8_t subBoardByte, const std::string& text);
 

@@ -1,21 +1,25 @@
 // Units on the bus: version replies, and new versions when a complete image arrives.
 #include "sim_units.h"
 
+#include <cctype>
+
 namespace {
 
+// Units answer "V " and their version number, as a controller's units do; an image
+// holds the number after the board's marker, with or without a 'V' before it.
 std::string VersionAfterMarker(const std::map<uint32_t, uint8_t>& memory, const std::string& marker) {
     std::string bytes;
     for (const auto& [address, value] : memory) bytes += static_cast<char>(value);
     const size_t at = bytes.find(marker);
     if (at == std::string::npos) return "";
-    std::string v;
-    for (size_t i = at + marker.size(); i < bytes.size(); ++i) {
-        const auto c = static_cast<uint8_t>(bytes[i]);
-        if (c < 0x20 || c > 0x7E) break;
-        v += static_cast<char>(c);
-    }
-    const size_t first = v.find_first_not_of(' ');
-    return first == std::string::npos ? "" : v.substr(first);
+    size_t i = at + marker.size();
+    while (i < bytes.size() && bytes[i] == ' ') ++i;
+    if (i < bytes.size() && (bytes[i] == 'V' || bytes[i] == 'v')) ++i;
+    while (i < bytes.size() && bytes[i] == ' ') ++i;
+    std::string number;
+    for (; i < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[i])) || bytes[i] == '.'); ++i)
+        number += bytes[i];
+    return number.empty() || number[0] == '.' ? "" : "V " + number;
 }
 
 }  // namespace

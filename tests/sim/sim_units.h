@@ -5,8 +5,9 @@
 // 02, 'I' to its display) with its version text. A waiting unit (an interrupted
 // update left it in its loader) answers nothing until a complete image of its kind
 // arrives. A complete image (erased, every block written, the finish matching)
-// gives every present or waiting unit of its kind the version text that follows
-// the board's marker in the image.
+// gives every present or waiting unit of its kind the version number that follows
+// the board's marker in the image, answered as "V 1.10" (an image with no number
+// there leaves their versions as they were).
 #include <map>
 #include <mutex>
 #include <string>

@@ -216,7 +216,7 @@ private slots:
         QTest::mouseClick(f->PgSystem->AdvGlowButton2, Qt::LeftButton);
         QCOMPARE(prompter.openFolders, std::vector<std::string>{S(driver + "/")});
         QCOMPARE(prompter.messages, std::vector<std::string>{});
-        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V 1.10"));
     }
 
     // A path that 1252 cannot hold, from a file dialog or typed into the selection

@@ -193,8 +193,8 @@ private slots:
         QCOMPARE(prompter.openFolders, std::vector<std::string>{app.Path("Driver/").toStdString()});
         QVERIFY(prompter.messages.empty());
         QCOMPARE(Global->Power.ChosenPath, std::string("/elsewhere/Velkran.s19"));  // the default was chosen
-        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.10"));
-        QCOMPARE(inst.units.Version(SimUnitKind::Power, 1), std::string("V1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V 1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 1), std::string("V 1.10"));
         QVERIFY(progressShown);
         QVERIFY(!f->ProgressBar1->isVisibleTo(f->BarraStato));
         QVERIFY(!f->Busy);
@@ -234,7 +234,7 @@ private slots:
         for (const LoaderEvent& e : inst.loader.Events()) wakes += e.board == SimBoard::Display && e.what == "wake";
         QCOMPARE(wakes, 8);
         QCOMPARE(std::count(clock.sleeps.begin(), clock.sleeps.end(), 8000), 2L);  // the loader's, then the pause
-        QCOMPARE(Cell(f->PgSystem->SGId, 2, 2), QString("V2.10"));
+        QCOMPARE(Cell(f->PgSystem->SGId, 2, 2), QString("V 2.10"));
         QCOMPARE(f->PgSystem->GLPower[0]->text(), QString("V1.09"));
         QVERIFY(!f->Busy);
     }
@@ -477,7 +477,7 @@ private slots:
         TDeviceAction action(*f, NoAddress, 2, 350);
         QVERIFY(action);
         QCOMPARE(f->PgSystem->UpdateCpuBoardQuiet(), 0);
-        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 2), std::string("V1.20"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 2), std::string("V 1.20"));
         QCOMPARE(SA->Tries, 1);
     }
 };

@@ -77,6 +77,21 @@ void WriteWallConfiguration(TForm1* f) {
     QVERIFY(ini.UpdateFile());
 }
 
+// A firmware file as README.md makes one: the text, 1000 zero bytes, through binutils'
+// objcopy at the given address.
+std::string ReadmeFirmwareFile(const QString& folder, const QString& name, const QByteArray& text, uint32_t at) {
+    QDir().mkpath(folder);
+    const QString bin = folder + "/fw.bin", out = folder + "/" + name;
+    QFile f(bin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text + QByteArray(1000, '\0')) != text.size() + 1000) return {};
+    f.close();
+    int rc = -1;
+    RunTool("objcopy", {"-I", "binary", "-O", "srec", "--change-addresses", QString("0x%1").arg(at, 0, 16), bin, out},
+            &rc);
+    QFile::remove(bin);
+    return rc == 0 ? out.toStdString() : std::string();
+}
+
 }  // namespace
 
 class TestSystemUpgrade : public QObject {
@@ -151,10 +166,10 @@ private slots:
             }
         }
         // The check scan saw the new versions.
-        QCOMPARE(inst.units.Version(SimUnitKind::Power, 1), std::string("V1.10"));
-        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 3), std::string("V1.20"));
-        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 6), std::string("V2.10"));
-        QCOMPARE(p.MSistema->toPlainText(), QString("V1.10\nV1.20\nV2.10 (18)"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 1), std::string("V 1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 3), std::string("V 1.20"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 6), std::string("V 2.10"));
+        QCOMPARE(p.MSistema->toPlainText(), QString("V 1.10\nV 1.20\nV 2.10 (18)"));
         QCOMPARE(p.GLUnita->text(), QString("Dravik : 2"));
         QCOMPARE(p.GLDisplay->text(), QString("Display : 3"));
 
@@ -253,7 +268,7 @@ private slots:
         QCOMPARE(p.GLReport->text(), QString("The system has been updated and works correctly"));
         QCOMPARE(TabCaption(f), QString("System Updated"));
         QCOMPARE(inst.units.State(SimUnitKind::Cpu, 3), SimUnitState::Present);
-        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 4), std::string("V2.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 3, 4), std::string("V 2.10"));
         // Every kind was reloaded, though the power units were current.
         QCOMPARE(Writes(inst, SimBoard::Power), 3);
         QVERIFY(!SystemIdentityExists(f->DefaultConfigPath));
@@ -300,7 +315,7 @@ private slots:
         clock.onPump = nullptr;
         f->IdentificaExecute();
         QCOMPARE(p.SGId->item(1, 1)->text(), QString("V1.14"));
-        QCOMPARE(p.GLPower[1]->text(), QString("V1.10"));
+        QCOMPARE(p.GLPower[1]->text(), QString("V 1.10"));
     }
 
     // The controller goes away in the middle of one kind of board's update and the operator
@@ -520,7 +535,7 @@ private slots:
         QTest::mouseClick(p.AdvGlowButton2, Qt::LeftButton);
         QCOMPARE(prompter.openProposals, std::vector<std::string>{folder + "Velkran V1.10 \xE4.s1x"});
         QVERIFY(prompter.messages.empty());
-        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V1.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V 1.10"));
         QCOMPARE(Writes(inst, SimBoard::Power), 3);
         QVERIFY(!f->Busy);
     }
@@ -559,11 +574,95 @@ private slots:
 
         QCOMPARE(Writes(inst, leds ? SimBoard::Display : SimBoard::Cpu), 3);
         QCOMPARE(inst.units.Version(leds ? SimUnitKind::Led : SimUnitKind::Cpu, 1, leds ? 1 : 0),
-                 std::string(leds ? "V2.10" : "V1.20"));
+                 std::string(leds ? "V 2.10" : "V 1.20"));
         // Identified again: every display, and the silent board's empty cell.
-        QCOMPARE(p.SGId->item(1 + 7, 1)->text(), QString(leds ? "V1.14" : "V1.20"));
+        QCOMPARE(p.SGId->item(1 + 7, 1)->text(), QString(leds ? "V1.14" : "V 1.20"));
         QCOMPARE(p.SGId->item(1 + 7 + 3, 2)->text(), QString());
         QCOMPARE(prompter.messages, told.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{S(told)});
+        QVERIFY(!f->Busy);
+    }
+
+    // README.md's try without a controller, end to end: its three firmware files in Driver
+    // and the units pwsim_server puts on the bus. Read asks to upgrade the older controller;
+    // the upgrade, from Read's Yes or from the Upgrade menu, ends "System Updated" with every
+    // unit answering its file's version, and Read then reads the configuration.
+    void readmeRecipeEndsUpdated_data() {
+        QTest::addColumn<int>("transport");
+        QTest::addColumn<bool>("fromRead");
+        QTest::newRow("Read's Yes, LAN") << int(TUiTransport::Tcp) << true;
+        QTest::newRow("Upgrade menu, serial line") << int(TUiTransport::Pty) << false;
+    }
+    void readmeRecipeEndsUpdated() {
+        QFETCH(int, transport);
+        QFETCH(bool, fromRead);
+        TAppFixture app;
+        TForm1* f = app.StartService();
+        QVERIFY(f);
+        const QString driver = app.Path("Driver");
+        QVERIFY(!ReadmeFirmwareFile(driver, "Velkran V3.10.s1x", "Velkran 3.10", 0x3000).empty());
+        QVERIFY(!ReadmeFirmwareFile(driver, "Morix V1.20.s1x", "Morix 1.20", 0x3000).empty());
+        QVERIFY(!ReadmeFirmwareFile(driver, "QWT482 V2.10.s19", "QWT482 2.10", 0xC200).empty());
+        TUiInstallation inst{TUiTransport(transport)};
+        inst.units.SetPower(0, "V 3.05");
+        inst.units.AddDisplay(1, "V 1.14", "V 2.05");
+        TUiFakeClock clock(&inst.link.sim);
+        TScriptedPrompter prompter;
+        TPgSystem& p = *f->PgSystem;
+        QTabBar* bar = f->PC->tabBar();
+        auto clickTab = [&](QWidget* page) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->PC->indexOf(page)).center());
+            QCOMPARE(f->PC->currentWidget(), page);
+        };
+        auto configurationReads = [&] {
+            int n = 0;
+            for (const SimFrame& fr : inst.link.sim.Frames()) n += fr.kind == SimFrameKind::Command && fr.body == "R";
+            return n;
+        };
+        const std::string question = "Graphic display has not been updated. Upgrade system?";
+
+        clickTab(f->TSConf);
+        if (fromRead) {
+            prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+            QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+            QCOMPARE(prompter.messages, (std::vector<std::string>{question, "Upgrade graphic display?"}));
+        } else {
+            // No: nothing read, still OFFLINE; then the upgrade from the menu.
+            prompter.answers = {TAnswer::No};
+            QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+            QCOMPARE(prompter.messages, std::vector<std::string>{question});
+            QVERIFY(!f->Online);
+            QVERIFY(!f->PC->isTabVisible(f->PC->indexOf(f->TSCheck)));
+            prompter.messages.clear();
+            prompter.answers = {TAnswer::Yes, TAnswer::Yes};
+            QVERIFY(ClickAction(*f, f->ControllaSistema));
+            QCOMPARE(prompter.messages,
+                     (std::vector<std::string>{"Check graphic display?", "Upgrade graphic display?"}));
+        }
+        QCOMPARE(configurationReads(), 0);
+        QCOMPARE(f->PC->currentWidget(), f->TSCheck);
+        QCOMPARE(p.GLReport->text(), QString("The system has been updated and works correctly"));
+        QCOMPARE(TabCaption(f), QString("System Updated"));
+        QCOMPARE(TabColour(f), QColor(0, 128, 0));
+        for (SimBoard b : {SimBoard::Power, SimBoard::Cpu, SimBoard::Display}) QCOMPARE(Writes(inst, b), 8);
+        QCOMPARE(inst.units.Version(SimUnitKind::Power, 0), std::string("V 3.10"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Cpu, 1), std::string("V 1.20"));
+        QCOMPARE(inst.units.Version(SimUnitKind::Led, 1, 6), std::string("V 2.10"));
+        QVERIFY(!f->Busy);
+
+        // On the "Update System" tab the firmware found by the last check.
+        clickTab(f->TSCheck);
+        QTest::mouseClick(p.CHShowFirmware, Qt::LeftButton);
+        f->Timer1Timer();
+        QVERIFY(p.MSistema->isVisible());
+        QCOMPARE(p.MSistema->toPlainText(), QString("V 3.10\nV 1.20\nV 2.10 (6)"));
+
+        // Current now: Read asks nothing and reads the configuration.
+        prompter.messages.clear();
+        clickTab(f->TSConf);
+        QTest::mouseClick(f->PgConf->GBRead, Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        QCOMPARE(configurationReads(), 1);
+        QVERIFY(f->Online);
         QVERIFY(!f->Busy);
     }
 
