@@ -56,8 +56,12 @@ void TForm1::Timer1Timer() {
     PgService->TickFanBox();
 
     // Service tabs, advanced group, preview stop.
-    SetTabShown(TSVesk, ServiceMode);
-    SetTabShown(TSIdentifica, ServiceMode);
+    // Only this step shows or hides these two tabs.
+    if (serviceTabsShown_ != int(ServiceMode)) {
+        SetTabShown(TSVesk, ServiceMode);
+        SetTabShown(TSIdentifica, ServiceMode);
+        serviceTabsShown_ = int(ServiceMode);
+    }
     if (ServiceMode) SetShown(UpdateTutto, false);
     PgService->TickAdvancedGroup();
     PgPrograms->TickPreviewStop();
