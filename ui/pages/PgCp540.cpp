@@ -165,10 +165,20 @@ void TPgCp540::TickPreview() {
         DrawCronoPreview();
         return;
     }
-    // Off its page the preview is not seen: only what the other pages read is kept up to date.
-    Cp540FitToWall(F.Cp540DisplayTable, F.Across(), F.Down());
+    // Off its page the preview is not seen: only what the other pages read is kept up to
+    // date, and only when the wall or the table changed since.
     if (F.Cp540Unit < 0 || F.Cp540Unit >= CBMisura->count()) F.Cp540Unit = 0;
+    const int across = F.Across(), down = F.Down();
+    if (fittedAcross_ == across && fittedDown_ == down &&
+        std::memcmp(fittedTable_, F.Cp540DisplayTable, sizeof fittedTable_) == 0 &&
+        std::memcmp(fittedFlags_, F.Cp540RowFlags, sizeof fittedFlags_) == 0)
+        return;
+    Cp540FitToWall(F.Cp540DisplayTable, across, down);
     Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);
+    fittedAcross_ = across;
+    fittedDown_ = down;
+    std::memcpy(fittedTable_, F.Cp540DisplayTable, sizeof fittedTable_);
+    std::memcpy(fittedFlags_, F.Cp540RowFlags, sizeof fittedFlags_);
 }
 
 void TPgCp540::TickHeightItems() {

@@ -79,5 +79,9 @@ private:
     bool cellsKeySet_ = false;
     unsigned cellChanges_ = 0;
     unsigned CellChanges() const;  // of every cell, summed
+    // The wall, table and row flags the tick last fitted off the page.
+    int fittedAcross_ = -1, fittedDown_ = -1;
+    int fittedTable_[3][5][4] = {};
+    bool fittedFlags_[5][2] = {};
     void DrawCells(int across, int down);
 };
