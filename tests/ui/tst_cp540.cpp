@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QCheckBox>
 
+#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <utime.h>
@@ -100,6 +101,59 @@ class TestCp540 : public QObject {
     Q_OBJECT
 private:
 private slots:
+    // After idle ticks (which draw nothing), the preview follows the operator: a wider wall
+    // chosen on "Line conf." shows its column of cells, a click chooses the CP540 display.
+    void idleTicksThenThePreviewFollows() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        f->Timer1->stop();
+        QVERIFY(SetWallSize(*f, 1, 2));
+        QVERIFY(ClickTab(*f, f->TSCP540));
+        for (int i = 0; i < 5; ++i) f->Timer1Timer();
+        QVERIFY(!Shown(Cell(f, 1, 0, 0)));
+        const QPoint first = Cell(f, 0, 0, 0)->MatrixPos();
+
+        QVERIFY(ClickTab(*f, f->TSConf));
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, 1));
+        QCOMPARE(f->Across(), 2);
+        QVERIFY(ClickTab(*f, f->TSCP540));
+        f->Timer1Timer();
+        QVERIFY(Shown(Cell(f, 1, 0, 0)) && Shown(Cell(f, 1, 1, 3)));
+        QCOMPARE(Cell(f, 1, 1, 0)->Line(0), std::string("5"));
+        QVERIFY(Cell(f, 0, 0, 0)->MatrixPos() != first);  // the wider preview is centred again
+
+        for (int i = 0; i < 5; ++i) f->Timer1Timer();
+        QTest::mouseClick(Cell(f, 1, 1, 2), Qt::LeftButton);
+        f->Timer1Timer();
+        for (int l = 0; l < 4; ++l) QCOMPARE(Cell(f, 1, 1, l)->UnlitColour(), Blue);
+        QCOMPARE(Cell(f, 0, 0, 0)->UnlitColour(), Black);
+    }
+
+    // Off its page the tick keeps the table and its text rows up to date for the other pages,
+    // after idle ticks too: a table that comes in (as a read configuration brings it) gives
+    // its rows at the next tick, and a narrower wall drops what falls outside.
+    void offThePageTheTableFollows() {
+        TAppFixture app;
+        TForm1* f = app.Start();
+        QVERIFY(f);
+        f->Timer1->stop();
+        QVERIFY(SetWallSize(*f, 2, 1));
+        QVERIFY(ClickTab(*f, f->TSConf));
+        for (int i = 0; i < 5; ++i) f->Timer1Timer();
+        QVERIFY(!f->Cp540RowFlags[0][0]);
+        const int block[4] = {1, 2, 2, 2};
+        std::copy(block, block + 4, f->Cp540DisplayTable[1][0]);
+        f->Timer1Timer();
+        QVERIFY(f->Cp540RowFlags[0][0] && f->Cp540RowFlags[0][1] && !f->Cp540RowFlags[1][0]);
+        for (int i = 0; i < 5; ++i) f->Timer1Timer();
+        QVERIFY(ClickSpinArrows(f->PgConf->CSHor, -1));
+        QCOMPARE(f->Across(), 1);
+        f->Timer1Timer();
+        QCOMPARE(f->Cp540DisplayTable[1][0][0], 0);
+        QVERIFY(!f->Cp540RowFlags[0][0] && !f->Cp540RowFlags[0][1]);
+    }
+
     // Clicks on the preview on walls of 1 x 1, 2 x 2 and 3 x 5, and what the preview shows.
     void previewChoosesTheCp540Display() {
         TAppFixture app;

@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "Files.h"
+#include "LedMatrix.h"
 #include "LineAddress.h"
 #include "MemoryStream.h"
 #include "UiTestSupport.h"
@@ -479,6 +480,62 @@ private slots:
         QCOMPARE(CellText(m.SGProgRead, 12, 2), QString("Twelve"));
         QCOMPARE(PictureOf(m.SGProgRead, 2, 1), StoredImage);
         QCOMPARE(m.SGProgRead->item(2, 2)->toolTip(), QString("Two.prg"));
+    }
+
+    // After idle ticks, the bank list's looks follow what changed: a program the controller
+    // now holds (read again with "Read"), the one started by a click, and the modality the
+    // operator ends on "Line conf.".
+    void idleTicksThenTheListsLooksFollow_data() { AddTransports(); }
+    void idleTicksThenTheListsLooksFollow() {
+        QFETCH(int, transport);
+        TAppFixture app;
+        TForm1* f = Ready(app, 1, 1);
+        QVERIFY(f);
+        TUiSim link{TUiTransport(transport)};
+        TBankSim banks(link.sim);
+        TUiFakeClock clock(&link.sim);
+        TScriptedPrompter prompter;
+        banks.Put(1, StoredBank(1, "One.prg", 1, 1, 100));
+        QVERIFY(ClickTab(*f, f->TSMemoria));
+        for (int i = 0; i < 5; ++i) f->Timer1Timer();  // the list read once, then idle
+        TPgMemory& m = M(f);
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), StoredImage);
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("-"));
+        QCOMPARE(PictureOf(m.SGProgRead, 4, 1), -1);
+
+        banks.Put(4, StoredBank(4, "Four.prg", 1, 1, 100));
+        QTest::mouseClick(m.GBLeggi, Qt::LeftButton);
+        QVERIFY(prompter.messages.empty());
+        f->Timer1Timer();
+        QCOMPARE(CellText(m.SGProgRead, 4, 2), QString("Four"));
+        QCOMPARE(PictureOf(m.SGProgRead, 4, 1), StoredImage);
+        QCOMPARE(m.SGProgRead->item(4, 2)->foreground().color(), QColor(0x00, 0x00, 0x80));
+        QCOMPARE(m.SGProgRead->item(4, 2)->toolTip(), QString("Four.prg"));
+        QCOMPARE(m.SGProgRead->item(4, 1)->toolTip(), QString("Click to run/stop program"));
+
+        link.sim.ClearRecords();
+        QVERIFY(ClickGridCell(m.SGProgRead, 4, 1));
+        QTRY_VERIFY(!f->Busy);
+        link.sim.WaitFrames(1, 2000);
+        QCOMPARE(link.sim.TextLines(), std::vector<std::string>{"\x02" "13" "\xA7PRG4   " "\x0A"});
+        f->Timer1Timer();
+        QCOMPARE(PictureOf(m.SGProgRead, 4, 1), RunningImage);
+        QCOMPARE(m.SGProgRead->item(4, 2)->foreground().color(), QColor(0x00, 0x80, 0x00));
+        QVERIFY(m.SGProgRead->item(4, 2)->font().underline());
+        QVERIFY(!m.SGProgRead->item(1, 2)->font().underline());
+
+        // A click on the wall's preview ends the modality: the list is of another wall now.
+        QVERIFY(ClickTab(*f, f->TSConf));
+        TLedMatrix* v = f->PgConf->PreviewTable[0][0];
+        QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, v->rect().center());
+        QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, v->rect().center());
+        QVERIFY(!f->Online);
+        QVERIFY(ClickTab(*f, f->TSMemoria));
+        f->Timer1Timer();
+        QCOMPARE(m.SGProgRead->item(1, 1)->toolTip(), QString("Read configuration to set Online modality"));
+        f->Timer1Timer();  // the rows are recoloured before this tick drops their wall
+        QCOMPARE(m.SGProgRead->item(1, 2)->foreground().color(), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(PictureOf(m.SGProgRead, 1, 1), -1);
     }
 
     // A controller that stops answering during an upload: the link's error, then the list

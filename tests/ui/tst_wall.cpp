@@ -690,6 +690,75 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // After idle ticks (which lay out nothing), what the operator changes on the "Line conf."
+    // and "Text" pages shows at the next tick: the preview's selection, rows and columns, the
+    // address combos of the selected display, the wall size, the scrolling row and the
+    // vertical previews.
+    void idleTicksThenTheOperatorsChangesShow() {
+        SetWall(2, 1);
+        F().LineAddresses.Address[1][0][0] = 5;
+        F().LineAddresses.Address[1][0][1] = 6;
+        for (int i = 0; i < 5; ++i) F().WallTick();
+        TLedMatrix* right = F().PgConf->PreviewTable[1][0];
+        TLedMatrix* left = F().PgConf->PreviewTable[0][0];
+        QCOMPARE(right->Line(0), std::string("      0506"));
+        QVERIFY(left->BevelVisible() && !right->BevelVisible());
+        QCOMPARE(F().PgConf->CBLinea[0]->currentText(), QString());
+
+        // A click selects display (1, 0): its bevel and its addresses in the combos.
+        const QPoint line1(F().PgConf->PreviewWidth / 16, F().PgConf->PreviewHeight / 4);
+        ClickPreview(1, 0, Qt::LeftButton, line1);
+        F().WallTick();
+        QVERIFY(right->BevelVisible() && !left->BevelVisible());
+        QCOMPARE(F().PgConf->CBLinea[0]->currentText(), QString("5"));
+        QCOMPARE(F().PgConf->CBLinea[1]->currentText(), QString("6"));
+        // The next click on its first line counts it up.
+        ClickPreview(1, 0, Qt::LeftButton, line1);
+        F().WallTick();
+        QCOMPARE(right->Line(0), std::string("      0606"));
+        QCOMPARE(F().PgConf->CBLinea[0]->currentText(), QString("6"));
+        // The height button: one double-height line of 8 columns.
+        QTest::mouseClick(F().PgConf->TBx2, Qt::LeftButton);
+        F().WallTick();
+        QCOMPARE(right->Columns(), 8);
+        QCOMPARE(right->Line(0), std::string("06"));
+        QVERIFY(F().PgConf->TBx2->isChecked() && !F().PgConf->TBx1->isChecked());
+        QTest::mouseClick(F().PgConf->TBx1, Qt::LeftButton);
+        F().WallTick();
+        QCOMPARE(right->Columns(), 16);
+        // A wider wall: a third preview beside the others, all with smaller dots.
+        QVERIFY(ClickSpinArrows(F().PgConf->CSHor, 1));
+        QCOMPARE(F().Across(), 3);
+        F().WallTick();
+        QCOMPARE(ShownPreviews(), 3);
+        QVERIFY(F().PgConf->PreviewTable[2][0]->x() > right->x() + right->width());
+        QCOMPARE(left->Geometry().dotSize, 2);
+
+        // The "Text" page: ticking the scrolling box offers its rows; vertical mode shows
+        // each display's text on its vertical preview.
+        QVERIFY(ClickTab(F(), F().TSTesto));
+        for (int i = 0; i < 5; ++i) F().WallTick();
+        QVERIFY(F().PgText->RadioTable[0]->isHidden());
+        QVERIFY(ClickControl(F().PgText->CHAbilitaScroll));
+        F().WallTick();
+        QVERIFY(!F().PgText->RadioTable[0]->isHidden());
+        QVERIFY(ClickControl(F().PgText->CHAbilitaScroll));
+        F().WallTick();
+        QVERIFY(F().PgText->RadioTable[0]->isHidden());
+        QVERIFY(ClickTab(F(), F().TSConf));
+        QVERIFY(ClickControl(F().PgConf->CHVerticale));
+        QVERIFY(ClickTab(F(), F().TSTesto));
+        F().WallTick();
+        QVERIFY(!F().PgText->PVertical->isHidden());
+        for (int i = 0; i < 5; ++i) F().WallTick();
+        Ed(2)->setFocus();
+        QTest::keyClicks(Ed(2), "AB");
+        F().WallTick();
+        TLedMatrix* memo = F().PgText->MemoTable[1 * 5 + 0];  // display (1, 0)
+        QCOMPARE(memo->LineCount(), 2);
+        QCOMPARE(memo->Line(1), std::string("B"));
+    }
+
     void screenshots_data() {
         QTest::addColumn<int>("across");
         QTest::addColumn<int>("down");

@@ -405,6 +405,7 @@ private:
     std::string captionTitle_, captionFile_;
     bool captionBuilt_ = false;
     QString caption_;
+    int serviceTabsShown_ = -1;  // ServiceMode when the service tabs were last set
 
     // Keeps the frame inside the screen's free area; again whenever the frame changes
     // (a window manager tells its title bar only once the window is mapped).

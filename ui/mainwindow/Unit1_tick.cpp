@@ -56,8 +56,12 @@ void TForm1::Timer1Timer() {
     PgService->TickFanBox();
 
     // Service tabs, advanced group, preview stop.
-    SetTabShown(TSVesk, ServiceMode);
-    SetTabShown(TSIdentifica, ServiceMode);
+    // Only this step shows or hides these two tabs.
+    if (serviceTabsShown_ != int(ServiceMode)) {
+        SetTabShown(TSVesk, ServiceMode);
+        SetTabShown(TSIdentifica, ServiceMode);
+        serviceTabsShown_ = int(ServiceMode);
+    }
     if (ServiceMode) SetShown(UpdateTutto, false);
     PgService->TickAdvancedGroup();
     PgPrograms->TickPreviewStop();
@@ -125,9 +129,16 @@ void TForm1::UpdateStatusBar() {
     static const QString online = QStringLiteral("ONLINE"), offline = QStringLiteral("OFFLINE");
     const bool lan = SA && SA->LanFlag;
     const bool active = lan && CSocket->Active();
-    TStatusBarKey key{ConfigFileName, lan,    active,      SA ? SA->ComPort : 1, SA ? SA->IpAddress : "",
-                      Across(),       Down(), PixelWidth, PixelHeight};
-    if (!statusBarBuilt_ || !(key == statusBarKey_)) {
+    const int comPort = SA ? SA->ComPort : 1, across = Across(), down = Down();
+    static const std::string noIp;
+    const std::string& ip = SA ? SA->IpAddress : noIp;
+    const TStatusBarKey& k = statusBarKey_;
+    // Compared in place: an idle tick copies no text.
+    const bool same = statusBarBuilt_ && k.file == ConfigFileName && k.lan == lan && k.active == active &&
+                      k.comPort == comPort && k.ip == ip && k.across == across && k.down == down &&
+                      k.width == PixelWidth && k.height == PixelHeight;
+    if (!same) {
+        TStatusBarKey key{ConfigFileName, lan, active, comPort, ip, across, down, PixelWidth, PixelHeight};
         statusFile_ = Q(key.file);
         statusLink_ = Q(LinkPanelText(lan, active, key.comPort, key.ip));
         statusSize_ = QString("%1 x %2 displays").arg(key.across).arg(key.down);
@@ -157,8 +168,9 @@ void TForm1::SetOnlineModality() {
     PgSystem->TickBusyIndicator();
 
     // The busy lists.
+    // ONLINE every entry follows Busy alone: which of them send matters only OFFLINE.
     for (QAction* a : BusyActions) {
-        const bool sending = a == InviaImmagine || a == InviaFileBmp;
+        const bool sending = !Online && (a == InviaImmagine || a == InviaFileBmp);
         SetEnabled(a, BusyControlEnabled(Online, Busy, sending, a->isEnabled()));
     }
     const TPgText& t = *PgText;
@@ -172,8 +184,9 @@ void TForm1::SetOnlineModality() {
             SetEnabled(w, true);
             continue;
         }
-        const bool sending = w == t.GBInviaTuttiTesti || w == PgPrograms->GBInvia || w == t.GBInviaTutti ||
-                             w == m.GBInviaPrg || w == m.GBCancProg || w == m.GBLeggi;
+        const bool sending = !Online && (w == t.GBInviaTuttiTesti || w == PgPrograms->GBInvia ||
+                                         w == t.GBInviaTutti || w == m.GBInviaPrg || w == m.GBCancProg ||
+                                         w == m.GBLeggi);
         SetEnabled(w, BusyControlEnabled(Online, Busy, sending, w->isEnabled()));
     }
 

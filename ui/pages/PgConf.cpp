@@ -217,6 +217,15 @@ TPgConf::TPgConf(TForm1& form, QWidget* tab) : TPage(form, tab) {
         QObject::connect(CBLinea[size_t(i)], &QComboBox::currentIndexChanged, tab, change);
         QObject::connect(CBLinea[size_t(i)]->lineEdit(), &QLineEdit::editingFinished, tab, change);
     }
+    // What the tick shows in the combos and height buttons is shown again after any of
+    // them changed, or the focus moved (a typed text stays only while it is typed).
+    for (QComboBox* cb : CBLinea) {
+        QObject::connect(cb, &QComboBox::currentIndexChanged, tab, [this] { lineControlsStale_ = true; });
+        QObject::connect(cb, &QComboBox::editTextChanged, tab, [this] { lineControlsStale_ = true; });
+    }
+    for (QToolButton* b : {TBx1, TBx2})
+        QObject::connect(b, &QToolButton::toggled, tab, [this] { lineControlsStale_ = true; });
+    QObject::connect(qApp, &QApplication::focusChanged, tab, [this] { lineControlsStale_ = true; });
     QObject::connect(TBx1, &QToolButton::clicked, tab, [this] { F.TBx1Click(); });
     QObject::connect(TBx2, &QToolButton::clicked, tab, [this] { F.TBx2Click(); });
     QObject::connect(CHVerticale, &QCheckBox::clicked, tab, [this] { F.CHVerticaleClick(); });
@@ -285,9 +294,19 @@ void TPgConf::TickLineControlsEnabled() {
 }
 
 void TPgConf::TickLineAddresses() {
+    const auto shownKey = [this] {
+        const int x = F.SelectedX, y = F.SelectedY;
+        const auto& a = F.LineAddresses.Address[x][y];
+        return TLineControlsKey{x, y, F.LineAddresses.HeightMode[x][y], {a[0], a[1], a[2], a[3]}};
+    };
+    if (!lineControlsStale_ && shownKey() == lineControlsKey_) return;
+    bool skipped = false;
     for (int i = 0; i < 4; ++i) {
         QComboBox* cb = CBLinea[size_t(i)];
-        if (cb->view()->isVisible()) continue;
+        if (cb->view()->isVisible()) {
+            skipped = true;
+            continue;
+        }
         int& a = F.LineAddresses.Address[F.SelectedX][F.SelectedY][i];
         if (a == 0) a = 1;
         const int index = a >= 1 && a <= cb->count() ? a - 1 : -1;
@@ -304,6 +323,9 @@ void TPgConf::TickLineAddresses() {
     const bool twoHigh = F.LineAddresses.HeightMode[F.SelectedX][F.SelectedY] == 2;
     if (TBx2->isChecked() != twoHigh) TBx2->setChecked(twoHigh);
     if (TBx1->isChecked() == twoHigh) TBx1->setChecked(!twoHigh);
+    lineControlsKey_ = shownKey();
+    // A combo whose list is down is shown once the list closes.
+    lineControlsStale_ = skipped;
 }
 
 void TPgConf::TickPixelSize() {
@@ -351,6 +373,10 @@ void TPgConf::LayoutPreview() {
     ShowRepetition = CHMostraRip->isChecked();
     // Taken before the loop changes the height modes, as the rows of each display were.
     const bool rebuild = !TakePreviewRowsKey();
+    const TPreviewLayoutKey layoutKey{across, down, vertical, F.SelectedX, F.SelectedY, GBPreview->width(),
+                                      GBPreview->height()};
+    if (!rebuild && layoutKey == previewLayoutKey_ && PreviewsAsLaidOut()) return;
+    previewLayoutKey_ = layoutKey;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             TLedMatrix* v = PreviewTable[size_t(x)][size_t(y)];
@@ -385,6 +411,17 @@ void TPgConf::LayoutPreview() {
             v->SetColours(lit, dark, dark);
             v->SetBevelVisible(x == F.SelectedX && y == F.SelectedY);
         }
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            previewChanges_[size_t(x)][size_t(y)] = PreviewTable[size_t(x)][size_t(y)]->Changes();
+}
+
+bool TPgConf::PreviewsAsLaidOut() const {
+    const int across = previewLayoutKey_.across, down = previewLayoutKey_.down;
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x)
+            if (PreviewTable[size_t(x)][size_t(y)]->Changes() != previewChanges_[size_t(x)][size_t(y)]) return false;
+    return true;
 }
 
 bool TPgConf::TakePreviewRowsKey() {

@@ -142,6 +142,27 @@ private:
     // The rows of display (x, y) for previewRowsKey_.
     std::vector<std::string> AddressPreviewRows(int x, int y) const;
     TPreviewRowsKey previewRowsKey_;
+    // What the last layout of the previews was made for; a tick with the same, the same
+    // rows and previews nobody changed since lays out nothing.
+    struct TPreviewLayoutKey {
+        int across = -1, down = -1;
+        bool vertical = false;
+        int selectedX = -1, selectedY = -1;
+        int width = -1, height = -1;  // GBPreview's
+        bool operator==(const TPreviewLayoutKey&) const = default;
+    };
+    TPreviewLayoutKey previewLayoutKey_;
+    std::array<std::array<unsigned, 10>, 10> previewChanges_{};  // [x][y], each preview's Changes() after it
+    bool PreviewsAsLaidOut() const;
+    // What the address combos and the height buttons last showed; shown again when it or
+    // the controls changed.
+    struct TLineControlsKey {
+        int x = -1, y = -1, mode = 0;
+        std::array<int, 4> addresses{};
+        bool operator==(const TLineControlsKey&) const = default;
+    };
+    TLineControlsKey lineControlsKey_;
+    bool lineControlsStale_ = true;
     std::array<std::array<std::vector<std::string>, 10>, 10> previewRows_;  // [x][y]
     int lampImage_ = -1;
     // The tick's captions, with what they were built from.

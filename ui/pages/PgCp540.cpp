@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "Controls.h"
 #include "Cp540.h"
 #include "DeviceAction.h"
@@ -163,10 +165,20 @@ void TPgCp540::TickPreview() {
         DrawCronoPreview();
         return;
     }
-    // Off its page the preview is not seen: only what the other pages read is kept up to date.
-    Cp540FitToWall(F.Cp540DisplayTable, F.Across(), F.Down());
+    // Off its page the preview is not seen: only what the other pages read is kept up to
+    // date, and only when the wall or the table changed since.
     if (F.Cp540Unit < 0 || F.Cp540Unit >= CBMisura->count()) F.Cp540Unit = 0;
+    const int across = F.Across(), down = F.Down();
+    if (fittedAcross_ == across && fittedDown_ == down &&
+        std::memcmp(fittedTable_, F.Cp540DisplayTable, sizeof fittedTable_) == 0 &&
+        std::memcmp(fittedFlags_, F.Cp540RowFlags, sizeof fittedFlags_) == 0)
+        return;
+    Cp540FitToWall(F.Cp540DisplayTable, across, down);
     Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);
+    fittedAcross_ = across;
+    fittedDown_ = down;
+    std::memcpy(fittedTable_, F.Cp540DisplayTable, sizeof fittedTable_);
+    std::memcpy(fittedFlags_, F.Cp540RowFlags, sizeof fittedFlags_);
 }
 
 void TPgCp540::TickHeightItems() {
@@ -181,7 +193,8 @@ void TPgCp540::TickHeightItems() {
 
 void TPgCp540::TickNoDisplayHint() {
     if (F.PC->currentWidget() != F.TSCP540) return;
-    SetCaption(GLCP540, F.PgConf->AnyCp540Display() ? QString() : QString(NoDisplayText));
+    static const QString noDisplay(NoDisplayText);
+    SetCaption(GLCP540, F.PgConf->AnyCp540Display() ? QString() : noDisplay);
 }
 
 // ---------------------------------------------------------------- preview
@@ -200,9 +213,6 @@ void TPgCp540::BuildCronoPreviewTables() {
 void TPgCp540::DrawCronoPreview() {
     if (!CellTable[0][0][0]) return;
     const int across = F.Across(), down = F.Down();
-    for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 5; ++y)
-            for (int l = 0; l < 4; ++l) SetShown(CellTable[x][y][l], x < across && y < down);
     Cp540FitToWall(F.Cp540DisplayTable, across, down);
 
     if (!CBMisura->view()->isVisible()) {
@@ -221,6 +231,35 @@ void TPgCp540::DrawCronoPreview() {
         }
     }
 
+    Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);
+
+    // The cells follow the wall, its CP540 table and the panel's size alone: unchanged,
+    // and no cell changed since, there is nothing to draw or place.
+    TCellsKey key;
+    key.across = across;
+    key.down = down;
+    key.width = PCrono->width();
+    key.height = PCrono->height();
+    std::memcpy(key.table, F.Cp540DisplayTable, sizeof key.table);
+    if (cellsKeySet_ && key == cellsKey_ && CellChanges() == cellChanges_) return;
+    cellsKey_ = key;
+    cellsKeySet_ = true;
+    DrawCells(across, down);
+    cellChanges_ = CellChanges();
+}
+
+unsigned TPgCp540::CellChanges() const {
+    // Each cell's count only grows: any change shows in the sum.
+    unsigned sum = 0;
+    for (const TLedMatrix* cell : CR)
+        if (cell) sum += cell->Changes();
+    return sum;
+}
+
+void TPgCp540::DrawCells(int across, int down) {
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 5; ++y)
+            for (int l = 0; l < 4; ++l) SetShown(CellTable[x][y][l], x < across && y < down);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 3; ++x) {
             CellTable[x][y][0]->SetLine(0, std::to_string(Cp540ModuleNumber(x, y)));
@@ -230,7 +269,6 @@ void TPgCp540::DrawCronoPreview() {
                                                ColorFromWin(clBlack));
             }
         }
-    Cp540RowFlags(F.Cp540DisplayTable, F.Cp540RowFlags);
 
     const QSize cell = CR[0]->MatrixSize();
     const Cp540PreviewLayout layout =

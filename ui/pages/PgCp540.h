@@ -68,4 +68,20 @@ public:
 
 private:
     void SetUpBankLink();
+
+    // What the preview's cells were last drawn and placed for.
+    struct TCellsKey {
+        int across = -1, down = -1, width = -1, height = -1;  // the wall, PCrono's size
+        int table[3][5][4] = {};
+        bool operator==(const TCellsKey&) const = default;
+    };
+    TCellsKey cellsKey_;
+    bool cellsKeySet_ = false;
+    unsigned cellChanges_ = 0;
+    unsigned CellChanges() const;  // of every cell, summed
+    // The wall, table and row flags the tick last fitted off the page.
+    int fittedAcross_ = -1, fittedDown_ = -1;
+    int fittedTable_[3][5][4] = {};
+    bool fittedFlags_[5][2] = {};
+    void DrawCells(int across, int down);
 };

@@ -1,6 +1,7 @@
 // "Memory Manag." page: the bank list, running and stopping a stored program, erasing banks.
 #include "PgMemory.h"
 
+#include <QAbstractItemModel>
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -110,6 +111,13 @@ TPgMemory::TPgMemory(TForm1& form, QWidget* tab) : TPage(form, tab) {
     }
     for (int r = 1; r <= BankCount; ++r) SetReadCell(r, 0, std::to_string(r));
     SGProgRead->setMinimumWidth(480);
+    // A cell written by anyone but the recolouring has its looks set again at the next tick.
+    const QAbstractItemModel* banksModel = SGProgRead->model();
+    const auto stale = [this] { bankLooksStale_ = true; };
+    QObject::connect(banksModel, &QAbstractItemModel::dataChanged, tab, stale);
+    QObject::connect(banksModel, &QAbstractItemModel::rowsInserted, tab, stale);
+    QObject::connect(banksModel, &QAbstractItemModel::modelReset, tab, stale);
+    QObject::connect(banksModel, &QAbstractItemModel::layoutChanged, tab, stale);
     m->addWidget(SGProgRead, 1);
     GLLettura = MakeLabel(banks, "GLLettura");
     GLSendProgram = MakeLabel(banks, "GLSendProgram");
@@ -227,6 +235,13 @@ void TPgMemory::TickPage() {
 }
 
 void TPgMemory::RefreshProgramListColours() {
+    // The looks follow the banks' flags and the modality alone: unchanged, and no cell
+    // written since, there is nothing to set.
+    if (!bankLooksStale_ && bankLooksKey_.online == F.Online && bankLooksKey_.names == BankNames &&
+        bankLooksKey_.notRead == BankNotRead && bankLooksKey_.fits == BankFitsWall &&
+        bankLooksKey_.playing == BankPlaying)
+        return;
+    bankLooksKey_ = {F.Online, BankNames, BankNotRead, BankFitsWall, BankPlaying};
     bool repaint = false;
     for (int r = 1; r <= BankCount; ++r) {
         const size_t i = size_t(r - 1);
@@ -250,6 +265,7 @@ void TPgMemory::RefreshProgramListColours() {
         }
     }
     if (repaint) SGProgRead->viewport()->update();
+    bankLooksStale_ = false;  // the writes above were the looks themselves
 }
 
 // ---------------------------------------------------------------- the bank list

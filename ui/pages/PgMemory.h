@@ -97,4 +97,12 @@ private:
     void ClearErasedRow(int row);
 
     bool settingChecks_ = false;
+    // What the bank rows' looks were last set from.
+    struct TBankLooksKey {
+        bool online = false;
+        std::array<std::string, 16> names{};
+        std::array<bool, 16> notRead{}, fits{}, playing{};
+    };
+    TBankLooksKey bankLooksKey_;
+    bool bankLooksStale_ = true;
 };

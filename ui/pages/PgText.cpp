@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QValidator>
 
+#include <cstring>
+
 #include "ClientSocket.h"
 #include "Files.h"
 #include "Codec1252.h"
@@ -486,8 +488,16 @@ void TPgText::TickPage() {
 }
 
 void TPgText::TickCounterScan() {
-    CounterFieldPresent = AnyCounterField();
-    CounterRunning = AnyCounterRunning();
+    // Both answers in one pass over the positions.
+    CounterFieldPresent = CounterRunning = false;
+    for (int x = 0; x < F.MaxAcross && !CounterRunning; ++x)
+        for (int y = 0; y < F.MaxDown && !CounterRunning; ++y)
+            for (int n = 0; n < 4 && !CounterRunning; ++n) {
+                const auto& c = F.LineFields.Cells[x][y][n];
+                if (!IsCounterType(c.type)) continue;
+                CounterFieldPresent = true;
+                CounterRunning = c.running;
+            }
     // A running counter keeps the link open; never inside another device action (its
     // wait pumps this tick) and, on LAN, by the socket's state.
     if (!CounterRunning || !SA || F.DeviceActionRunning()) return;
@@ -517,7 +527,52 @@ bool TPgText::AnyCounterRunning() const {
 
 // ---------------------------------------------------------------- text page layout
 
+TPgText::TLayoutKey TPgText::CurrentLayoutKey() const {
+    TLayoutKey k;
+    k.across = F.Across();
+    k.down = F.Down();
+    k.vertical = F.PgConf->CHVerticale->isChecked();
+    k.scrollOn = CHAbilitaScroll->isChecked();
+    k.h2 = GBH2->isChecked();
+    k.online = F.Online;
+    k.editingWidth = GBEditing->width();
+    k.editingHeight = GBEditing->height();
+    k.panelWidth = PVertical->width();
+    k.panelHeight = PVertical->height();
+    for (size_t i = 0; i < RadioTable.size(); ++i) {
+        if (RadioTable[i]->isChecked()) k.radios |= 1u << i;
+        if (Shown(RadioTable[i])) k.radiosShown |= 1u << i;
+    }
+    for (int x = 0; x < F.MaxAcross; ++x)
+        for (int y = 0; y < F.MaxDown; ++y)
+            if (Shown(F.PgConf->PreviewTable[size_t(x)][size_t(y)])) {
+                const int bit = x * 10 + y;
+                k.previews[bit / 64] |= uint64_t(1) << (bit % 64);
+            }
+    std::memcpy(k.heightMode, F.LineAddresses.HeightMode, sizeof k.heightMode);
+    std::memcpy(k.cp540, F.Cp540DisplayTable, sizeof k.cp540);
+    std::memcpy(k.rowFlags, F.Cp540RowFlags, sizeof k.rowFlags);
+    return k;
+}
+
+bool TPgText::TLayoutKey::operator==(const TLayoutKey& o) const {
+    // The tables as bytes: this runs every tick.
+    return across == o.across && down == o.down && vertical == o.vertical && scrollOn == o.scrollOn && h2 == o.h2 &&
+           online == o.online && editingWidth == o.editingWidth && editingHeight == o.editingHeight &&
+           panelWidth == o.panelWidth && panelHeight == o.panelHeight && radios == o.radios &&
+           radiosShown == o.radiosShown &&
+           previews[0] == o.previews[0] && previews[1] == o.previews[1] &&
+           std::memcmp(heightMode, o.heightMode, sizeof heightMode) == 0 &&
+           std::memcmp(cp540, o.cp540, sizeof cp540) == 0 && std::memcmp(rowFlags, o.rowFlags, sizeof rowFlags) == 0;
+}
+
 void TPgText::LayoutScrollPreview() {
+    const TLayoutKey before = CurrentLayoutKey();
+    if (layoutKeySet_ && before == layoutKey_) {
+        RenderVerticalPreview();
+        if (scrollRowPlaced_) StepScrollPreview(false);
+        return;
+    }
     const int across = F.Across();
     const int down = F.Down();
     const bool vertical = F.PgConf->CHVerticale->isChecked();
@@ -653,19 +708,35 @@ void TPgText::LayoutScrollPreview() {
             if (rb->pos() != at) rb->move(at);
             SetShown(rb, show);
         }
+    // What the layout changed of what it reads (the row choice it shows, a radio button or
+    // the scroll box it sets) is laid out again at the next tick, as long as it changes.
+    scrollRowPlaced_ = placed;
+    layoutKey_ = CurrentLayoutKey();
+    layoutKeySet_ = layoutKey_ == before;
 }
 
 void TPgText::RenderVerticalPreview() {
     VerticalCounter = VerticalCounter >= 10 ? 0 : VerticalCounter + 1;
+    // Hidden, the memos show nothing; the layout that shows their panel draws them.
+    if (!Shown(PVertical)) return;
     for (int x = 0; x < F.MaxAcross; ++x)
         for (int y = 0; y < F.MaxDown; ++y) {
-            TLedMatrix* m = MemoTable[size_t(x * F.MaxDown + y)];
+            const size_t number = size_t(x * F.MaxDown + y);
+            TLedMatrix* m = MemoTable[number];
             if (!m) continue;
-            if (Shown(EditorTable[x][y][0])) {
+            QLineEdit* ed = EditorTable[x][y][0];
+            TMemoShown& was = memosShown_[number];
+            const bool shown = Shown(ed);
+            const bool blinkOff = shown && F.LineFields.Cells[x][y][0].blink && VerticalCounter >= 5;
+            const QString text = shown && !blinkOff ? ed->text() : QString();
+            if (was.set && was.shown == shown && was.blinkOff == blinkOff && was.text == text &&
+                was.changes == m->Changes())
+                continue;
+            if (shown) {
                 std::vector<std::string> rows;
-                if (!(F.LineFields.Cells[x][y][0].blink && VerticalCounter >= 5)) {
+                if (!blinkOff) {
                     // One character a row: VerticalText gives each character followed by CR LF.
-                    const std::string v = VerticalText(EditorText(x, y, 0));
+                    const std::string v = VerticalText(S(text));
                     for (size_t i = 0; i < v.size(); i += 3) rows.push_back(v.substr(i, 1));
                 }
                 m->SetLines(rows);
@@ -674,6 +745,7 @@ void TPgText::RenderVerticalPreview() {
                 m->ClearLines();
                 m->SetBackground(ColorFromWin(clGray));
             }
+            was = {true, shown, blinkOff, text, m->Changes()};
         }
 }
 
@@ -730,6 +802,7 @@ bool TPgText::FindFocusedLineEditor(int& x, int& y, int& n) {
 
 void TPgText::RenderLineTexts(bool force) {
     QWidget* focused = F.focusWidget();
+    const bool blinkDark = F.BlinkPhase >= F.BlinkHalfPeriod;
     for (int x = 0; x < F.MaxAcross; ++x)
         for (int y = 0; y < F.MaxDown; ++y)
             for (int n = 0; n < 4; ++n) {
@@ -737,7 +810,7 @@ void TPgText::RenderLineTexts(bool force) {
                 if (!ed) continue;
                 const LineFieldEntry& e = F.LineFields.Cells[x][y][n];
                 const bool hasFocus = ed == focused;
-                if (!hasFocus || force) {
+                if ((!hasFocus || force) && e.type != FieldType::Plain) {
                     std::string sample;
                     bool replace = true;
                     switch (e.type) {
@@ -752,12 +825,18 @@ void TPgText::RenderLineTexts(bool force) {
                     }
                     if (replace) SetEditorText(x, y, n, sample);
                 }
-                const uint32_t focusColour = (e.type >= 20 && e.type <= 22) ? clGreen : clRed;
                 uint32_t colour = clRed;
-                if (hasFocus) colour = focusColour;
-                else if (e.blink && F.BlinkPhase >= F.BlinkHalfPeriod) colour = clBlack;
+                if (hasFocus) colour = (e.type >= 20 && e.type <= 22) ? clGreen : clRed;
+                else if (e.blink && blinkDark) colour = clBlack;
                 const uint32_t base = EditorCp540[x][y][n] ? clNavy : clBlack;
-                SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), e.type >= 0, e.blink);
+                // Only this sets the editors' colours and styles: a look once given stays.
+                TEditorLook& was = editorLooks_[x][y][n];
+                const bool underline = e.type >= 0;
+                if (force || !was.set || was.text != colour || was.base != base || was.underline != underline ||
+                    was.italic != e.blink) {
+                    SetEditorLook(ed, ColorFromWin(colour), ColorFromWin(base), underline, e.blink);
+                    was = {colour, base, underline, e.blink, true};
+                }
                 if (hasFocus && TBBlink && TBBlink->isChecked() != e.blink) TBBlink->setChecked(e.blink);
             }
 }

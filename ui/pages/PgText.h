@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "Page.h"
 #include "TextPage.h"
 #include "TextRows.h"
@@ -202,4 +204,35 @@ public:
 private:
     bool FilterEditorEvent(QObject* watched, QEvent* event);
     friend class TEditorEvents;
+
+    // What the last layout of the page was made from; a tick with the same lays out
+    // nothing (the vertical previews and the scrolling row still step).
+    struct TLayoutKey {
+        int across = -1, down = -1;
+        bool vertical = false, scrollOn = false, h2 = false, online = false;
+        int editingWidth = -1, editingHeight = -1, panelWidth = -1, panelHeight = -1;
+        unsigned radios = 0, radiosShown = 0;  // a bit each
+        uint64_t previews[2] = {};  // shown, bit x * 10 + y
+        int heightMode[10][10] = {};
+        int cp540[3][5][4] = {};
+        bool rowFlags[5][2] = {};
+        bool operator==(const TLayoutKey& o) const;
+    };
+    TLayoutKey CurrentLayoutKey() const;
+    TLayoutKey layoutKey_;
+    bool layoutKeySet_ = false;
+    bool scrollRowPlaced_ = false;
+    // The look each line editor was last given, and what each vertical preview shows.
+    struct TEditorLook {
+        uint32_t text = 0, base = 0;
+        bool underline = false, italic = false, set = false;
+        bool operator==(const TEditorLook&) const = default;
+    };
+    TEditorLook editorLooks_[10][10][4] = {};
+    struct TMemoShown {
+        bool set = false, shown = false, blinkOff = false;
+        QString text;
+        unsigned changes = 0;  // the memo's Changes() after it
+    };
+    std::array<TMemoShown, 15> memosShown_{};
 };

@@ -330,7 +330,8 @@ void TPgText::TickCounting() {
     // Never inside another device action: the step waits, and catches up after it.
     if (F.DeviceActionRunning()) return;
     const int64_t now = NowMs();
-    if (!CountBaseSet || !(AnyRunning(FieldType::CountUp) || AnyRunning(FieldType::CountDown))) {
+    // CounterRunning (this tick's scan) covers both kinds.
+    if (!CountBaseSet || !CounterRunning || !(AnyRunning(FieldType::CountUp) || AnyRunning(FieldType::CountDown))) {
         LastCountTime = now;
         CountBaseSet = true;
         return;

@@ -158,6 +158,7 @@ void TLedMatrix::SetColours(QColor lit, QColor unlit, QColor background) {
 void TLedMatrix::SetBevelVisible(bool visible) {
     if (visible == bevelVisible_) return;
     bevelVisible_ = visible;
+    ++changes_;
     update();
 }
 
@@ -165,6 +166,7 @@ void TLedMatrix::SetBevel(QColor colour, int width) {
     if (width < 0) width = 0;
     if (colour == bevelColour_ && width == bevelWidth_) return;
     bevelColour_ = colour;
+    ++changes_;
     if (width != bevelWidth_) {
         const QPoint at = MatrixPos();
         bevelWidth_ = width;
@@ -181,13 +183,16 @@ QSize TLedMatrix::MatrixSize() const {
 
 void TLedMatrix::MoveMatrix(QPoint p) {
     const QPoint to = p - QPoint(Frame(), Frame());
-    if (pos() != to) move(to);
+    if (pos() == to) return;
+    move(to);
+    ++changes_;
 }
 
 QSize TLedMatrix::sizeHint() const { return MatrixSize() + QSize(2 * Frame(), 2 * Frame()); }
 
 void TLedMatrix::Invalidate() {
     dirty_ = true;
+    ++changes_;
     update();
 }
 

@@ -74,6 +74,9 @@ public:
 
     // Times the dot image was rebuilt (tests check that idle refreshes cost nothing).
     int RenderCount() const { return renders_; }
+    // Grows with every change of what the matrix shows (texts, look, size, place, bevel):
+    // whoever laid it out can tell whether anything changed it since, without comparing.
+    unsigned Changes() const { return changes_; }
 
     // Dot pattern of one character as drawn (7 rows, bit c = column c); for tests.
     static uint8_t GlyphRow(uint8_t ch, int row);
@@ -110,4 +113,5 @@ private:
     bool dirty_ = true;
     bool pressed_ = false;
     int renders_ = 0;
+    unsigned changes_ = 0;
 };
