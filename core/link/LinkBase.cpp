@@ -33,6 +33,7 @@ TLinkBase::~TLinkBase() {
     assembler_.Clear();
     answers_.clear();
     connection_ = 0;
+    line_ = NoLine;
 }
 
 // ---- The line ----
@@ -48,6 +49,13 @@ TLinkBase::TLine& TLinkBase::Line() {
 bool TLinkBase::OpenLine() {
     chosen_ = &NamedLine();
     chosenAt_ = ++connects_;
+    // Another line than the last one: what that one owed never comes on this one, and
+    // what waits here answers nothing sent since.
+    const int line = LanFlag ? -1 : ComPort;
+    if (line != line_) {
+        if (line_ != NoLine) ForgetConnection();
+        line_ = line;
+    }
     // Each action may get the link in step once, on a silent line too.
     if (!chosen_->transport->Open(LastError)) return false;
     DrainInput();

@@ -239,4 +239,7 @@ private:
     };
     static inline std::deque<TAnswer> answers_;
     static inline uint64_t connection_ = 0;  // the line's connection last used (0: none told)
+    // The line last opened: the serial port's number, -1 for the LAN socket.
+    static constexpr int NoLine = -2;
+    static inline int line_ = NoLine;
 };

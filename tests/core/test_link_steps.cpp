@@ -634,6 +634,34 @@ TEST(LinkStepsLan, AControllerRestartedOnTheSamePortOwesNothing) {
     }
 }
 
+// A switch of line forgets what the old one owed: after version queries left unanswered
+// on the serial port, the version query over LAN goes out alone.
+TEST(LinkStepsSwitch, ASwitchOfLineForgetsWhatTheOldOneOwed) {
+    TStepRig r(TTransport::Pty, 600);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("I"), Late(3000)));
+    EXPECT_EQ(r.sa().ReadVersion(), "");
+    EXPECT_EQ(r.sa().LastError, LinkNoReply);
+    r.sa().Disconnect();
+    Sleep(7000);  // the late replies wait on the terminal
+    r.sim().SetFaults(nullptr);
+    r.sa().LanFlag = 1;
+    r.sa().IpAddress = "127.0.0.1";
+    r.sa().TcpPort = r.sim().StartTcp();
+    r.sa().Socket = &r.rig.base.socket;
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
+    // And back: the replies waiting on the terminal pay nothing the LAN owed.
+    r.sa().Disconnect();
+    r.sa().LanFlag = 0;
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadVersion(), "3.05");
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.
