@@ -662,6 +662,32 @@ TEST(LinkStepsSwitch, ASwitchOfLineForgetsWhatTheOldOneOwed) {
     EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
 }
 
+// Stop while the link waits for owed replies before a command: the wait ends at once,
+// and the command fails.
+TEST_P(LinkSteps, StopDuringASettleEndsIt) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_TRUE(r.sa().Connect());
+    // Each status reply 2500 ms after the one before: the second try's at about 5 s.
+    r.Faults(TScript().Every(Body(StatusQuery), Late(2500)));
+    ControllerStatus status;
+    EXPECT_FALSE(r.sa().ReadStatus(status));
+    Sleep(600);  // the first reply has come: the line has shown lateness
+    const int64_t t0 = NowMs();
+    auto& sleeps = r.rig.clock()->onSleep;
+    const auto before = sleeps;
+    sleeps = [&, before](int64_t now) {
+        before(now);
+        if (now >= t0 + 300) r.sa().Abort = true;
+    };
+    EXPECT_FALSE(r.sa().SendTestPattern(0, 0));
+    const int64_t took = NowMs() - t0;
+    sleeps = before;
+    r.sa().Abort = false;
+    // The settle would have waited for the second reply, about 2.2 s on.
+    EXPECT_LT(took, 1500) << "the settle went on after Stop";
+    std::printf("a command stopped during a settle: %lld ms\n", static_cast<long long>(took));
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.
