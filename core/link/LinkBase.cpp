@@ -166,6 +166,9 @@ void TLinkBase::Pump() {
 // ---- Owed tries and the replies that pay them ----
 
 void TLinkBase::BeginRequest(bool judged) {
+    // What the line still owes after the bound of silence never comes: forgotten by time
+    // alone, not only when some byte arrives (bytes waiting unread came, so no silence).
+    if (BytesWaiting() <= 0) ledger_.Expire(NowMs());
     ledger_.BeginRequest(judged);
     answers_.clear();
     replyMatched_ = false;

@@ -688,6 +688,61 @@ TEST_P(LinkSteps, StopDuringASettleEndsIt) {
     std::printf("a command stopped during a settle: %lld ms\n", static_cast<long long>(took));
 }
 
+// A program runs and the controller answers no bank read meanwhile; a version query to
+// the controller goes unanswered. Its tries are forgotten once the line has been silent
+// for the bound (30 s and three of their time-outs), whether the operator read the status
+// and the clock meanwhile (each failing after an unanswered header read) or not: from
+// then on the reads are right.
+TEST_P(LinkSteps, AnOwedTryEndsOnALineThatStaysSilent) {
+    const int timeout = Tcp() ? 3000 : 1000;
+    const int64_t bound = 30000 + 3 * timeout;
+    for (bool readMeanwhile : {true, false}) {
+        SCOPED_TRACE(readMeanwhile ? "status and clock read every 4 s" : "nothing sent meanwhile");
+        TStepRig r(GetParam(), timeout);
+        r.rig.banks.SetSilentWhileRunning(true);
+        ASSERT_TRUE(r.sa().Connect());
+        r.sa().SendTextLine("\xA7PRG3", 1, false, 4, 1);
+        Sleep(100);
+        ASSERT_EQ(r.sim().ProgramRunning(), 3);
+        r.Faults(TScript().Every(Body("I"), [] {
+            SimFault f;
+            f.lostReply = true;
+            return f;
+        }()));
+        EXPECT_EQ(r.sa().ReadVersion(), "");
+        r.sim().SetFaults(nullptr);
+        const int64_t silentSince = NowMs() - timeout;  // the last try's send
+        int right = 0;
+        while (NowMs() < silentSince + bound + 12000) {
+            const bool due = NowMs() >= silentSince + bound;
+            if (!readMeanwhile && !due) {
+                Sleep(1000);
+                continue;
+            }
+            ControllerStatus status;
+            const bool statusRead = r.sa().ReadStatus(status);
+            const auto clock = r.sa().ReadClock();
+            const auto held = DigitsToDateTime(r.sim().ClockDigits());
+            if (due) {
+                EXPECT_TRUE(statusRead) << "status at " << NowMs() - silentSince << " ms of silence";
+                EXPECT_TRUE(clock.has_value()) << "clock at " << NowMs() - silentSince << " ms of silence";
+                right += statusRead && clock;
+            }
+            if (statusRead) {
+                EXPECT_EQ(status.Temperature, 25);
+            } else {
+                EXPECT_NE(r.sa().LastError, LinkSuccess);
+            }
+            if (clock && held) {
+                EXPECT_EQ(DateText(*clock), DateText(*held));
+            }
+            Sleep(4000);
+        }
+        EXPECT_GE(right, 2);
+        r.sa().SendTextLine("\xA7PRG99", 1, false, 4, 1);
+    }
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.
