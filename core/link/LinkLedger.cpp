@@ -120,6 +120,9 @@ TOwedLedger::TResyncFrame TOwedLedger::ResyncFrame(int requestTimeoutMs) const {
     header.form.kind = TReplyForm::Gd;
     header.form.exactLength = 256;
     header.form.bankByte = 0;
+    // Bank 1 may never have been written: a controller refuses the header read of an
+    // empty bank, and the refusal answers it as its header would.
+    header.form.refusal = true;
     // The owed try its reply would pay first: the later, the more of what is owed its
     // reply settles (none: it settles all).
     const auto firstTaker = [&](const TReplyForm& form) {

@@ -157,6 +157,7 @@ bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
         case TReplyForm::Data: return dataFits();
         case TReplyForm::AckOrData: return ack || dataFits();
         case TReplyForm::Gd: {
+            if (f.refusal && ack && U(b, 0) == 0x15) return true;
             if (!gdFrame) return false;
             if (u.kind == TReplyUnit::Broken) return true;
             const int n = static_cast<int>(b.size()) - 8;
@@ -177,7 +178,9 @@ bool NamesItsBank(const TReplyUnit& u, const TReplyForm& f) {
 bool FormsOverlap(const TReplyForm& a, const TReplyForm& b) {
     using K = TReplyForm;
     if (a.kind == K::Any || b.kind == K::Any) return true;
-    const auto acks = [](const TReplyForm& f) { return f.kind == K::Ack || f.kind == K::Open || f.kind == K::AckOrData; };
+    const auto acks = [](const TReplyForm& f) {
+        return f.kind == K::Ack || f.kind == K::Open || f.kind == K::AckOrData || (f.kind == K::Gd && f.refusal);
+    };
     const auto data = [](const TReplyForm& f) { return f.kind == K::Data || f.kind == K::AckOrData; };
     if (acks(a) && acks(b)) return true;
     if (data(a) && data(b)) {

@@ -58,9 +58,10 @@ struct TReplyForm {
     int exactLength = -1;  // Data: data bytes exactly; Gd: the count asked (-1: any)
     bool noZero = false;   // Data: no 00 byte in the data
     int bankByte = -1;     // Gd: a written bank header carries this bank in byte 2
+    bool refusal = false;  // Gd: a refusal (15) answers it too (a header read of an empty bank)
     static TReplyForm Acknowledgement() { return {Ack}; }
     static TReplyForm DataReply(int address, int minLength, int exactLength = -1, bool noZero = false) {
-        return {Data, address, minLength, exactLength, noZero, -1};
+        return {Data, address, minLength, exactLength, noZero, -1, false};
     }
 };
 // Whether a reply can be the answer to a try of that form; busy: the try was answered

@@ -308,6 +308,26 @@ TEST(LinkLedger, TheResyncFrameIsTheOneWhoseReplyNoOwedTryCanTake) {
     }
 }
 
+// A controller refuses the header read of an empty bank (bank 1 may never be written):
+// that refusal is the resync's answer, and the tries owed before it are lost. A bank
+// list's own header read is not paid by it.
+TEST(LinkLedger, TheResyncsHeaderReadIsAnsweredByItsRefusalToo) {
+    TBook book;
+    book.Run({Req(VersionForm), Try(VersionForm)});
+    const O::TResyncFrame f = book.ledger.ResyncFrame(800);
+    ASSERT_EQ(f.form.kind, TReplyForm::Gd);
+    book.ledger.BeginRequest(false);
+    book.Run({Try(f.form), Rep(Refusal, O::Answer)});
+    EXPECT_TRUE(book.ledger.Empty());
+    EXPECT_EQ(book.ledger.OutOfStep(StatusForm), 0);
+    // An owed command's refusal could be it too: the header read is no frame its reply
+    // tells apart from that command's.
+    book.Run({Req(AckForm)});
+    EXPECT_EQ(book.ledger.ResyncFrame(800).form.kind, TReplyForm::Data);
+    TBook list;
+    list.Run({Req(HeaderRead(1)), Rep(Refusal, O::Unowed)});
+}
+
 // ---- Settling ----
 
 TEST(LinkLedger, SettlingWaitsForOwedRepliesOnlyAfterLateness) {

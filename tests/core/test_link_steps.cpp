@@ -743,6 +743,35 @@ TEST_P(LinkSteps, AnOwedTryEndsOnALineThatStaysSilent) {
     }
 }
 
+// Bank 1 never written, and the controller refuses the header read of an empty bank
+// (15). After a version query left unanswered, the header read that gets the line back
+// in step is answered by that refusal, which loses the version query's tries: the status
+// and clock reads are right at once.
+TEST_P(LinkSteps, ARefusalAnswersTheResyncsHeaderRead) {
+    TStepRig r(GetParam(), Tcp() ? 3000 : 1000);
+    r.rig.banks.SetRefuseEmptyHeaders(true);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("I"), [] {
+        SimFault f;
+        f.lostReply = true;
+        return f;
+    }()));
+    EXPECT_EQ(r.sa().ReadVersion(), "");
+    r.sim().SetFaults(nullptr);
+    r.sim().ClearRecords();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        ControllerStatus status;
+        ASSERT_TRUE(r.sa().ReadStatus(status)) << r.sa().LastError;
+        EXPECT_EQ(status.Temperature, 25);
+        const auto clock = r.sa().ReadClock();
+        const auto held = DigitsToDateTime(r.sim().ClockDigits());
+        ASSERT_TRUE(clock && held);
+        EXPECT_EQ(DateText(*clock), DateText(*held));
+    }
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{BankOneHeaderRead, "?", "OR", "?", "OR", "?", "OR"}));
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.
