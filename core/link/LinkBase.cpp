@@ -366,13 +366,14 @@ bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
     const int attempts = std::min(Tries, out);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) Sleep(ResyncPauseMs);
-        const TOwedLedger::TResyncFrame frame = ledger_.ResyncFrame(ReplyTimeout);
+        const TOwedLedger::TResyncFrame frame = ledger_.ResyncFrame(ReplyTimeout, Rules().ExtraTimeoutMs);
         BeginRequest(false);
         DrainInput();
         const int64_t sentAt = NowMs(), inputBefore = ledger_.InputAt();
         SendFrame(frame.bytes, frame.length);
-        Owe(sentAt, frame.form);
         const int timeout = ReplyTimeout;
+        ReplyTimeout = frame.timeoutMs;
+        Owe(sentAt, frame.form);
         ReplyTimeout = frame.waitMs;
         // As long as owed replies keep coming, up to one such wait for each (bounded);
         // silence ends the wait.

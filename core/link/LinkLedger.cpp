@@ -106,13 +106,14 @@ int TOwedLedger::OutOfStep(const TReplyForm& request) const {
     return static_cast<int>(requests.size());
 }
 
-TOwedLedger::TResyncFrame TOwedLedger::ResyncFrame(int requestTimeoutMs) const {
+TOwedLedger::TResyncFrame TOwedLedger::ResyncFrame(int requestTimeoutMs, int lineExtraMs) const {
     // The controller's status query, and the read of bank 1's header as the list reads
     // it: what any controller answers, each in a form of its own.
     TResyncFrame status;
     static const uint8_t query[1] = {'?'};
     status.length = BuildXorFrame(status.bytes, BusAddressByte(ControllerAddress), query, 1, nullptr, 0);
     status.form = TReplyForm::DataReply(BusAddressByte(ControllerAddress), 3);
+    status.timeoutMs = StatusQueryTimeoutMs + lineExtraMs;
     TResyncFrame header;
     static const uint8_t head[4] = {'G', 'A', 0, 7};
     static const uint8_t read[7] = {'R', 0, 0xFF, 0xFF, 0xFF, 0x01, 0x00};
@@ -123,6 +124,7 @@ TOwedLedger::TResyncFrame TOwedLedger::ResyncFrame(int requestTimeoutMs) const {
     // Bank 1 may never have been written: a controller refuses the header read of an
     // empty bank, and the refusal answers it as its header would.
     header.form.refusal = true;
+    header.timeoutMs = HeaderReadTimeoutMs + lineExtraMs;
     // The owed try its reply would pay first: the later, the more of what is owed its
     // reply settles (none: it settles all).
     const auto firstTaker = [&](const TReplyForm& form) {
@@ -133,8 +135,7 @@ TOwedLedger::TResyncFrame TOwedLedger::ResyncFrame(int requestTimeoutMs) const {
     TResyncFrame frame = firstTaker(header.form) > firstTaker(status.form) ? header : status;
     // Its reply comes after the late ones owed before it: on a line that has shown
     // lateness it is waited for up to one time-out more.
-    const int timeout = std::max(requestTimeoutMs, 0);
-    frame.waitMs = requestTimeoutMs + (lateSeen_ ? std::min(latenessMs_, timeout) : 0);
+    frame.waitMs = frame.timeoutMs + (lateSeen_ ? std::min(latenessMs_, std::max(requestTimeoutMs, 0)) : 0);
     return frame;
 }
 

@@ -69,15 +69,22 @@ public:
     // What goes out first to get back in step: a frame that any controller answers in
     // normal use, the controller's status query or the read of bank 1's header as the list
     // reads it, the one whose reply no owed try can take (else the one whose reply pays the
-    // latest owed try), waited for waitMs.
+    // latest owed try), waited for with its own time-out: a prompt controller's reply ends
+    // the wait at once.
     struct TResyncFrame {
         uint8_t bytes[16] = {};
         int length = 0;
         TReplyForm form;
-        int waitMs = 0;
+        int timeoutMs = 0;  // its own, as where it is sent on its own
+        int waitMs = 0;     // and one time-out of the request more after lateness
     };
-    // requestTimeoutMs: the time-out of the request it goes before.
-    TResyncFrame ResyncFrame(int requestTimeoutMs) const;
+    // The resync frames' own time-outs before what the line adds (LAN: 2000 ms): the
+    // status query's on the clock and status page, the header read's in the bank list.
+    static constexpr int StatusQueryTimeoutMs = 3000;
+    static constexpr int HeaderReadTimeoutMs = 2000;
+    // requestTimeoutMs: the time-out of the request it goes before; lineExtraMs: what the
+    // line adds to a base time-out.
+    TResyncFrame ResyncFrame(int requestTimeoutMs, int lineExtraMs) const;
     // The end of a resync's wait sent at sentAt: as long as owed replies keep coming, one
     // such wait for each, bounded.
     int64_t ResyncGiveUp(int64_t sentAt, int waitMs) const;

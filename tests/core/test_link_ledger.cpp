@@ -303,8 +303,38 @@ TEST(LinkLedger, TheResyncFrameIsTheOneWhoseReplyNoOwedTryCanTake) {
         SCOPED_TRACE(row.what);
         TBook book;
         book.Run(row.steps);
-        const O::TResyncFrame f = book.ledger.ResyncFrame(800);
+        const O::TResyncFrame f = book.ledger.ResyncFrame(800, 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.bytes), static_cast<size_t>(f.length)), row.frame);
+    }
+}
+
+// Each resync frame is waited for with the time-out it has where it goes out on its own
+// (the status query 3000 ms, the header read 2000 ms, 2000 ms more on LAN), and after
+// lateness one time-out of the request more.
+TEST(LinkLedger, TheResyncFrameIsWaitedForWithItsOwnTimeOut) {
+    const struct {
+        const char* what;
+        std::vector<TStep> steps;
+        int lineExtraMs, timeoutMs, waitMs;
+    } rows[] = {
+        {"the status query", {Req(HeaderRead(2))}, 0, 3000, 3000},
+        {"the status query on LAN", {Req(HeaderRead(2))}, 2000, 5000, 5000},
+        {"the header read", {Req(VersionForm)}, 0, 2000, 2000},
+        {"the header read on LAN", {Req(VersionForm)}, 2000, 4000, 4000},
+        {"after lateness, one time-out of the request at most", {Req(AckForm), Pass(1700), Rep(Ack, O::Answer), Req(VersionForm)}, 0, 2000, 2800},
+        {"after lateness shorter than the request's time-out",
+         {Req(AckForm, 500), Pass(600), Rep(Ack, O::Answer), Req(VersionForm)},
+         2000,
+         4000,
+         4600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TBook book;
+        book.Run(row.steps);
+        const O::TResyncFrame f = book.ledger.ResyncFrame(800, row.lineExtraMs);
+        EXPECT_EQ(f.timeoutMs, row.timeoutMs);
+        EXPECT_EQ(f.waitMs, row.waitMs);
     }
 }
 
@@ -314,7 +344,7 @@ TEST(LinkLedger, TheResyncFrameIsTheOneWhoseReplyNoOwedTryCanTake) {
 TEST(LinkLedger, TheResyncsHeaderReadIsAnsweredByItsRefusalToo) {
     TBook book;
     book.Run({Req(VersionForm), Try(VersionForm)});
-    const O::TResyncFrame f = book.ledger.ResyncFrame(800);
+    const O::TResyncFrame f = book.ledger.ResyncFrame(800, 0);
     ASSERT_EQ(f.form.kind, TReplyForm::Gd);
     book.ledger.BeginRequest(false);
     book.Run({Try(f.form), Rep(Refusal, O::Answer)});
@@ -323,7 +353,7 @@ TEST(LinkLedger, TheResyncsHeaderReadIsAnsweredByItsRefusalToo) {
     // An owed command's refusal could be it too: the header read is no frame its reply
     // tells apart from that command's.
     book.Run({Req(AckForm)});
-    EXPECT_EQ(book.ledger.ResyncFrame(800).form.kind, TReplyForm::Data);
+    EXPECT_EQ(book.ledger.ResyncFrame(800, 0).form.kind, TReplyForm::Data);
     TBook list;
     list.Run({Req(HeaderRead(1)), Rep(Refusal, O::Unowed)});
 }

@@ -772,6 +772,40 @@ TEST_P(LinkSteps, ARefusalAnswersTheResyncsHeaderRead) {
     EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{BankOneHeaderRead, "?", "OR", "?", "OR", "?", "OR"}));
 }
 
+// A controller whose status reply comes 1.5 time-outs late (1200 ms against 800 ms),
+// every other reply prompt: the status query that gets the line back in step after an
+// absent LED board is waited for with its own time-out, so the query to the present
+// board after it is answered.
+TEST_P(LinkSteps, TheResyncsStatusQueryIsWaitedForWithItsOwnTimeOut) {
+    TStepRig r(GetParam(), 800);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body(StatusQuery), Late(1200)));
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 4), "");
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 1), "2.40");
+    const std::string board4 = Bytes({'X', 0x84, 0x02, 'I'}), board1 = Bytes({'X', 0x81, 0x02, 'I'});
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{board4, board4, StatusQuery, board1}));
+}
+
+// Identification (time-out 350 ms) with the status reply at 1200 ms: display 2 has only
+// its LED board 3, which is reported present after its absent boards 1 and 2.
+TEST_P(LinkSteps, IdentificationWithALateStatusReplyFindsTheBoardAfterAbsentOnes) {
+    TStepRig r(GetParam(), 350);
+    r.sim().SetVersion(0x82, "1.8");
+    r.sim().SetSubVersion(0x82, 0x83, "2.3");
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body(StatusQuery), Late(1200)));
+    TFoundUnits found;
+    const TSistema s = ScanSystemVersions(r.sa(), found, {});
+    EXPECT_EQ(s.PowerVersions[0], "3.05");
+    EXPECT_EQ(s.CpuVersions[0], "1.7");
+    EXPECT_EQ(s.CpuVersions[1], "1.8");
+    EXPECT_EQ(s.BoardVersions[0][0], "2.40");
+    EXPECT_EQ(s.BoardVersions[1][2], "2.3") << "board 2.3";
+    EXPECT_EQ(s.BoardCount, 2);
+    EXPECT_EQ(s.DisplayCount, 2);
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.
