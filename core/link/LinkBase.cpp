@@ -29,186 +29,11 @@ TLinkBase::TLinkBase(const char* traceName, const TLineRules& serialRules, const
 
 // A link that goes leaves no reply owed to the next one (each test's links are new).
 TLinkBase::~TLinkBase() {
-    owed_.clear();
-    unproven_.clear();
+    ledger_.Reset();
     assembler_.Clear();
     answers_.clear();
-    inputAt_ = lastReplyAt_ = lastGiveUpAt_ = -1;
-    latenessMs_ = 0;
-    lateSeen_ = lastPaidLate_ = requestSent_ = false;
-    prompt_ = 0;
     connection_ = 0;
-}
-
-// ---- Cutting the byte stream into replies ----
-
-namespace {
-bool IsAckByte(uint8_t c) { return c == AckByte || c == 0x15 || c == 0x09 || c == 0x11; }
-uint8_t U(const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); }
-// What a whole, undamaged bank header tells: the bank it names, EmptyHeader when its name
-// byte (0x80 or more) says it is empty and names none, NoHeader for any other reply.
-constexpr int EmptyHeader = -1, NoHeader = -2;
-int HeaderBank(const TReplyUnit& u) {
-    const std::string& b = u.bytes;
-    if (u.kind != TReplyUnit::Gd || u.damaged || b.size() != 8 + 256) return NoHeader;
-    return U(b, 7 + 128) >= 0x80 ? EmptyHeader : (U(b, 7 + 2) & 0x7F);
-}
-// A frame start at i: 04 04 and a data reply's 02 or a "GD" after the address.
-bool FrameStartAt(const std::string& s, size_t i) {
-    if (i + 3 >= s.size() || U(s, i) != FrameStartByte || U(s, i + 1) != FrameStartByte) return false;
-    return U(s, i + 3) == 0x02 || (U(s, i + 2) == '0' && U(s, i + 3) == 'G' && i + 4 < s.size() && U(s, i + 4) == 'D');
-}
-}  // namespace
-
-void TReplyAssembler::Feed(const uint8_t* bytes, int count, std::vector<TReplyUnit>& out) {
-    if (count > 0) held_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    Cut(out);
-}
-
-void TReplyAssembler::BreakOff(std::vector<TReplyUnit>& out) {
-    if (held_.empty()) return;
-    out.push_back({TReplyUnit::Broken, held_, true});
-    held_.clear();
-}
-
-void TReplyAssembler::Cut(std::vector<TReplyUnit>& out) {
-    // Bytes outside frames that are no acknowledgement: one run of them is one unit.
-    std::string noise;
-    auto flushNoise = [&] {
-        if (noise.empty()) return;
-        noise_ += static_cast<int>(noise.size());
-        out.push_back({TReplyUnit::Noise, noise, true});
-        noise.clear();
-    };
-    struct TFlush {
-        std::function<void()> f;
-        ~TFlush() { f(); }
-    } atEnd{flushNoise};
-    while (!held_.empty()) {
-        const std::string& h = held_;
-        const uint8_t c = U(h, 0);
-        size_t take = 0;
-        TReplyUnit unit;
-        if (c == FrameStartByte) {
-            if (h.size() < 2) return;
-            if (U(h, 1) != FrameStartByte) {
-                noise += h[0];
-                held_.erase(0, 1);
-                continue;
-            }
-            if (h.size() < 4) return;
-            if (U(h, 3) == 0x02) {
-                size_t end = 4;
-                while (end < h.size() && U(h, end) != 0x03 && !(end > 4 && FrameStartAt(h, end))) ++end;
-                if (end < h.size() && U(h, end) != 0x03) {
-                    // A new frame starts inside: this one broke off there.
-                    flushNoise();
-                    out.push_back({TReplyUnit::Broken, h.substr(0, end), true});
-                    held_.erase(0, end);
-                    continue;
-                }
-                if (end + 1 >= h.size()) {
-                    if (h.size() >= static_cast<size_t>(LongestFrame)) {
-                        flushNoise();
-                        out.push_back({TReplyUnit::Broken, h.substr(0, LongestFrame), true});
-                        held_.erase(0, LongestFrame);
-                        continue;
-                    }
-                    return;
-                }
-                take = end + 2;
-                unit.kind = TReplyUnit::Data;
-                uint8_t x = 0;
-                for (size_t i = 2; i <= end; ++i) x ^= U(h, i);
-                unit.damaged = x != U(h, end + 1) || U(h, 4) != 'D' || end < 6;
-            } else if (U(h, 2) == '0' && U(h, 3) == 'G') {
-                if (h.size() < 5) return;
-                if (U(h, 4) != 'D') {
-                    ++noise_;
-                    held_.erase(0, 1);
-                    continue;
-                }
-                if (h.size() < 7) return;
-                const size_t n = (static_cast<size_t>(U(h, 5)) << 8) | U(h, 6);
-                if (n > 256) {
-                    // No request asks for more: a length that is no length.
-                    flushNoise();
-                    out.push_back({TReplyUnit::Broken, h.substr(0, 7), true});
-                    held_.erase(0, 7);
-                    continue;
-                }
-                if (h.size() < 8 + n) return;
-                flushNoise();
-                take = 8 + n;
-                unit.kind = TReplyUnit::Gd;
-                unsigned sum = 0;
-                for (size_t i = 0; i < 7 + n; ++i) sum += U(h, i);
-                unit.damaged = static_cast<uint8_t>(sum & 0xFF) != U(h, 7 + n);
-            } else {
-                noise += h[0];
-                held_.erase(0, 1);
-                continue;
-            }
-        } else if (IsAckByte(c)) {
-            take = 1;
-            unit.kind = TReplyUnit::Ack;
-        } else {
-            noise += h[0];
-            held_.erase(0, 1);
-            continue;
-        }
-        flushNoise();
-        unit.bytes = h.substr(0, take);
-        held_.erase(0, take);
-        out.push_back(std::move(unit));
-    }
-}
-
-int CountReplies(const uint8_t* bytes, int count) {
-    TReplyAssembler a;
-    std::vector<TReplyUnit> units;
-    a.Feed(bytes, count, units);
-    return static_cast<int>(std::count_if(units.begin(), units.end(), [](const TReplyUnit& u) { return u.kind != TReplyUnit::Noise; }));
-}
-
-bool ReplyFitsForm(const TReplyUnit& u, const TReplyForm& f, bool busy) {
-    const std::string& b = u.bytes;
-    const bool ack = u.kind == TReplyUnit::Ack;
-    const bool dataFrame = u.kind == TReplyUnit::Data || (u.kind == TReplyUnit::Broken && b.size() >= 4 && U(b, 3) == 0x02);
-    const bool gdFrame = u.kind == TReplyUnit::Gd || (u.kind == TReplyUnit::Broken && b.size() >= 4 && U(b, 3) == 'G');
-    auto dataFits = [&] {
-        if (!dataFrame) return false;
-        if (f.address >= 0 && U(b, 2) != f.address) return false;
-        // A frame that broke off is matched by its class and unit only.
-        if (u.kind == TReplyUnit::Broken) return true;
-        const int n = static_cast<int>(b.size()) - 8;
-        if (n < f.minLength || (f.exactLength >= 0 && n != f.exactLength)) return false;
-        if (f.noZero && !u.damaged && b.find('\0', 6) < b.size() - 2) return false;
-        return true;
-    };
-    if (u.kind == TReplyUnit::Noise) return false;
-    switch (f.kind) {
-        case TReplyForm::Any: return true;
-        case TReplyForm::Ack: return ack;
-        case TReplyForm::Open: return ack && (!busy || U(b, 0) != 0x15);
-        case TReplyForm::Data: return dataFits();
-        case TReplyForm::AckOrData: return ack || dataFits();
-        case TReplyForm::Gd: {
-            if (!gdFrame) return false;
-            if (u.kind == TReplyUnit::Broken) return true;
-            const int n = static_cast<int>(b.size()) - 8;
-            if (f.exactLength >= 0 && n != f.exactLength) return false;
-            // A written bank header names its bank; an empty one (name byte 0x80 or
-            // more) tells nothing.
-            if (f.bankByte >= 0 && HeaderBank(u) >= 0 && HeaderBank(u) != f.bankByte) return false;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool NamesItsBank(const TReplyUnit& u, const TReplyForm& f) {
-    return f.kind == TReplyForm::Gd && f.bankByte >= 0 && HeaderBank(u) == f.bankByte;
+    line_ = NoLine;
 }
 
 // ---- The line ----
@@ -224,6 +49,13 @@ TLinkBase::TLine& TLinkBase::Line() {
 bool TLinkBase::OpenLine() {
     chosen_ = &NamedLine();
     chosenAt_ = ++connects_;
+    // Another line than the last one: what that one owed never comes on this one, and
+    // what waits here answers nothing sent since.
+    const int line = LanFlag ? -1 : ComPort;
+    if (line != line_) {
+        if (line_ != NoLine) ForgetConnection();
+        line_ = line;
+    }
     // Each action may get the link in step once, on a silent line too.
     if (!chosen_->transport->Open(LastError)) return false;
     DrainInput();
@@ -243,8 +75,7 @@ bool TLinkBase::OpenLine() {
 }
 
 void TLinkBase::ForgetConnection() {
-    owed_.clear();
-    unproven_.clear();
+    ledger_.Forget();
     assembler_.Clear();
     answers_.clear();
 }
@@ -273,7 +104,7 @@ int TLinkBase::ReadInput() {
         if (n <= 0) break;
         const int64_t now = NowMs();
         BreakOffIfStale(now);
-        inputAt_ = now;
+        ledger_.Input(now);
         std::vector<TReplyUnit> units;
         assembler_.Feed(scratch, n, units);
         Deliver(units);
@@ -341,111 +172,38 @@ void TLinkBase::Pause(int ms) {
 
 // ---- Owed tries and the replies that pay them ----
 
-void TLinkBase::BeginRequest() {
-    ++request_;
-    requestSent_ = false;
+void TLinkBase::BeginRequest(bool judged) {
+    // What the line still owes after the bound of silence never comes: forgotten by time
+    // alone, not only when some byte arrives (bytes waiting unread came, so no silence).
+    if (BytesWaiting() <= 0) ledger_.Expire(NowMs());
+    ledger_.BeginRequest(judged);
     answers_.clear();
     replyMatched_ = false;
 }
 
 void TLinkBase::Owe(int64_t sentAt, const TReplyForm& form) {
     const int timeout = std::max(ReplyTimeout, 0);
-    owed_.push_back({sentAt, NowMs() + timeout, timeout, form, request_, false});
-    requestSent_ = true;
+    ledger_.Owe(sentAt, NowMs() + timeout, timeout, form);
     breakMs_ = timeout / 2;
-    while (owed_.size() > MaxOwed) owed_.pop_front();
 }
 
-void TLinkBase::ExpireOwed(int64_t now) {
-    const auto expired = [&](const TOwedTry& o) {
-        const int64_t since = std::max(o.sentAt, std::max(lastReplyAt_, inputAt_));
-        return now - since >= StallBoundMs + 3 * static_cast<int64_t>(o.timeoutMs);
-    };
-    while (!owed_.empty() && expired(owed_.front())) owed_.pop_front();
-    while (!unproven_.empty() && expired(unproven_.front())) unproven_.pop_front();
-}
+void TLinkBase::GaveUp() { ledger_.GaveUp(NowMs()); }
 
 void TLinkBase::BreakOffIfStale(int64_t now) {
-    if (!assembler_.Incomplete() || inputAt_ < 0 || now - inputAt_ <= breakMs_) return;
+    if (!assembler_.Incomplete() || ledger_.InputAt() < 0 || now - ledger_.InputAt() <= breakMs_) return;
     std::vector<TReplyUnit> units;
     assembler_.BreakOff(units);
     Deliver(units);
 }
 
-bool TLinkBase::JudgedAsWrong(const TReplyUnit& u) const {
-    // The resync's reply is waited for, never judged.
-    if (resyncing_) return false;
-    // The form of this request's own tries decides what else it takes as a wrong answer.
-    const TOwedTry* mine = nullptr;
-    for (const TOwedTry& o : owed_)
-        if (o.request == request_) mine = &o;
-    if (!mine) return false;
-    const TReplyForm& f = mine->form;
-    switch (f.kind) {
-        case TReplyForm::Data:
-            // A reply of a fixed form answers nothing else; another unit's answers another request.
-            if (f.exactLength >= 0) return false;
-            if (u.kind == TReplyUnit::Data || u.kind == TReplyUnit::Broken)
-                return u.bytes.size() > 2 && (f.address < 0 || static_cast<uint8_t>(u.bytes[2]) == f.address);
-            return true;
-        case TReplyForm::Gd: return false;
-        default: return true;
-    }
-}
-
 void TLinkBase::Deliver(std::vector<TReplyUnit>& units) {
     for (TReplyUnit& u : units) {
-        const int64_t now = NowMs();
-        ExpireOwed(now);
-        lastReplyAt_ = now;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(u.bytes.data());
-        const int n = static_cast<int>(u.bytes.size());
-        // The own reply of a try that an empty header paid: it is that try's, whichever
-        // read brings it and whatever was sent since.
-        const auto claimed = std::find_if(unproven_.begin(), unproven_.end(),
-                                          [&](const TOwedTry& o) { return NamesItsBank(u, o.form); });
-        if (claimed != unproven_.end()) {
-            unproven_.erase(unproven_.begin(), claimed + 1);
-            Trace("drop", bytes, n);
-            continue;
-        }
-        size_t j = 0;
-        while (j < owed_.size() && !ReplyFitsForm(u, owed_[j].form, owed_[j].busy)) ++j;
-        if (j == owed_.size()) {
-            // Fits nothing owed: a duplicate, noise in a frame's shape, or this request's
-            // wrong answer; it pays nothing.
-            if (requestSent_ && JudgedAsWrong(u)) {
-                answers_.push_back({std::move(u), false});
-            } else {
-                Trace("drop", bytes, n);
-            }
-            continue;
-        }
-        // The controller answers in order: the tries before this one are lost.
-        owed_.erase(owed_.begin(), owed_.begin() + static_cast<long>(j));
-        ++paid_;
-        unproven_.clear();
-        TOwedTry paid = owed_.front();
-        // An empty header tells no bank: a repeated one from another bank may have paid
-        // this try, and its own reply is still to come.
-        if (paid.form.kind == TReplyForm::Gd && paid.form.bankByte >= 0 && HeaderBank(u) == EmptyHeader)
-            unproven_.push_back(paid);
-        const bool busy = paid.form.kind == TReplyForm::Open && u.kind == TReplyUnit::Ack && bytes[0] == 0x15;
-        if (busy) {
-            owed_.front().busy = true;  // the final answer may still come
-        } else {
-            owed_.pop_front();
-        }
-        lastPaidLate_ = now > paid.dueBy;
-        if (lastPaidLate_) {
-            latenessMs_ = static_cast<int>(std::max<int64_t>(latenessMs_, now - paid.sentAt));
-            lateSeen_ = true;
-            prompt_ = 0;
-        }
-        if (paid.request == request_ && requestSent_) {
-            answers_.push_back({std::move(u), true});
-        } else {
-            Trace("drop", bytes, n);
+        switch (ledger_.Deliver(u, NowMs())) {
+            case TOwedLedger::Answer: answers_.push_back({std::move(u), true}); break;
+            case TOwedLedger::Wrong: answers_.push_back({std::move(u), false}); break;
+            default:
+                Trace("drop", reinterpret_cast<const uint8_t*>(u.bytes.data()), static_cast<int>(u.bytes.size()));
+                break;
         }
     }
     units.clear();
@@ -502,7 +260,7 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
     ReplyLength = 0;
     replyMatched_ = false;
-    if (!requestSent_) {
+    if (!ledger_.RequestSent()) {
         // No request under way: the bytes as they came.
         if (!WaitQuiet(intervalMs, pumpCounter, abort)) {
             LastError = LinkNoReply;
@@ -516,7 +274,7 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
         }
         Trace("recv", ReplyBuffer, ReplyLength);
         std::vector<TReplyUnit> units;
-        inputAt_ = NowMs();
+        ledger_.Input(NowMs());
         assembler_.Feed(ReplyBuffer, ReplyLength, units);
         Deliver(units);
         answers_.clear();
@@ -540,7 +298,7 @@ bool TLinkBase::ReadQuietReply(int intervalMs, int& pumpCounter, const bool* abo
         if (!(abort && *abort) && waitForFrame_ && assembler_.Incomplete()) {
             // A frame in progress: its rest is waited for, up to half a time-out past the wait.
             if (frameEnd < 0) frameEnd = now + breakMs_;
-            if (now < frameEnd && now - inputAt_ <= breakMs_) {
+            if (now < frameEnd && now - ledger_.InputAt() <= breakMs_) {
                 remaining = std::max(intervalMs, 1);
                 continue;
             }
@@ -565,7 +323,7 @@ bool TLinkBase::SendAndRead(const uint8_t* frame, int length, bool fast, const T
     SendFrame(frame, length);
     Owe(sentAt, form);
     if (ReadLinkReply(fast)) return true;
-    lastGiveUpAt_ = NowMs();
+    GaveUp();
     return false;
 }
 
@@ -576,7 +334,7 @@ void TLinkBase::SendOwing(const uint8_t* frame, int length, const TReplyForm& fo
     const int64_t sentAt = NowMs();
     SendFrame(frame, length);
     Owe(sentAt, form);
-    lastGiveUpAt_ = NowMs();
+    GaveUp();
 }
 
 bool TLinkBase::TakeWaiting(bool fast) {
@@ -592,128 +350,47 @@ bool TLinkBase::TakeWaiting(bool fast) {
 }
 
 void TLinkBase::Settle() {
-    if (owed_.empty() || !lateSeen_) return;
-    int timeout = std::max(ReplyTimeout, 0);
-    int64_t wait = timeout;  // a try's wait: its time-out and, on LAN, the send pause
-    for (const TOwedTry& o : owed_) {
-        timeout = std::max(timeout, o.timeoutMs);
-        wait = std::max(wait, o.dueBy - o.sentAt);
-    }
-    // Later than twice the longest wait is not chased: the request goes out and the
-    // counting tells whose replies are whose.
-    const int64_t span = std::min<int64_t>(latenessMs_, 2 * wait) + timeout / 2;
-    const int64_t start = NowMs();
-    const int64_t giveUp = start + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * span;
-    const int64_t inputBefore = inputAt_;
+    TOwedLedger::TSettle settle = ledger_.BeginSettle(ReplyTimeout, NowMs());
     for (;;) {
         if (BytesWaiting() > 0) DropWaiting();
-        const int64_t now = NowMs();
-        if (owed_.empty()) break;
-        const int64_t quietSince = std::max({lastReplyAt_, lastGiveUpAt_, inputAt_});
-        if ((!assembler_.Incomplete() && now - quietSince >= span) || now >= giveUp || abortFlag_()) break;
+        if (ledger_.SettleOver(settle, NowMs(), assembler_.Incomplete(), abortFlag_())) break;
         Pause(SettleStepMs);
     }
-    // Nothing came at all: a silent line is not waited for again until it shows lateness.
-    if (inputAt_ == inputBefore && !owed_.empty()) lateSeen_ = false;
-}
-
-bool FormsOverlap(const TReplyForm& a, const TReplyForm& b) {
-    using K = TReplyForm;
-    if (a.kind == K::Any || b.kind == K::Any) return true;
-    const auto acks = [](const TReplyForm& f) { return f.kind == K::Ack || f.kind == K::Open || f.kind == K::AckOrData; };
-    const auto data = [](const TReplyForm& f) { return f.kind == K::Data || f.kind == K::AckOrData; };
-    if (acks(a) && acks(b)) return true;
-    if (data(a) && data(b)) {
-        if (a.address >= 0 && b.address >= 0 && a.address != b.address) return false;
-        const auto fits = [](const TReplyForm& f, int n) { return f.exactLength >= 0 ? n == f.exactLength : n >= f.minLength; };
-        if (a.exactLength >= 0) return fits(b, a.exactLength);
-        if (b.exactLength >= 0) return fits(a, b.exactLength);
-        return true;
-    }
-    if (a.kind == K::Gd && b.kind == K::Gd)
-        return a.exactLength < 0 || b.exactLength < 0 || a.exactLength == b.exactLength;
-    return false;
-}
-
-int TLinkBase::OutOfStep(const TReplyForm& request) const {
-    std::vector<uint64_t> requests;
-    for (const TOwedTry& o : owed_) {
-        if (o.form.kind == TReplyForm::Any) return 0;  // nothing tells its reply from another
-        if (FormsOverlap(o.form, request) && std::find(requests.begin(), requests.end(), o.request) == requests.end())
-            requests.push_back(o.request);
-    }
-    return static_cast<int>(requests.size());
-}
-
-TLinkBase::TResyncFrame TLinkBase::ResyncFrame() const {
-    if (loaderState_ == LoaderVersionQuery) {
-        // In the loader's state: the controller's version query, as identification asks it.
-        TResyncFrame version;
-        static const uint8_t ask[1] = {'I'};
-        version.length = BuildXorFrame(version.bytes, BusAddressByte(ControllerAddress), ask, 1, nullptr, 0);
-        version.form = TReplyForm::DataReply(BusAddressByte(ControllerAddress), 0);
-        return version;
-    }
-    // The controller's status query, and the read of bank 1's header as the list reads
-    // it: what any controller answers, each in a form of its own.
-    TResyncFrame status;
-    static const uint8_t query[1] = {'?'};
-    status.length = BuildXorFrame(status.bytes, BusAddressByte(ControllerAddress), query, 1, nullptr, 0);
-    status.form = TReplyForm::DataReply(BusAddressByte(ControllerAddress), 3);
-    TResyncFrame header;
-    static const uint8_t head[4] = {'G', 'A', 0, 7};
-    static const uint8_t read[7] = {'R', 0, 0xFF, 0xFF, 0xFF, 0x01, 0x00};
-    header.length = BuildSumFrame(header.bytes, '0', head, 4, read, 7);
-    header.form.kind = TReplyForm::Gd;
-    header.form.exactLength = 256;
-    header.form.bankByte = 0;
-    // The owed try its reply would pay first: the later, the more of what is owed its
-    // reply settles (none: it settles all).
-    const auto firstTaker = [](const TReplyForm& form) {
-        size_t i = 0;
-        while (i < owed_.size() && !FormsOverlap(owed_[i].form, form)) ++i;
-        return i;
-    };
-    return firstTaker(header.form) > firstTaker(status.form) ? header : status;
+    ledger_.SettleEnded(settle);
 }
 
 bool TLinkBase::Resync(bool fast, const TReplyForm& request) {
-    if (owed_.empty() || Refused() || loaderState_ == LoaderNoFrame) return true;
-    const int out = OutOfStep(request);
+    if (ledger_.Empty() || Refused() || loaderState_ == LoaderNoFrame) return true;
+    const int out = ledger_.OutOfStep(request);
     if (out == 0) return true;
     // One exchange for each request left unanswered at most, within the tries.
     const int attempts = std::min(Tries, out);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) Pause(ResyncPauseMs);
-        const TResyncFrame frame = ResyncFrame();
-        BeginRequest();
-        resyncing_ = true;
+        const TOwedLedger::TResyncFrame frame = ledger_.ResyncFrame(ReplyTimeout, Rules().ExtraTimeoutMs, loaderState_ == LoaderVersionQuery);
+        BeginRequest(false);
         DrainInput();
-        const int64_t sentAt = NowMs(), inputBefore = inputAt_;
+        const int64_t sentAt = NowMs(), inputBefore = ledger_.InputAt();
         SendFrame(frame.bytes, frame.length);
-        Owe(sentAt, frame.form);
-        // Its reply comes after the late ones owed before it: on a line that has shown
-        // lateness it is waited for up to one time-out more, and as long as owed replies
-        // keep coming, up to one such wait for each (bounded); silence ends the wait.
         const int timeout = ReplyTimeout;
-        if (lateSeen_) ReplyTimeout += std::min(latenessMs_, std::max(timeout, 0));
-        const int64_t giveUp =
-            sentAt + (std::min<int64_t>(static_cast<int64_t>(owed_.size()), MaxOwedChased) + 1) * ReplyTimeout;
+        ReplyTimeout = frame.timeoutMs;
+        Owe(sentAt, frame.form);
+        ReplyTimeout = frame.waitMs;
+        // As long as owed replies keep coming, up to one such wait for each (bounded);
+        // silence ends the wait.
+        const int64_t giveUp = ledger_.ResyncGiveUp(sentAt, frame.waitMs);
         for (;;) {
-            const uint64_t paidBefore = paid_;
+            const uint64_t paidBefore = ledger_.Paid();
             if (ReadLinkReply(fast)) break;
-            lastGiveUpAt_ = NowMs();
-            if (paid_ == paidBefore || lastGiveUpAt_ >= giveUp) break;
+            GaveUp();
+            if (ledger_.Paid() == paidBefore || NowMs() >= giveUp) break;
         }
         ReplyTimeout = timeout;
-        resyncing_ = false;
         answers_.clear();
-        // Nothing came at all: a silent line is not waited for longer again until it
-        // shows lateness.
-        if (inputAt_ == inputBefore) lateSeen_ = false;
+        ledger_.ResyncEnded(inputBefore);
         // A reply pays the oldest owed try it fits and loses those before it: once none
         // is left that this request's reply could be taken for, the line is in step.
-        if (OutOfStep(request) == 0) return true;
+        if (ledger_.OutOfStep(request) == 0) return true;
     }
     return false;
 }
@@ -731,7 +408,7 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
         DropWaiting();
         // Owed replies this one cannot be taken for still delay it: they are waited for.
         // Where it could be taken for one, the resync waits instead.
-        if (OutOfStep(form) == 0) Settle();
+        if (ledger_.WantsSettle(form)) Settle();
         // Out of step and the controller not answering even the read that would bring
         // the line back in step: this request fails unsent.
         if (!Resync(fast, form)) {
@@ -748,7 +425,7 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
     for (int attempt = 0; attempt < Tries; ++attempt) {
         if (attempt == 0) {
             DrainInput();
-            nothingOwedBefore = owed_.empty();
+            nothingOwedBefore = ledger_.Empty();
         } else if (BytesWaiting() > 0 || !answers_.empty()) {
             // An earlier try's late answer came during the pause: the retry is not sent.
             while (TakeWaiting(fast))
@@ -758,15 +435,12 @@ bool TLinkBase::Exchange(const uint8_t* frame, int length, bool fast, int pauseM
         SendFrame(frame, length);
         Owe(sentAt, form);
         bool came = ReadLinkReply(fast);
-        if (!came) lastGiveUpAt_ = NowMs();
+        if (!came) GaveUp();
         for (; came; came = TakeAnswer()) {
             if (!takes()) continue;
             // Answered at once, nothing owed before: after a few of these the lateness
             // a late episode showed is forgotten.
-            if (attempt == 0 && nothingOwedBefore && replyMatched_ && !lastPaidLate_ && ++prompt_ >= PromptToForget) {
-                latenessMs_ = 0;
-                lateSeen_ = false;
-            }
+            if (attempt == 0 && nothingOwedBefore && replyMatched_) ledger_.AnsweredAtOnce();
             return true;
         }
         if (attempt + 1 < Tries && pauseMs > 0) Pause(pauseMs);

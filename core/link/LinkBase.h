@@ -1,8 +1,9 @@
 #pragma once
 // What the device link and the program-bank link share: the link settings, the
-// line (serial port or LAN socket, chosen when the link connects), the reply wait
-// and read, the discarding of stale input, the guard against an operation started
-// from inside another's wait, and the wire trace.
+// line (serial port or LAN socket, chosen when the link connects), the exchange (the
+// reply wait and read: every read cut into replies by the assembler, each reply handed
+// to the owed-try ledger, which says what it answered), the discarding of stale input,
+// the guard against an operation started from inside another's wait, and the wire trace.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "ClientSocket.h"
 #include "LinkFrames.h"
 #include "LinkIO.h"
+#include "LinkLedger.h"
+#include "LinkReplies.h"
 #include "Ncomm32.h"
 #include "Platform.h"
 
@@ -38,72 +41,6 @@ const char* NoAnswerMessage(bool damaged);
 // A failure's own text, and on a line of its own the damaged-replies sentence when
 // replies came damaged.
 std::string WithDamageNote(const std::string& text, bool damaged);
-
-// What the controller sends back, cut from the byte stream: a command-frame data
-// reply (04 04 A 02 'D' b data 03 X, up to its check byte), a "GD" reply (by its
-// length), a one-byte acknowledgement outside frames (06, 15, 09, 11), or a frame
-// that broke off and was never completed; other bytes outside frames are noise,
-// damaged, which a request may still be told as its wrong answer.
-struct TReplyUnit {
-    enum Kind : uint8_t { Ack, Data, Gd, Broken, Noise };  // noise is no reply: it pays nothing
-    Kind kind = Ack;
-    std::string bytes;
-    bool damaged = false;  // its check byte is wrong, or it broke off
-};
-
-// Cuts the byte stream into replies, whichever reads bring their parts: a frame's
-// parts joined across reads are one reply.
-class TReplyAssembler {
-public:
-    static constexpr int LongestFrame = 1024;  // a frame not closed by then is broken
-    // Appends the complete replies the bytes finish to out; noise bytes are counted.
-    void Feed(const uint8_t* bytes, int count, std::vector<TReplyUnit>& out);
-    // The frame begun and never completed: one damaged reply.
-    void BreakOff(std::vector<TReplyUnit>& out);
-    bool Incomplete() const { return !held_.empty(); }
-    int NoiseBytes() const { return noise_; }
-    void Clear() {
-        held_.clear();
-        noise_ = 0;
-    }
-
-private:
-    void Cut(std::vector<TReplyUnit>& out);
-    std::string held_;
-    int noise_ = 0;
-};
-
-// The replies the bytes hold on their own (a frame not complete in them is not counted).
-int CountReplies(const uint8_t* bytes, int count);
-
-// What the reply to one try looks like: its class and the rules its request gives.
-struct TReplyForm {
-    enum Kind : uint8_t {
-        Any,        // whatever comes (frames whose replies are not judged)
-        Ack,        // a one-byte acknowledgement
-        Open,       // a bank open: 15 (busy) first, then 06, 09 or 11
-        Data,       // a command-frame data reply
-        AckOrData,  // either
-        Gd,         // a "GD" reply
-    };
-    Kind kind = Any;
-    int address = -1;      // Data: the replying unit's address byte (-1: whoever listens)
-    int minLength = 0;     // Data: data bytes at least
-    int exactLength = -1;  // Data: data bytes exactly; Gd: the count asked (-1: any)
-    bool noZero = false;   // Data: no 00 byte in the data
-    int bankByte = -1;     // Gd: a written bank header carries this bank in byte 2
-    static TReplyForm Acknowledgement() { return {Ack}; }
-    static TReplyForm DataReply(int address, int minLength, int exactLength = -1, bool noZero = false) {
-        return {Data, address, minLength, exactLength, noZero, -1};
-    }
-};
-// Whether a reply can be the answer to a try of that form; busy: the try was answered
-// "busy" already (a bank open), so only its final answer is still to come.
-bool ReplyFitsForm(const TReplyUnit& unit, const TReplyForm& form, bool busy = false);
-// Whether a reply is a written bank header of the bank a header read of that form asked.
-bool NamesItsBank(const TReplyUnit& unit, const TReplyForm& form);
-// Whether one reply could fit both forms (then only the order of the tries tells whose it is).
-bool FormsOverlap(const TReplyForm& a, const TReplyForm& b);
 
 // What a link does differently on one kind of line.
 struct TLineRules {
@@ -251,19 +188,8 @@ protected:
     };
     // The step of the settling's drain.
     static constexpr int SettleStepMs = 50;
-    // Owed replies chased by one settling or resync at most: a line that keeps answering
-    // late, or never falls quiet, is left after this many waits plus one.
-    static constexpr int MaxOwedChased = 8;
-    // The longest a controller stalls before it works off its queue: an owed try is
-    // lost when nothing at all came for this plus three of its time-outs.
-    static constexpr int StallBoundMs = 30000;
     // Makes *abort cut the settling short (the device link's abort flag).
     void SetAbortFlag(const bool* abort) { abort_ = abort; }
-    // The most tries kept owed (a last guard).
-    static constexpr size_t MaxOwed = 512;
-    // Transactions answered at once by their first try, with nothing owed before,
-    // after which the lateness a late episode showed is forgotten.
-    static constexpr int PromptToForget = 3;
 
 private:
     struct TLine {
@@ -283,52 +209,34 @@ private:
     // Input waiting before a retry: read after one poll and judged (a reply not yet
     // complete then is left to the retry's own read).
     bool TakeWaiting(bool fast);
-    // A new request: nothing of its own has come yet.
-    void BeginRequest();
-    // A frame is sent that awaits a reply of that form: it owes one.
+    // A new request: nothing of its own has come yet (judged false: the resync's).
+    void BeginRequest(bool judged = true);
+    // A frame went out at sentAt that awaits a reply of that form: it owes one.
     void Owe(int64_t sentAt, const TReplyForm& form);
-    // The replies the assembler cut: each pays the oldest owed try it fits, and the
-    // tries owed before that one are lost (the controller answers in order).
+    // The replies the assembler cut go to the ledger; this request's answers are kept.
     void Deliver(std::vector<TReplyUnit>& units);
     // The frame in progress broke off (nothing more came for half a time-out).
     void BreakOffIfStale(int64_t now);
-    // Owed tries after which nothing at all came for the stall bound are lost.
-    void ExpireOwed(int64_t now);
     // Moves the best answer of this request into the reply buffer (matchedOnly: only one
     // that paid a try of this request).
     bool TakeAnswer(bool matchedOnly = false);
-    // The answer that unmatched replies of this request's form may be judged as.
-    bool JudgedAsWrong(const TReplyUnit& unit) const;
     // The line was connected anew: what the old connection owed never comes.
     void ForgetConnection();
+    // A wait ended without the reply it waited for.
+    void GaveUp();
     // Before a judged transaction that no owed try's reply can be taken for, when the line
-    // has shown lateness and earlier tries still owe replies: reads until every owed reply came, or the line has been quiet
-    // (since the last reply, the last input or the last wait given up) for the longest
-    // lateness shown, at most twice a wait, plus half a time-out. Bounded: a line that never
-    // falls quiet is left after as many such spans as replies were chased, plus one.
-    // Nothing is forgotten: what is still owed is paid by the replies when they come.
-    // A settle that saw nothing come stops the settling until lateness shows again.
+    // has shown lateness and earlier tries still owe replies: reads until the ledger's
+    // settling is over. Nothing is forgotten: what is still owed is paid by the replies
+    // when they come.
     void Settle();
-    // Before a judged transaction, when tries are still owed whose replies this
-    // request's could be taken for (replies lost, a unit that never answers, or still to
-    // come): a frame goes out first that any controller answers in normal use, the
-    // controller's status query or the read of bank 1's header, the one whose reply no
-    // owed try can take (else the one whose reply pays the latest owed try). When its
-    // reply comes, every try sent before the one it pays is lost (the controller answers
-    // in order). At most one such exchange for each request left unanswered, within the
-    // tries; false when the line is still out of step after them: the request then
-    // fails unsent. In the loader's state the frame is the controller's version query,
-    // or none (TLoaderState).
+    // Before a judged transaction, when tries are still owed whose replies this request's
+    // could be taken for (replies lost, a unit that never answers, or still to come): the
+    // ledger's resync frame goes out first. When its reply comes, every try sent before
+    // the one it pays is lost (the controller answers in order). At most one such
+    // exchange for each request left unanswered, within the tries; false when the line is
+    // still out of step after them: the request then fails unsent. In the loader's state
+    // the frame is the controller's version query, or none (TLoaderState).
     bool Resync(bool fast, const TReplyForm& request);
-    // The requests whose owed tries this request's reply could be taken for (0 also when
-    // an owed try's reply tells nothing apart: no frame can settle it).
-    int OutOfStep(const TReplyForm& request) const;
-    struct TResyncFrame {
-        uint8_t bytes[16] = {};
-        int length = 0;
-        TReplyForm form;
-    };
-    TResyncFrame ResyncFrame() const;
     static constexpr int ResyncPauseMs = 300;  // between its tries, as the bank link's
 
     const char* traceName_;
@@ -340,7 +248,6 @@ private:
 
     bool replyMatched_ = false;
     bool waitForFrame_ = true;  // a wait that ends inside a frame waits for its rest
-    bool resyncing_ = false;    // the resync's reply is read: nothing else is judged
     const bool* abort_ = nullptr;
     bool abortFlag_() const { return abort_ && *abort_; }
 
@@ -350,38 +257,17 @@ private:
     static inline int unjudged_ = 0;
     enum { LoaderNone, LoaderVersionQuery, LoaderNoFrame };
     static inline int loaderState_ = LoaderNone;
-    // The tries whose replies have not come yet, oldest first: when each was sent,
-    // when its wait ended (or will end), its time-out, its reply's form, its request.
-    struct TOwedTry {
-        int64_t sentAt;
-        int64_t dueBy;
-        int timeoutMs;
-        TReplyForm form;
-        uint64_t request;
-        bool busy;  // a bank open answered "busy": its final answer may still come
-    };
-    static inline std::deque<TOwedTry> owed_;
-    // Header reads paid by an empty header, which names no bank: a repeated reply of
-    // another bank's may have paid them. Their own reply, a header that names their
-    // bank, is still theirs when it comes; gone once a later try is paid.
-    static inline std::deque<TOwedTry> unproven_;
-    static inline uint64_t paid_ = 0;  // owed tries paid so far
+    static inline TOwedLedger ledger_;
     static inline TReplyAssembler assembler_;
-    static inline int64_t inputAt_ = -1;       // when input last came
-    static inline int64_t lastReplyAt_ = -1;   // when the last reply came
-    static inline int64_t lastGiveUpAt_ = -1;  // when a wait last ended without a reply
-    static inline int latenessMs_ = 0;         // the longest a late reply took from its send
-    static inline bool lateSeen_ = false;      // lateness shown and not yet forgotten
-    static inline int prompt_ = 0;             // prompt transactions since the last late reply
-    static inline bool lastPaidLate_ = false;  // the last reply that paid came after its wait
-    static inline int breakMs_ = 0;            // quiet that breaks off a frame in progress
-    // The request under way: its number, whether its first frame went out, its answers.
-    static inline uint64_t request_ = 0;
-    static inline bool requestSent_ = false;
+    static inline int breakMs_ = 0;  // quiet that breaks off a frame in progress
+    // The answers of the request under way, in the order they came.
     struct TAnswer {
         TReplyUnit unit;
         bool matched;
     };
     static inline std::deque<TAnswer> answers_;
     static inline uint64_t connection_ = 0;  // the line's connection last used (0: none told)
+    // The line last opened: the serial port's number, -1 for the LAN socket.
+    static constexpr int NoLine = -2;
+    static inline int line_ = NoLine;
 };

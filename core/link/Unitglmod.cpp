@@ -23,7 +23,7 @@ constexpr uint8_t NothingToWrite = 0x11;
 
 // The bank link's line rules: its own poll interval on both lines, the send pause on LAN.
 constexpr TLineRules SerialRules{};
-constexpr TLineRules LanRules{0, 0, true, 0};
+constexpr TLineRules LanRules{0, 0, true, 2000};  // a base time-out gets 2000 ms more on LAN
 
 bool ReplyIsAck(const TGLMOD& link) { return link.ReplyHas(0, AckByte); }
 bool ReplyIsData(const TGLMOD& link) { return link.ReplyHas(0, FrameStartByte); }

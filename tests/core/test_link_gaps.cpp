@@ -202,8 +202,8 @@ TEST_P(LinkGaps, AnAnswerComeDuringThePauseSparesTheRetry) {
 
 // One reply ten times late teaches the link that the line may be late, but a settling
 // waits at most about twice a try's wait for what is owed: a silent controller's
-// request then fails within that, the read that would bring the line back in step and
-// its own time-out, not ten time-outs.
+// request then fails within that and the read that would bring the line back in step,
+// waited for with its own time-out, not ten time-outs.
 TEST_P(LinkGaps, OneVeryLateReplyDoesNotStretchTheSettling) {
     TSA& sa = rig->sa();
     sa.Tries = 1;
@@ -221,8 +221,11 @@ TEST_P(LinkGaps, OneVeryLateReplyDoesNotStretchTheSettling) {
     const int64_t t0 = NowMs();
     EXPECT_FALSE(sa.ReadStatus(s));
     EXPECT_EQ(sa.LastError, LinkNoReply);
-    const int wait = 600 + (sa.Rules().PauseAfterFrames ? sa.LanSendPause : 0);
-    EXPECT_LT(NowMs() - t0, 2 * wait + 600 / 2 + wait + 400);
+    const int pause = sa.Rules().PauseAfterFrames ? sa.LanSendPause : 0;
+    const int wait = 600 + pause;
+    // The read of bank 1's header waits its own time-out: 2000 ms, on LAN 4000 ms.
+    const int resync = (sa.Rules().PauseAfterFrames ? 4000 : 2000) + pause;
+    EXPECT_LT(NowMs() - t0, 2 * wait + 600 / 2 + resync + 400);
 }
 
 // A frame sent once the operator has stopped is not waited for (the loader's after the

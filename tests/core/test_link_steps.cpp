@@ -688,6 +688,178 @@ TEST(LinkStepsLan, AControllerRestartedOnTheSamePortOwesNothing) {
     }
 }
 
+// A switch of line forgets what the old one owed: after version queries left unanswered
+// on the serial port, the version query over LAN goes out alone.
+TEST(LinkStepsSwitch, ASwitchOfLineForgetsWhatTheOldOneOwed) {
+    TStepRig r(TTransport::Pty, 600);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("I"), Late(3000)));
+    EXPECT_EQ(r.sa().ReadVersion(), "");
+    EXPECT_EQ(r.sa().LastError, LinkNoReply);
+    r.sa().Disconnect();
+    Sleep(7000);  // the late replies wait on the terminal
+    r.sim().SetFaults(nullptr);
+    r.sa().LanFlag = 1;
+    r.sa().IpAddress = "127.0.0.1";
+    r.sa().TcpPort = r.sim().StartTcp();
+    r.sa().Socket = &r.rig.base.socket;
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
+    // And back: the replies waiting on the terminal pay nothing the LAN owed.
+    r.sa().Disconnect();
+    r.sa().LanFlag = 0;
+    ASSERT_TRUE(r.sa().Connect());
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{"I"}));
+}
+
+// Stop while the link waits for owed replies before a command: the wait ends at once,
+// and the command fails.
+TEST_P(LinkSteps, StopDuringASettleEndsIt) {
+    TStepRig r(GetParam(), 1000);
+    ASSERT_TRUE(r.sa().Connect());
+    // Each status reply 2500 ms after the one before: the second try's at about 5 s.
+    r.Faults(TScript().Every(Body(StatusQuery), Late(2500)));
+    ControllerStatus status;
+    EXPECT_FALSE(r.sa().ReadStatus(status));
+    Sleep(600);  // the first reply has come: the line has shown lateness
+    const int64_t t0 = NowMs();
+    auto& sleeps = r.rig.clock()->onSleep;
+    const auto before = sleeps;
+    sleeps = [&, before](int64_t now) {
+        before(now);
+        if (now >= t0 + 300) r.sa().Abort = true;
+    };
+    EXPECT_FALSE(r.sa().SendTestPattern(0, 0));
+    const int64_t took = NowMs() - t0;
+    sleeps = before;
+    r.sa().Abort = false;
+    // The settle would have waited for the second reply, about 2.2 s on.
+    EXPECT_LT(took, 1500) << "the settle went on after Stop";
+    std::printf("a command stopped during a settle: %lld ms\n", static_cast<long long>(took));
+}
+
+// A program runs and the controller answers no bank read meanwhile; a version query to
+// the controller goes unanswered. Its tries are forgotten once the line has been silent
+// for the bound (30 s and three of their time-outs), whether the operator read the status
+// and the clock meanwhile (each failing after an unanswered header read) or not: from
+// then on the reads are right.
+TEST_P(LinkSteps, AnOwedTryEndsOnALineThatStaysSilent) {
+    const int timeout = Tcp() ? 3000 : 1000;
+    const int64_t bound = 30000 + 3 * timeout;
+    for (bool readMeanwhile : {true, false}) {
+        SCOPED_TRACE(readMeanwhile ? "status and clock read every 4 s" : "nothing sent meanwhile");
+        TStepRig r(GetParam(), timeout);
+        r.rig.banks.SetSilentWhileRunning(true);
+        ASSERT_TRUE(r.sa().Connect());
+        r.sa().SendTextLine("\xA7PRG3", 1, false, 4, 1);
+        Sleep(100);
+        ASSERT_EQ(r.sim().ProgramRunning(), 3);
+        r.Faults(TScript().Every(Body("I"), [] {
+            SimFault f;
+            f.lostReply = true;
+            return f;
+        }()));
+        EXPECT_EQ(r.sa().ReadVersion(), "");
+        r.sim().SetFaults(nullptr);
+        const int64_t silentSince = NowMs() - timeout;  // the last try's send
+        int right = 0;
+        while (NowMs() < silentSince + bound + 12000) {
+            const bool due = NowMs() >= silentSince + bound;
+            if (!readMeanwhile && !due) {
+                Sleep(1000);
+                continue;
+            }
+            ControllerStatus status;
+            const bool statusRead = r.sa().ReadStatus(status);
+            const auto clock = r.sa().ReadClock();
+            const auto held = DigitsToDateTime(r.sim().ClockDigits());
+            if (due) {
+                EXPECT_TRUE(statusRead) << "status at " << NowMs() - silentSince << " ms of silence";
+                EXPECT_TRUE(clock.has_value()) << "clock at " << NowMs() - silentSince << " ms of silence";
+                right += statusRead && clock;
+            }
+            if (statusRead) {
+                EXPECT_EQ(status.Temperature, 25);
+            } else {
+                EXPECT_NE(r.sa().LastError, LinkSuccess);
+            }
+            if (clock && held) {
+                EXPECT_EQ(DateText(*clock), DateText(*held));
+            }
+            Sleep(4000);
+        }
+        EXPECT_GE(right, 2);
+        r.sa().SendTextLine("\xA7PRG99", 1, false, 4, 1);
+    }
+}
+
+// Bank 1 never written, and the controller refuses the header read of an empty bank
+// (15). After a version query left unanswered, the header read that gets the line back
+// in step is answered by that refusal, which loses the version query's tries: the status
+// and clock reads are right at once.
+TEST_P(LinkSteps, ARefusalAnswersTheResyncsHeaderRead) {
+    TStepRig r(GetParam(), Tcp() ? 3000 : 1000);
+    r.rig.banks.SetRefuseEmptyHeaders(true);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body("I"), [] {
+        SimFault f;
+        f.lostReply = true;
+        return f;
+    }()));
+    EXPECT_EQ(r.sa().ReadVersion(), "");
+    r.sim().SetFaults(nullptr);
+    r.sim().ClearRecords();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        ControllerStatus status;
+        ASSERT_TRUE(r.sa().ReadStatus(status)) << r.sa().LastError;
+        EXPECT_EQ(status.Temperature, 25);
+        const auto clock = r.sa().ReadClock();
+        const auto held = DigitsToDateTime(r.sim().ClockDigits());
+        ASSERT_TRUE(clock && held);
+        EXPECT_EQ(DateText(*clock), DateText(*held));
+    }
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{BankOneHeaderRead, "?", "OR", "?", "OR", "?", "OR"}));
+}
+
+// A controller whose status reply comes 1.5 time-outs late (1200 ms against 800 ms),
+// every other reply prompt: the status query that gets the line back in step after an
+// absent LED board is waited for with its own time-out, so the query to the present
+// board after it is answered.
+TEST_P(LinkSteps, TheResyncsStatusQueryIsWaitedForWithItsOwnTimeOut) {
+    TStepRig r(GetParam(), 800);
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body(StatusQuery), Late(1200)));
+    r.sim().ClearRecords();
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 4), "");
+    EXPECT_EQ(r.sa().ReadSubBoardVersion(1, 1), "2.40");
+    const std::string board4 = Bytes({'X', 0x84, 0x02, 'I'}), board1 = Bytes({'X', 0x81, 0x02, 'I'});
+    EXPECT_EQ(Bodies(r.sim()), (std::vector<std::string>{board4, board4, StatusQuery, board1}));
+}
+
+// Identification (time-out 350 ms) with the status reply at 1200 ms: display 2 has only
+// its LED board 3, which is reported present after its absent boards 1 and 2.
+TEST_P(LinkSteps, IdentificationWithALateStatusReplyFindsTheBoardAfterAbsentOnes) {
+    TStepRig r(GetParam(), 350);
+    r.sim().SetVersion(0x82, "1.8");
+    r.sim().SetSubVersion(0x82, 0x83, "2.3");
+    ASSERT_TRUE(r.sa().Connect());
+    r.Faults(TScript().Every(Body(StatusQuery), Late(1200)));
+    TFoundUnits found;
+    const TSistema s = ScanSystemVersions(r.sa(), found, {});
+    EXPECT_EQ(s.PowerVersions[0], "V 3.05");
+    EXPECT_EQ(s.CpuVersions[0], "1.7");
+    EXPECT_EQ(s.CpuVersions[1], "1.8");
+    EXPECT_EQ(s.BoardVersions[0][0], "2.40");
+    EXPECT_EQ(s.BoardVersions[1][2], "2.3") << "board 2.3";
+    EXPECT_EQ(s.BoardCount, 2);
+    EXPECT_EQ(s.DisplayCount, 2);
+}
+
 // A repeated empty header taken by the read after it: that read's own header, when it
 // comes, is still that read's, whether it comes with the repeat, alone, or with the next
 // read's own header, before or after the next request went out.

@@ -110,6 +110,7 @@ std::optional<std::string> TBankSim::OnFrame(const SimFrame& f) {
         if (bank > 16) return Nak;
         const uint32_t offset = BE(c, 2, 3);
         if (offset == 0xFFFFFF && silentBanks_.count(bank + 1)) return std::string();
+        if (offset == 0xFFFFFF && refuseEmpty_ && banks_[bank].header[128] >= 0x80) return Nak;
         uint32_t count = BE(c, 5, 2);
         if (unusedSilent_ && (offset == 0xFFFFFF ? count != 256 : count == 0 || count > 256)) return std::string();
         if (wholeHeader_ && offset == 0xFFFFFF) count = 256;
@@ -153,6 +154,10 @@ void TBankSim::SetWholeHeaderAlways(bool on) {
 void TBankSim::SetUnusedCountsSilent(bool on) {
     std::lock_guard<std::mutex> lock(mu_);
     unusedSilent_ = on;
+}
+void TBankSim::SetRefuseEmptyHeaders(bool on) {
+    std::lock_guard<std::mutex> lock(mu_);
+    refuseEmpty_ = on;
 }
 void TBankSim::SetSilentWhileRunning(bool on) {
     std::lock_guard<std::mutex> lock(mu_);

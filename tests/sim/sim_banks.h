@@ -44,6 +44,8 @@ public:
     void SetWholeHeaderAlways(bool on);
     void SetUnusedCountsSilent(bool on);
     void SetSilentWhileRunning(bool on);
+    // The header read of an empty bank refused (0x15) rather than answered with its header.
+    void SetRefuseEmptyHeaders(bool on);
 
     Bank Get(int bank);
     void Put(int bank, const Bank& b);
@@ -73,7 +75,7 @@ private:
     std::string commitAnswer_;
     bool silentReads_ = false;
     std::set<int> silentBanks_;
-    bool wholeHeader_ = false, unusedSilent_ = false, silentRunning_ = false;
+    bool wholeHeader_ = false, unusedSilent_ = false, silentRunning_ = false, refuseEmpty_ = false;
     int opens_ = 0, commits_ = 0, reads_ = 0;
     std::vector<uint32_t> writeOffsets_;
     std::vector<size_t> writeSizes_;
