@@ -57,8 +57,6 @@ public:
     // Owed tries paid so far (a reply came that paid one).
     uint64_t Paid() const { return paid_; }
     int64_t InputAt() const { return inputAt_; }
-    // The last reply that paid came after its try's wait had ended.
-    bool LastPaidLate() const { return lastPaidLate_; }
     bool LateSeen() const { return lateSeen_; }
     int LatenessMs() const { return latenessMs_; }
 

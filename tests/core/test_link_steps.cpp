@@ -89,6 +89,11 @@ SimFault Repeated(int afterMs) {
     f.duplicateAfterMs = afterMs;
     return f;
 }
+SimFault ReplyLost() {
+    SimFault f;
+    f.lostReply = true;
+    return f;
+}
 
 // ---- The rig ----
 
@@ -579,11 +584,7 @@ TEST_P(LinkSteps, BackInStepWithFramesOfNormalUse) {
 
     // A status query left unanswered, then the version query of the same unit.
     r.sim().ClearRecords();
-    r.Faults(TScript().Every(Body(StatusQuery), [] {
-        SimFault f;
-        f.lostReply = true;
-        return f;
-    }()));
+    r.Faults(TScript().Every(Body(StatusQuery), ReplyLost()));
     ControllerStatus status;
     EXPECT_FALSE(r.sa().ReadStatus(status));
     EXPECT_EQ(r.sa().ReadVersion(), "V 3.05");
@@ -597,11 +598,7 @@ TEST_P(LinkSteps, ABankReadAfterSilentBankReadsIsPrecededByTheStatusQuery) {
     r.Hold(2, "Two.prg", 100);
     ASSERT_EQ(r.gl().Connect(), 0);
     r.sim().ClearRecords();
-    r.Faults(TScript().Every(BankFrame('R', 1, HeaderOffset), [] {
-        SimFault f;
-        f.lostReply = true;
-        return f;
-    }()));
+    r.Faults(TScript().Every(BankFrame('R', 1, HeaderOffset), ReplyLost()));
     r.gl().Bank = 1;
     TMemoryStream back;
     EXPECT_FALSE(r.gl().ReceiveFile(back));
@@ -758,11 +755,7 @@ TEST_P(LinkSteps, AnOwedTryEndsOnALineThatStaysSilent) {
         r.sa().SendTextLine("\xA7PRG3", 1, false, 4, 1);
         Sleep(100);
         ASSERT_EQ(r.sim().ProgramRunning(), 3);
-        r.Faults(TScript().Every(Body("I"), [] {
-            SimFault f;
-            f.lostReply = true;
-            return f;
-        }()));
+        r.Faults(TScript().Every(Body("I"), ReplyLost()));
         EXPECT_EQ(r.sa().ReadVersion(), "");
         r.sim().SetFaults(nullptr);
         const int64_t silentSince = NowMs() - timeout;  // the last try's send
@@ -805,11 +798,7 @@ TEST_P(LinkSteps, ARefusalAnswersTheResyncsHeaderRead) {
     TStepRig r(GetParam(), Tcp() ? 3000 : 1000);
     r.rig.banks.SetRefuseEmptyHeaders(true);
     ASSERT_TRUE(r.sa().Connect());
-    r.Faults(TScript().Every(Body("I"), [] {
-        SimFault f;
-        f.lostReply = true;
-        return f;
-    }()));
+    r.Faults(TScript().Every(Body("I"), ReplyLost()));
     EXPECT_EQ(r.sa().ReadVersion(), "");
     r.sim().SetFaults(nullptr);
     r.sim().ClearRecords();
